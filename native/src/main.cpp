@@ -1,0 +1,2 @@
+// Process entry of the Scrollwick host.
+int main() { return 0; }
