@@ -372,3 +372,35 @@ describe('offline statements', () => {
     expect(localDate(new Date(2024, 4, 1, 0, 5).getTime())).toBe('2024-05-01');
   });
 });
+
+describe('the store as the executor’s offline runner', () => {
+  it('answers an offline-capable request from the language’s database', async () => {
+    const { ApiExecutor } = await import('./ApiExecutor');
+    const { ApiRequest } = await import('./ApiRequest');
+    class Chapter extends ApiRequest<SqlRow[]> {
+      static override readonly requestName: string = 'Chapter';
+      async online(): Promise<SqlRow[]> {
+        throw new Error('no network in this test');
+      }
+      offline() {}
+      toSql() {
+        return CHAPTER_SQL;
+      }
+      getBindings() {
+        return [43, 3];
+      }
+      fromRows(rows: SqlRow[]) {
+        return rows;
+      }
+    }
+    const host = fakeHost();
+    host.files.set('bibles/spa.sqlite', 'rv1909');
+    const store = createOfflineBibleStore(host);
+    const prefs = { ready: async () => {}, apiMode: 'live', voice: '' };
+    const executor = new ApiExecutor(prefs, { url: { live: '' } }, async () => false, store.runOfflineQuery);
+    await expect(executor.execute(new Chapter(), { language: 'spa' })).resolves.toEqual([
+      { content: 'rv1909', query: CHAPTER_SQL, values: [43, 3] },
+    ]);
+    await expect(executor.execute(new Chapter(), { language: 'eng' })).rejects.toThrow('No downloaded bible for eng.');
+  });
+});

@@ -1,6 +1,5 @@
 import type { ApiClient } from './ApiClient';
 import { ApiRequest } from './ApiRequest';
-import type { OfflineRunner } from './ApiExecutor';
 import type { HostOps, SqlRow } from './host';
 import { systemClock, type Clock } from './ports';
 
@@ -28,7 +27,8 @@ export interface OfflineBibleStore {
   readonly host: HostOps;
   openOfflineBible(language: string): Promise<OfflineDatabase>;
   swapOfflineBible(language: string, action: () => Promise<unknown>): Promise<void>;
-  runOfflineQuery: OfflineRunner;
+  /** The executor's offline runner; `bindings` may be left out for a statement without any. */
+  runOfflineQuery(sql: string, bindings: unknown[] | null | undefined, language: string): Promise<SqlRow[]>;
 }
 
 /** One window's offline databases. */
