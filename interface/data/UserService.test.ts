@@ -359,3 +359,18 @@ describe('boot', () => {
     expect(logger.warn).not.toHaveBeenCalled();
   });
 });
+
+describe('as a reactive service', () => {
+  it('works through a reactive proxy and announces the registration it holds', async () => {
+    const { proxy, subscribe } = await import('valtio');
+    const { user, storage } = setup({ replies: [ok('ULID1')] });
+    const watched = proxy(user);
+    const changes = vi.fn();
+    subscribe(watched, changes);
+    expect(await watched.ready()).toEqual({ appId: 'ULID1', token: 'token-of-ULID1' });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(changes).toHaveBeenCalled();
+    expect(watched.credentials()).toEqual({ appId: 'ULID1', token: 'token-of-ULID1' });
+    expect(storage.value('registrations')).toEqual({ [SCOPE]: registration('ULID1') });
+  });
+});

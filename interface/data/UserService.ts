@@ -1,4 +1,5 @@
 import { ulid } from 'ulid';
+import { ref } from 'valtio';
 import type { ApiRequest } from './ApiRequest';
 import {
   DeleteAccountRequest,
@@ -68,11 +69,12 @@ export class UserService {
   private readonly newId: () => string;
 
   constructor(deps: UserServiceDeps) {
-    this.storage = deps.storage;
-    this.platformService = deps.platform;
-    this.device = deps.device;
-    this.services = deps.services;
-    this.clock = deps.clock ?? systemClock;
+    // Views watch this service through a reactive proxy; its collaborators stay outside of it.
+    this.storage = ref(deps.storage);
+    this.platformService = ref(deps.platform);
+    this.device = ref(deps.device);
+    this.services = ref(deps.services);
+    this.clock = ref(deps.clock ?? systemClock);
     this.send = deps.send ?? ((request) => request.get());
     this.newId = deps.newId ?? (() => ulid());
   }
