@@ -116,6 +116,21 @@ describe('offline databases', () => {
     expect(host.sqlLoad).toHaveBeenCalledTimes(2);
   });
 
+  it("a query failing after a swap took its place leaves the swap's reopening standing", async () => {
+    const host = fakeHost();
+    host.files.set('bibles/eng.sqlite', 'v1');
+    const store = createOfflineBibleStore(host);
+    vi.mocked(host.sqlSelect).mockRejectedValueOnce('select failed');
+    const query = store.runOfflineQuery(CHAPTER_SQL, [], 'eng');
+    const swap = store.swapOfflineBible('eng', async () => {});
+    const reopening = store.offlineConnections.get('eng');
+    await expect(query).rejects.toBe('select failed');
+    await swap;
+    expect(store.offlineConnections.get('eng')).toBe(reopening);
+    await store.runOfflineQuery(CHAPTER_SQL, [], 'eng');
+    expect(host.sqlLoad).toHaveBeenCalledTimes(2); // the first opening and the reopening, no third
+  });
+
   it('a query during a swap waits for the action and the reopening and reads the new database', async () => {
     const host = fakeHost();
     host.files.set('bibles/eng.sqlite', 'v1');
