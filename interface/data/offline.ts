@@ -1,0 +1,222 @@
+import type { ApiClient } from './ApiClient';
+import { ApiRequest } from './ApiRequest';
+import type { HostOps, SqlRow } from './host';
+import { systemClock, type Clock } from './ports';
+
+/** A language code names files only when it is exactly three ASCII letters or digits. */
+export function isFileSafeLanguage(language: unknown): language is string {
+  return typeof language === 'string' && /^[A-Za-z0-9]{3}$/.test(language);
+}
+
+export function notDownloadedMessage(language: string): string {
+  return `No downloaded bible for ${language}.`;
+}
+
+export interface OfflineDatabase {
+  /** The address under which the host knows the database: "sqlite:" and its absolute path. */
+  readonly address: string;
+  select(query: string, values: unknown[]): Promise<SqlRow[]>;
+  close(): Promise<void>;
+}
+
+export interface OfflineBibleStore {
+  /** Language code -> the opening of its database, pending or settled. */
+  readonly offlineConnections: Map<string, Promise<OfflineDatabase>>;
+  /** Language code -> the download in flight for it in this window. */
+  readonly downloads: Map<string, Promise<string>>;
+  readonly host: HostOps;
+  openOfflineBible(language: string): Promise<OfflineDatabase>;
+  swapOfflineBible(language: string, action: () => Promise<unknown>): Promise<void>;
+  /** The executor's offline runner; `bindings` may be left out for a statement without any. */
+  runOfflineQuery(sql: string, bindings: unknown[] | null | undefined, language: string): Promise<SqlRow[]>;
+}
+
+/** One window's offline databases. */
+export function createOfflineBibleStore(host: HostOps): OfflineBibleStore {
+  const offlineConnections = new Map<string, Promise<OfflineDatabase>>();
+  const downloads = new Map<string, Promise<string>>();
+
+  async function openOfflineBible(language: string): Promise<OfflineDatabase> {
+    // A code that could name another file never reaches the host.
+    if (!isFileSafeLanguage(language)) throw new Error(notDownloadedMessage(String(language)));
+    if (!(await host.exists(`bibles/${language}.sqlite`))) {
+      throw new Error(notDownloadedMessage(language));
+    }
+    const path = await host.join(await host.appDataDir(), 'bibles', `${language}.sqlite`);
+    const address = await host.sqlLoad(`sqlite:${path}`);
+    return {
+      address,
+      select: (query, values) => host.sqlSelect(address, query, values),
+      close: () => host.sqlClose(address),
+    };
+  }
+
+  async function runOfflineQuery(
+    sql: string,
+    bindings: unknown[] | null | undefined,
+    language: string,
+  ): Promise<SqlRow[]> {
+    if (!language) throw new Error('Offline query has no language to resolve a database.');
+    let entry = offlineConnections.get(language);
+    if (!entry) {
+      entry = openOfflineBible(language);
+      offlineConnections.set(language, entry);
+    }
+    try {
+      const db = await entry;
+      return await db.select(sql, bindings ?? []);
+    } catch (error) {
+      // A swap may have put a fresh opening in its place meanwhile; only drop our own.
+      if (offlineConnections.get(language) === entry) offlineConnections.delete(language);
+      throw error;
+    }
+  }
+
+  function swapOfflineBible(language: string, action: () => Promise<unknown>): Promise<void> {
+    const previous = offlineConnections.get(language);
+    const work = (async () => {
+      if (previous) {
+        try {
+          await (await previous).close();
+        } catch {
+          // A failed opening has nothing to close; a failed close must not stop the action.
+        }
+      }
+      await action();
+    })();
+    const reopening = work.then(
+      () => openOfflineBible(language),
+      () => openOfflineBible(language),
+    );
+    // The reopening's failure waits in the entry for the next query; nobody is told now.
+    reopening.catch(() => {});
+    offlineConnections.set(language, reopening);
+    return work.then(() => undefined);
+  }
+
+  return {
+    offlineConnections,
+    downloads,
+    host,
+    openOfflineBible,
+    swapOfflineBible,
+    runOfflineQuery,
+  };
+}
+
+/** GET /bible/download for the request's language; answers the HTTP answer unread. */
+export class BibleDownloadRequest extends ApiRequest<Response> {
+  static override readonly requestName: string = 'BibleDownloadRequest';
+
+  async online(client: ApiClient): Promise<Response> {
+    return client.GET('/bible/download', { headers: { 'Cache-Control': 'no-cache' } });
+  }
+}
+
+export interface OfflineBiblesDeps {
+  store: OfflineBibleStore;
+  clock?: Clock;
+  /** Sends the download request for a language; through the request road unless a test says so. */
+  fetchArchive?: (language: string) => Promise<Response>;
+}
+
+/** Download, test and removal of installed translations. */
+export class OfflineBibles {
+  private readonly store: OfflineBibleStore;
+  private readonly clock: Clock;
+  private readonly fetchArchive: (language: string) => Promise<Response>;
+
+  constructor(deps: OfflineBiblesDeps) {
+    this.store = deps.store;
+    this.clock = deps.clock ?? systemClock;
+    this.fetchArchive =
+      deps.fetchArchive ?? ((language) => new BibleDownloadRequest().language(language).get());
+  }
+
+  /**
+   * Downloads and installs a translation; answers its version text. A second download of the same
+   * language while one is in flight in this window joins it instead of writing the same archive.
+   */
+  download(language: string): Promise<string> {
+    const running = this.store.downloads.get(language);
+    if (running) return running;
+    const attempt = this.runDownload(language);
+    this.store.downloads.set(language, attempt);
+    const settle = () => {
+      if (this.store.downloads.get(language) === attempt) this.store.downloads.delete(language);
+    };
+    attempt.then(settle, settle);
+    return attempt;
+  }
+
+  private async runDownload(language: string): Promise<string> {
+    if (!isFileSafeLanguage(language)) throw new Error(`Invalid language ${language}`);
+    const { host } = this.store;
+
+    const response = await this.fetchArchive(language);
+    if (!response.ok || !response.body) {
+      throw new Error(`Download for ${language} failed with status ${response.status}`);
+    }
+    const header = response.headers.get('X-Version');
+    const version = header ?? localDate(this.clock.now());
+
+    await host.mkdirAll('downloads');
+    const archive = `downloads/${language}.tar`;
+    const rid = await host.openForWrite(archive);
+    const reader = response.body.getReader();
+    let failed = false;
+    let failure: unknown;
+    try {
+      // Streamed in the chunks the web view delivers; never held whole.
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        if (value && value.byteLength > 0) await host.write(rid, value);
+      }
+    } catch (error) {
+      failed = true;
+      failure = error;
+      reader.cancel().catch(() => {});
+    }
+    try {
+      await host.close(rid);
+    } catch (error) {
+      // The write's own failure is the one worth reporting.
+      if (!failed) throw error;
+    }
+    if (failed) throw failure;
+
+    await this.store.swapOfflineBible(language, () => host.processOfflineBible(archive, language));
+    return version;
+  }
+
+  has(language: string): Promise<boolean> {
+    return OfflineBibles.has(this.store.host, language);
+  }
+
+  static async has(host: HostOps, language: string): Promise<boolean> {
+    if (!isFileSafeLanguage(language)) return false;
+    return host.exists(`bibles/${language}.sqlite`);
+  }
+
+  async remove(language: string): Promise<void> {
+    if (!isFileSafeLanguage(language)) return;
+    const { host } = this.store;
+    await this.store.swapOfflineBible(language, async () => {
+      for (const suffix of ['.sqlite', '.sqlite-shm', '.sqlite-wal']) {
+        try {
+          await host.remove(`bibles/${language}${suffix}`);
+        } catch {
+          // Missing or in use: leave it.
+        }
+      }
+    });
+  }
+}
+
+/** The device's local calendar date as "YYYY-MM-DD". */
+export function localDate(ms: number): string {
+  const date = new Date(ms);
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
