@@ -26,7 +26,7 @@ export type IconComponent = ((props: IconProps) => ReactElement) & {
  */
 export type IconPaint = 'text' | 'fill' | 'image';
 
-export interface IconSpec {
+export interface IconFrame {
   viewBox: string;
   paint: IconPaint;
   /** A fixed intrinsic size; class names still override it. */
@@ -38,19 +38,19 @@ export interface IconSpec {
 
 /**
  * Builds an icon component around a drawing. Size is never fixed by the
- * component (unless the spec names an intrinsic size): callers size icons
+ * component (unless its frame gives an intrinsic size): callers size icons
  * with classes such as "size-6".
  */
-export function createIcon(name: string, spec: IconSpec, drawing: ReactNode): IconComponent {
-  function Icon({ title = spec.defaultTitle, titleId, ...rest }: IconProps): ReactElement {
+export function createIcon(name: string, frame: IconFrame, drawing: ReactNode): IconComponent {
+  function Icon({ title = frame.defaultTitle, titleId, ...rest }: IconProps): ReactElement {
     const named = typeof title === 'string' && title !== '';
     return (
       <svg
         xmlns="http://www.w3.org/2000/svg"
-        viewBox={spec.viewBox}
-        width={spec.width}
-        height={spec.height}
-        fill={spec.paint === 'text' ? 'currentColor' : undefined}
+        viewBox={frame.viewBox}
+        width={frame.width}
+        height={frame.height}
+        fill={frame.paint === 'text' ? 'currentColor' : undefined}
         role={named ? 'img' : undefined}
         aria-hidden={named ? undefined : true}
         aria-labelledby={titleId}
@@ -62,7 +62,7 @@ export function createIcon(name: string, spec: IconSpec, drawing: ReactNode): Ic
     );
   }
   Icon.displayName = name;
-  Icon.paint = spec.paint;
-  Icon.viewBox = spec.viewBox;
+  Icon.paint = frame.paint;
+  Icon.viewBox = frame.viewBox;
   return Icon;
 }

@@ -36,7 +36,7 @@ import {
 
 export * from './icons';
 export { createIcon } from './icon';
-export type { IconComponent, IconPaint, IconProps, IconSpec } from './icon';
+export type { IconComponent, IconPaint, IconProps, IconFrame } from './icon';
 
 /**
  * Icons by the keys the feature tables look them up under: preference
