@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils dbus-x11
   chromium
   sword-text-web sword-text-sparv libsword-utils
-  fonts-lato
+  fonts-lato fonts-linuxlibertine
   sqlite3
 )
 
