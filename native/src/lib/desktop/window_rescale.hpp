@@ -1,0 +1,29 @@
+// Restored-size correction: a window is set again to its saved size converted to logical pixels
+// with the scale factor of the monitor at its saved position, so a window that opens on a monitor
+// with another scale factor keeps its logical size. Every missing or odd input means "leave the
+// window as restored".
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace swk::desktop {
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+
+// The scale factor of the monitor that holds the physical point; none when no monitor holds it.
+// A failing query throws.
+using ScaleAtPoint = std::function<std::optional<double>(double x, double y)>;
+
+// The size to set, from the state file's text (none when it could not be read) and the window's
+// label; none to leave the window alone.
+std::optional<LogicalSize> restored_logical_size(const std::optional<std::string>& state_file_text,
+                                                 std::string_view label, const ScaleAtPoint& scale_at);
+
+}  // namespace swk::desktop
