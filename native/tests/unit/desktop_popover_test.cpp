@@ -9,6 +9,7 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/popover.hpp"
+#include "lib/desktop/popover_window.hpp"
 
 namespace swk::desktop {
 namespace {
@@ -197,6 +198,39 @@ TEST(Popover, NoMonitorStillReportsShowFailure) {
   host.failing = {"show"};
   EXPECT_THROW(open_popover(host), CommandError);
   EXPECT_EQ(host.log, (std::vector<std::string>{"window", "icon", "current_monitor", "show"}));
+}
+
+}  // namespace
+}  // namespace swk::desktop
+
+namespace swk::desktop {
+namespace {
+
+TEST(PopoverSetup, CreatesHiddenWindowThenRegistersAndPrefixesTheFirstError) {
+  std::vector<std::string> log;
+  setup_app(
+      [&](const PopoverWindowSettings& s) {
+        EXPECT_EQ(s.label, "tray");
+        EXPECT_EQ(s.page, "tray.html");
+        EXPECT_EQ(s.width, 360u);
+        EXPECT_EQ(s.height, 540u);
+        EXPECT_FALSE(s.visible || s.resizable || s.decorated);
+        EXPECT_TRUE(s.always_on_top && s.skip_taskbar);
+        log.emplace_back("window");
+      },
+      [&] { log.emplace_back("schemes"); });
+  EXPECT_EQ(log, (std::vector<std::string>{"window", "schemes"}));
+
+  bool registered = false;
+  try {
+    setup_app([](const PopoverWindowSettings&) { throw CommandError("no display"); },
+              [&] { registered = true; });
+    FAIL();
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "Failed to setup app: no display");
+  }
+  EXPECT_FALSE(registered);
+  EXPECT_THROW(setup_app([](const PopoverWindowSettings&) {}, [] { throw CommandError("x"); }), CommandError);
 }
 
 }  // namespace

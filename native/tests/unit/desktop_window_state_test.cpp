@@ -128,9 +128,12 @@ TEST_F(WindowState, MalformedFileIsReplacedAndSurvivesRestart) {
   restarted.load();
   EXPECT_EQ(restarted.restore_plan("bible-k2")->inner_size, (Size{1000, 800}));
   // The correction reads the same file: 1000 x 800 physical at scale 1.25.
-  EXPECT_EQ(restored_logical_size(try_read_file(file), "bible-k2",
-                                  [](double, double) { return std::optional<double>(1.25); }),
-            (LogicalSize{800, 640}));
+  std::vector<LogicalSize> set;
+  const auto scale = [](double, double) { return std::optional<double>(1.25); };
+  rescale_restored_window(dir, "bible-k2", scale, [&](LogicalSize s) { set.push_back(s); });
+  rescale_restored_window(dir, "tray", scale, [&](LogicalSize s) { set.push_back(s); });
+  rescale_restored_window(dir / "absent", "bible-k2", scale, [&](LogicalSize s) { set.push_back(s); });
+  EXPECT_EQ(set, (std::vector<LogicalSize>{{800, 640}}));
 }
 
 TEST_F(WindowState, ConcurrentSavesLeaveAWholeFile) {

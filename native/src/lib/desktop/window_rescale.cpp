@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/desktop/file_io.hpp"
+#include "lib/desktop/window_state_store.hpp"
+
 namespace swk::desktop {
 
 std::optional<LogicalSize> restored_logical_size(const std::optional<std::string>& text,
@@ -36,6 +39,18 @@ std::optional<LogicalSize> restored_logical_size(const std::optional<std::string
   // A scale that is not a positive number would turn the size into infinity or nonsense.
   if (!scale || !std::isfinite(*scale) || *scale <= 0) return std::nullopt;
   return LogicalSize{values[0] / *scale, values[1] / *scale};
+}
+
+void rescale_restored_window(const std::filesystem::path& config_folder, std::string_view label,
+                             const ScaleAtPoint& scale_at,
+                             const std::function<void(LogicalSize)>& set_size) {
+  const auto size =
+      restored_logical_size(try_read_file(config_folder / std::string(kWindowStateFileName)), label, scale_at);
+  if (!size) return;
+  try {
+    set_size(*size);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace swk::desktop

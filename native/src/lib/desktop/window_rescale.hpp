@@ -4,6 +4,7 @@
 // window as restored".
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,5 +26,11 @@ using ScaleAtPoint = std::function<std::optional<double>(double x, double y)>;
 // label; none to leave the window alone.
 std::optional<LogicalSize> restored_logical_size(const std::optional<std::string>& state_file_text,
                                                  std::string_view label, const ScaleAtPoint& scale_at);
+
+// The window-ready hook: reads the state file in `config_folder` and, when the rules allow, sets
+// the window's logical size through `set_size`. Every failure is swallowed.
+void rescale_restored_window(const std::filesystem::path& config_folder, std::string_view label,
+                             const ScaleAtPoint& scale_at,
+                             const std::function<void(LogicalSize)>& set_size);
 
 }  // namespace swk::desktop
