@@ -1,6 +1,6 @@
 // The local stand-in for the remote service: the API endpoints the interface calls, request
 // signature checks, CORS for the interface's pages, a request log and fault switches for tests.
-//   node standin/server.mjs [--host 127.0.0.1] [--port 4791] [--state FILE]
+//   node standin/server.mjs [--host 127.0.0.1] [--port 4791] [--state FILE] [--max-skew SECONDS|off]
 import { createReadStream } from 'node:fs';
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
@@ -155,7 +155,12 @@ async function handle(state, req, res) {
   const preflight = isPreflight(req);
   const route = preflight ? null : ROUTES.find((r) => r.method === req.method && r.pattern.test(path));
   const entry = state.log.open(req, { path, query, route: preflight ? 'preflight' : route?.id ?? null });
-  res.on('finish', () => { entry.status = res.statusCode; });
+  // The status is logged when the head goes out, so a test that has the answer's head sees it.
+  const writeHead = res.writeHead.bind(res);
+  res.writeHead = (status, ...rest) => {
+    entry.status = status;
+    return writeHead(status, ...rest);
+  };
   res.on('close', () => { if (!res.writableFinished) entry.dropped = true; });
 
   try {
@@ -358,6 +363,7 @@ function parseArgs(argv) {
     host: process.env.SWK_STANDIN_HOST || '127.0.0.1',
     port: process.env.SWK_STANDIN_PORT !== undefined ? Number(process.env.SWK_STANDIN_PORT) : DEFAULT_PORT,
     stateFile: process.env.SWK_STANDIN_STATE || null,
+    maxSkewSeconds: 300,
   };
   for (let i = 0; i < argv.length; i++) {
     const [flag, inline] = argv[i].split('=', 2);
@@ -365,6 +371,11 @@ function parseArgs(argv) {
     if (flag === '--host') options.host = value();
     else if (flag === '--port') options.port = Number(value());
     else if (flag === '--state') options.stateFile = value();
+    else if (flag === '--max-skew') {
+      const v = value();
+      options.maxSkewSeconds = v === 'off' ? null : Number(v);
+      if (options.maxSkewSeconds !== null && !(options.maxSkewSeconds >= 0)) throw new Error('--max-skew takes seconds or "off"');
+    }
     else if (flag === '--help' || flag === '-h') options.help = true;
     else throw new Error(`unknown argument ${argv[i]}`);
   }
@@ -383,7 +394,7 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
     process.exit(2);
   }
   if (options.help) {
-    console.log('usage: node standin/server.mjs [--host HOST] [--port PORT|0] [--state FILE]');
+    console.log('usage: node standin/server.mjs [--host HOST] [--port PORT|0] [--state FILE] [--max-skew SECONDS|off]');
     process.exit(0);
   }
   const standin = await startStandin(options).catch((error) => {

@@ -189,3 +189,30 @@ test('the command line prints its address and picks a free port with --port 0', 
     await once(child, 'exit');
   }
 });
+
+test('with a state file, registrations survive a restart and the file is private', async () => {
+  const fs = await import('node:fs/promises');
+  const os = await import('node:os');
+  const dir = await fs.mkdtemp(path.join(os.tmpdir(), 'standin-state-'));
+  const stateFile = path.join(dir, 'registrations.json');
+  try {
+    let standin = await startStandin({ port: 0, stateFile });
+    const reg = await registerApp(standin.url);
+    await standin.close();
+    assert.equal((await fs.stat(stateFile)).mode & 0o777, 0o600);
+    standin = await startStandin({ port: 0, stateFile });
+    try {
+      assert.equal((await signedFetch(standin.url, '/bible', { appId: reg.app_id, token: reg.token })).status, 200);
+    } finally {
+      await standin.close();
+    }
+    const fresh = await startStandin({ port: 0 });
+    try {
+      assert.equal((await signedFetch(fresh.url, '/bible', { appId: reg.app_id, token: reg.token })).status, 401);
+    } finally {
+      await fresh.close();
+    }
+  } finally {
+    await fs.rm(dir, { recursive: true, force: true });
+  }
+});
