@@ -41,6 +41,7 @@ test-native:
 
 test-unit:
 	npm run --silent test:unit
+	npm run --silent test:standin
 
 test-browser:
 	npm run --silent test:browser

@@ -1,0 +1,79 @@
+// Device registrations: application id -> {app_id, account_id, token}. Registering an id again
+// answers the same registration, so every window of one installation holds a working token.
+// Kept in memory; with a state file they also survive a restart (the file is written owner-only,
+// since it holds the tokens the signatures are checked with).
+import { randomBytes, randomUUID } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const ULID = /^[0-9A-HJKMNP-TV-Z]{26}$/i;
+
+export class Registry {
+  #byAppId = new Map();
+  #stateFile;
+
+  constructor({ stateFile = null } = {}) {
+    this.#stateFile = stateFile;
+    if (stateFile && fs.existsSync(stateFile)) {
+      const saved = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
+      for (const r of saved.registrations ?? []) this.#byAppId.set(r.app_id, r);
+    }
+  }
+
+  /** Validates a registration payload; answers a map of field -> problems, empty when it is good. */
+  static problems(payload) {
+    if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) {
+      return { body: ['The registration must be a JSON object.'] };
+    }
+    const errors = {};
+    if (typeof payload.app_id !== 'string' || !ULID.test(payload.app_id)) {
+      errors.app_id = ['The app_id must be a ULID of 26 characters.'];
+    }
+    for (const key of ['system', 'version', 'platform', 'device', 'browser', 'system_version', 'language', 'screen']) {
+      if (payload[key] !== undefined && payload[key] !== null && typeof payload[key] !== 'string') {
+        errors[key] = [`The ${key} must be text.`];
+      }
+    }
+    return errors;
+  }
+
+  /** Registers (or re-registers) the payload's application id; answers the registration. */
+  register(payload) {
+    const appId = payload.app_id;
+    let registration = this.#byAppId.get(appId);
+    if (!registration) {
+      registration = { app_id: appId, account_id: randomUUID(), token: randomBytes(32).toString('hex') };
+      this.#byAppId.set(appId, registration);
+      this.#save();
+    }
+    return { ...registration };
+  }
+
+  tokenFor(appId) {
+    return this.#byAppId.get(appId)?.token;
+  }
+
+  /** Forgets an application id's registration and account; answers whether there was one. */
+  remove(appId) {
+    const had = this.#byAppId.delete(appId);
+    if (had) this.#save();
+    return had;
+  }
+
+  clear() {
+    this.#byAppId.clear();
+    this.#save();
+  }
+
+  get size() {
+    return this.#byAppId.size;
+  }
+
+  #save() {
+    if (!this.#stateFile) return;
+    fs.mkdirSync(path.dirname(this.#stateFile), { recursive: true });
+    const tmp = `${this.#stateFile}.${process.pid}.tmp`;
+    fs.writeFileSync(tmp, JSON.stringify({ registrations: [...this.#byAppId.values()] }), { mode: 0o600 });
+    fs.renameSync(tmp, this.#stateFile);
+  }
+}

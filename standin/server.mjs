@@ -1,0 +1,408 @@
+// The local stand-in for the remote service: the API endpoints the interface calls, request
+// signature checks, CORS for the interface's pages, a request log and fault switches for tests.
+//   node standin/server.mjs [--host 127.0.0.1] [--port 4791] [--state FILE] [--max-skew SECONDS|off]
+import { createReadStream } from 'node:fs';
+import http from 'node:http';
+import { pathToFileURL } from 'node:url';
+import { BibleData } from './bible.mjs';
+import { languagesReply } from './catalogue.mjs';
+import { FaultSwitches, RequestLog, redact } from './control.mjs';
+import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
+import { ensureArchive } from './offline-db.mjs';
+import { defaultCacheDir } from './paths.mjs';
+import { Registry } from './registry.mjs';
+import { verifySignature } from './signing.mjs';
+
+export const DEFAULT_PORT = 4791;
+const MAX_BODY_BYTES = 1 << 20;
+
+// How a route treats signatures: 'never' does not look at them, 'optional' checks a signature when
+// one is sent (the tray window and a device whose registration failed send none), 'required'
+// refuses an unsigned request.
+const ROUTES = [
+  { id: 'POST /register', method: 'POST', pattern: /^\/register$/, signature: 'never', handler: register },
+  { id: 'DELETE /account', method: 'DELETE', pattern: /^\/account$/, signature: 'required', handler: deleteAccount },
+  { id: 'GET /bible', method: 'GET', pattern: /^\/bible$/, signature: 'optional', handler: books },
+  { id: 'OPTIONS /bible', method: 'OPTIONS', pattern: /^\/bible$/, signature: 'optional', handler: languages },
+  { id: 'GET /bible/download', method: 'GET', pattern: /^\/bible\/download$/, signature: 'optional', handler: download },
+  { id: 'GET /bible/chapter', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: chapter },
+  { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
+  { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
+];
+export const ROUTE_IDS = ROUTES.map((r) => r.id);
+
+class HttpError extends Error {
+  constructor(status, message, extra = {}, headers = {}) {
+    super(message);
+    this.status = status;
+    this.extra = extra; // further members of the JSON answer
+    this.headers = headers;
+  }
+}
+
+// ---- handlers: (ctx) -> {status, json} | {status, stream, headers} ----
+
+async function register(ctx) {
+  const payload = ctx.json();
+  const problems = Registry.problems(payload);
+  if (Object.keys(problems).length) throw new HttpError(422, 'The registration is invalid.', { errors: problems });
+  return { status: 200, json: { data: ctx.state.registry.register(payload) } };
+}
+
+async function deleteAccount(ctx) {
+  ctx.state.registry.remove(ctx.auth.appId);
+  return { status: 204 };
+}
+
+async function bibleFor(ctx) {
+  const iso3 = ctx.translation;
+  const bible = await BibleData.load(iso3, { cacheDir: ctx.state.cacheDir });
+  if (!bible) throw new HttpError(404, `No Bible for ${iso3}.`);
+  return bible;
+}
+
+async function books(ctx) {
+  return { status: 200, json: (await bibleFor(ctx)).booksReply() };
+}
+
+async function languages() {
+  return { status: 200, json: languagesReply() };
+}
+
+async function chapter(ctx) {
+  const [book, number] = ctx.match.slice(1).map(Number);
+  const reply = (await bibleFor(ctx)).chapterReply(book, number, ctx.includes);
+  if (!reply) throw new HttpError(404, 'Chapter not found.');
+  return { status: 200, json: reply };
+}
+
+async function verse(ctx) {
+  const [book, number, verseNumber] = ctx.match.slice(1).map(Number);
+  const reply = (await bibleFor(ctx)).verseReply(book, number, verseNumber, ctx.includes);
+  if (!reply) throw new HttpError(404, 'Verse not found.');
+  return { status: 200, json: reply };
+}
+
+async function download(ctx) {
+  const archive = await ensureArchive(ctx.translation, { cacheDir: ctx.state.cacheDir });
+  if (!archive) throw new HttpError(404, `No Bible for ${ctx.translation}.`);
+  return {
+    status: 200,
+    stream: () => createReadStream(archive.file),
+    headers: {
+      'Content-Type': 'application/x-tar',
+      'Content-Length': String(archive.size),
+      'Content-Disposition': `attachment; filename="${ctx.translation}.tar"`,
+      'Cache-Control': 'no-store',
+      'X-Version': archive.version,
+    },
+  };
+}
+
+async function ipEcho(ctx) {
+  const ip = (ctx.req.socket.remoteAddress ?? '').replace(/^::ffff:/, '');
+  if (ctx.params.get('format') === 'json') return { status: 200, json: { ip } };
+  return { status: 200, text: ip };
+}
+
+// ---- request handling ----
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) {
+        reject(new HttpError(413, 'The request body is too large.'));
+        req.resume();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+function send(res, status, headers, body) {
+  if (res.headersSent || res.destroyed) return;
+  res.writeHead(status, headers);
+  res.end(body);
+}
+
+function sendJson(res, status, headers, value) {
+  send(res, status, { ...headers, 'Content-Type': 'application/json; charset=utf-8' }, JSON.stringify(value));
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A language code as the translation header carries it; anything else is no language we know.
+const translationOf = (req) => {
+  const value = req.headers['x-translation'];
+  return value === undefined || value === '' ? 'eng' : String(value);
+};
+
+async function handle(state, req, res) {
+  const target = req.url ?? '/';
+  const q = target.indexOf('?');
+  const path = q === -1 ? target : target.slice(0, q);
+  const query = q === -1 ? '' : target.slice(q + 1);
+
+  if (path.startsWith('/__control/')) return control(state, req, res, path, query);
+
+  const cors = corsHeaders(req.headers.origin, state.origins);
+  const preflight = isPreflight(req);
+  const route = preflight ? null : ROUTES.find((r) => r.method === req.method && r.pattern.test(path));
+  const entry = state.log.open(req, { path, query, route: preflight ? 'preflight' : route?.id ?? null });
+  // The status is logged when the head goes out, so a test that has the answer's head sees it.
+  const writeHead = res.writeHead.bind(res);
+  res.writeHead = (status, ...rest) => {
+    entry.status = status;
+    return writeHead(status, ...rest);
+  };
+  res.on('close', () => { if (!res.writableFinished) entry.dropped = true; });
+
+  try {
+    const fault = state.faults.take(preflight ? 'preflight' : route?.id ?? null);
+    if (fault) {
+      entry.fault = { status: fault.status, delayMs: fault.delayMs, drop: fault.drop };
+      if (fault.delayMs) await sleep(fault.delayMs);
+      if (fault.drop) {
+        req.socket.destroy();
+        return;
+      }
+      if (fault.status !== undefined) {
+        sendJson(res, fault.status, cors, fault.body ?? { message: `Injected fault ${fault.status}.` });
+        return;
+      }
+    }
+
+    if (preflight) {
+      const answer = preflightAnswer(req, state.origins);
+      send(res, answer.status, answer.headers);
+      return;
+    }
+    if (!route) {
+      const known = ROUTES.filter((r) => r.pattern.test(path));
+      if (known.length) {
+        throw new HttpError(405, 'Method not allowed.', {}, { Allow: known.map((r) => r.method).join(', ') });
+      }
+      throw new HttpError(404, 'Not found.');
+    }
+
+    const body = await readBody(req);
+    const contentType = req.headers['content-type'] ?? '';
+    let parsed;
+    const json = () => {
+      if (parsed === undefined) {
+        try {
+          parsed = body.length ? JSON.parse(body.toString('utf8')) : null;
+        } catch {
+          throw new HttpError(400, 'The request body is not JSON.');
+        }
+      }
+      return parsed;
+    };
+    if (body.length && contentType.startsWith('application/json')) {
+      try {
+        entry.body = redact(JSON.parse(body.toString('utf8')));
+      } catch {
+        entry.body = '(not JSON)';
+      }
+    }
+
+    let auth = { state: 'unchecked' };
+    if (route.signature !== 'never') {
+      auth = verifySignature({
+        method: req.method,
+        target,
+        headers: req.headers,
+        body,
+        tokenFor: (appId) => state.registry.tokenFor(appId),
+        maxSkewSeconds: state.maxSkewSeconds,
+      });
+      if (auth.state === 'unsigned' && route.signature === 'required') {
+        auth = { state: 'invalid', appId: auth.appId, reason: 'the request is not signed' };
+      }
+    }
+    entry.auth = auth.state;
+    if (auth.reason) entry.authError = auth.reason;
+    if (auth.state === 'invalid') throw new HttpError(401, `Unauthorized: ${auth.reason}.`);
+
+    const params = new URLSearchParams(query);
+    const ctx = {
+      req,
+      state,
+      auth,
+      match: route.pattern.exec(path),
+      params,
+      includes: params.getAll('include[]'),
+      expands: params.getAll('expand[]'),
+      translation: translationOf(req),
+      json,
+    };
+    const answer = await route.handler(ctx);
+    if (answer.stream) {
+      res.writeHead(answer.status, { ...cors, ...answer.headers });
+      const stream = answer.stream();
+      stream.on('error', () => res.destroy());
+      stream.pipe(res);
+    } else if (answer.json !== undefined) {
+      sendJson(res, answer.status, cors, answer.json);
+    } else if (answer.text !== undefined) {
+      send(res, answer.status, { ...cors, 'Content-Type': 'text/plain; charset=utf-8' }, answer.text);
+    } else {
+      send(res, answer.status, cors);
+    }
+  } catch (error) {
+    if (error instanceof HttpError) {
+      sendJson(res, error.status, { ...cors, ...error.headers }, { message: error.message, ...error.extra });
+    } else {
+      entry.error = error.message;
+      sendJson(res, 500, cors, { message: 'The stand-in failed.', detail: error.message });
+    }
+  }
+}
+
+// ---- control endpoints (tests only; never logged, never faulted) ----
+
+async function control(state, req, res, path, query) {
+  const reply = (status, value) => sendJson(res, status, {}, value);
+  try {
+    if (path === '/__control/log' && req.method === 'GET') return reply(200, { entries: state.log.entries() });
+    if (path === '/__control/log' && req.method === 'DELETE') {
+      state.log.clear();
+      return reply(200, { cleared: true });
+    }
+    if (path === '/__control/faults' && req.method === 'GET') return reply(200, { faults: state.faults.list() });
+    if (path === '/__control/faults' && req.method === 'DELETE') {
+      state.faults.clear();
+      return reply(200, { cleared: true });
+    }
+    if (path === '/__control/faults' && req.method === 'POST') {
+      const body = await readBody(req);
+      let fault;
+      try {
+        fault = JSON.parse(body.toString('utf8'));
+      } catch {
+        return reply(400, { message: 'The fault is not JSON.' });
+      }
+      const problems = state.faults.set(fault, [...ROUTE_IDS, 'preflight']);
+      return problems.length ? reply(400, { message: 'Invalid fault.', problems }) : reply(200, { faults: state.faults.list() });
+    }
+    if (path === '/__control/reset' && req.method === 'POST') {
+      state.log.clear();
+      state.faults.clear();
+      if (new URLSearchParams(query).get('registrations') === '1') state.registry.clear();
+      return reply(200, { reset: true });
+    }
+    return reply(404, { message: 'No such control endpoint.' });
+  } catch (error) {
+    return reply(error.status ?? 500, { message: error.message });
+  }
+}
+
+/**
+ * Starts a stand-in. Options: port (0 picks a free one), host, cacheDir, stateFile (keeps
+ * registrations across restarts), maxSkewSeconds (signature clock window; null accepts any),
+ * origins (further allowed CORS origins).
+ * Answers {url, port, log(), clearLog(), setFault(fault), clearFaults(), close()}.
+ */
+export async function startStandin({
+  port = 0,
+  host = '127.0.0.1',
+  cacheDir = defaultCacheDir(),
+  stateFile = null,
+  maxSkewSeconds = 300,
+  origins = [],
+} = {}) {
+  const state = {
+    cacheDir,
+    origins,
+    maxSkewSeconds,
+    registry: new Registry({ stateFile }),
+    log: new RequestLog(),
+    faults: new FaultSwitches(),
+  };
+  const server = http.createServer((req, res) => {
+    handle(state, req, res).catch((error) => {
+      if (!res.headersSent) sendJson(res, 500, {}, { message: error.message });
+    });
+  });
+  server.keepAliveTimeout = 5000;
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+  const address = server.address();
+  const url = `http://${address.family === 'IPv6' ? `[${address.address}]` : address.address}:${address.port}`;
+  return {
+    url,
+    port: address.port,
+    server,
+    log: () => state.log.entries(),
+    clearLog: () => state.log.clear(),
+    setFault: (fault) => {
+      const problems = state.faults.set(fault, [...ROUTE_IDS, 'preflight']);
+      if (problems.length) throw new Error(`invalid fault: ${problems.join('; ')}`);
+    },
+    clearFaults: () => state.faults.clear(),
+    close: () => new Promise((resolve) => {
+      server.close(() => resolve());
+      server.closeAllConnections();
+    }),
+  };
+}
+
+function parseArgs(argv) {
+  const options = {
+    host: process.env.SWK_STANDIN_HOST || '127.0.0.1',
+    port: process.env.SWK_STANDIN_PORT !== undefined ? Number(process.env.SWK_STANDIN_PORT) : DEFAULT_PORT,
+    stateFile: process.env.SWK_STANDIN_STATE || null,
+    maxSkewSeconds: 300,
+  };
+  for (let i = 0; i < argv.length; i++) {
+    const [flag, inline] = argv[i].split('=', 2);
+    const value = () => inline ?? argv[++i];
+    if (flag === '--host') options.host = value();
+    else if (flag === '--port') options.port = Number(value());
+    else if (flag === '--state') options.stateFile = value();
+    else if (flag === '--max-skew') {
+      const v = value();
+      options.maxSkewSeconds = v === 'off' ? null : Number(v);
+      if (options.maxSkewSeconds !== null && !(options.maxSkewSeconds >= 0)) throw new Error('--max-skew takes seconds or "off"');
+    }
+    else if (flag === '--help' || flag === '-h') options.help = true;
+    else throw new Error(`unknown argument ${argv[i]}`);
+  }
+  if (!Number.isInteger(options.port) || options.port < 0 || options.port > 65535) {
+    throw new Error('--port must be a port number (0 picks a free one)');
+  }
+  return options;
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
+  let options;
+  try {
+    options = parseArgs(process.argv.slice(2));
+  } catch (error) {
+    console.error(error.message);
+    process.exit(2);
+  }
+  if (options.help) {
+    console.log('usage: node standin/server.mjs [--host HOST] [--port PORT|0] [--state FILE] [--max-skew SECONDS|off]');
+    process.exit(0);
+  }
+  const standin = await startStandin(options).catch((error) => {
+    console.error(`stand-in failed to start: ${error.message}`);
+    process.exit(1);
+  });
+  console.log(`listening on ${standin.url}`);
+  const stop = () => standin.close().then(() => process.exit(0));
+  process.on('SIGINT', stop);
+  process.on('SIGTERM', stop);
+}
