@@ -25,8 +25,9 @@ function browserNavigator(): NavigatorLike | undefined {
 
 /** The platform name read from a browser's user agent and reported platform. */
 export function platformFromUserAgent(userAgent: string, reported: string): string {
-  if (userAgent.includes('Mac OS X')) return 'macos';
+  // Apple's phone and tablet agents also say "like Mac OS X", so they are told apart first.
   if (/iPhone|iPad|iPod/.test(userAgent)) return 'ios';
+  if (userAgent.includes('Mac OS X')) return 'macos';
   if (userAgent.includes('Windows NT')) return 'windows';
   if (userAgent.includes('Android')) return 'android';
   if (reported.includes('Linux')) return 'linux';
