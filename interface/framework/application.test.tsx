@@ -292,4 +292,24 @@ describe('View bindings', () => {
     expect(host.textContent).toBe('');
     errors.mockRestore();
   });
+
+  it('reports a view failure to the "events" service as a TrestleError', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const report = vi.fn();
+    const events = Object.assign(new ServiceProvider(), { register: (c: Container) => c.instance('events', { report }) });
+    function Broken(): ReactNode {
+      throw new Error('render failed');
+    }
+    await render(
+      createElement(ContextProvider, {
+        application: Application.use([events]),
+        errorFallback: (error: unknown) => createElement('i', null, `fallback: ${(error as Error).message}`),
+        children: createElement(Broken),
+      }),
+    );
+    expect(host.textContent).toBe('fallback: render failed');
+    expect(report).toHaveBeenCalledOnce();
+    expect(report.mock.calls[0][0]).toMatchObject({ name: 'TrestleError', message: 'render failed', source: 'view' });
+    errors.mockRestore();
+  });
 });
