@@ -40,6 +40,7 @@ test-native:
 	ctest --test-dir $(NATIVE_DIR) --output-on-failure -j $(JOBS) -LE e2e
 
 test-unit:
+	npm run --silent typecheck
 	npm run --silent test:unit
 	npm run --silent test:standin
 

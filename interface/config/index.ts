@@ -1,0 +1,52 @@
+/**
+ * The interface's configuration object, compiled in and given to every window's application.
+ *
+ * The "local" mode's addresses come from the build environment so that a local build can be
+ * pointed at the stand-in service on loopback:
+ *   VITE_SWK_LOCAL_API_URL    base address of the API in the "local" mode   (default http://127.0.0.1:8787)
+ *   VITE_SWK_LOCAL_SHARE_URL  base address of the share service, "local"    (default: the API address)
+ * Addresses are scheme and host (and port) without a trailing slash.
+ */
+
+const DEFAULT_LOCAL = 'http://127.0.0.1:8787';
+
+function address(value: string | undefined, fallback: string): string {
+  const text = (value ?? '').trim();
+  return (text === '' ? fallback : text).replace(/\/+$/, '');
+}
+
+const localApi = address(import.meta.env.VITE_SWK_LOCAL_API_URL, DEFAULT_LOCAL);
+const localShare = address(import.meta.env.VITE_SWK_LOCAL_SHARE_URL, localApi);
+
+export const configuration = {
+  api: {
+    url: {
+      live: 'https://api.scrollwick.app',
+      preview: 'https://api.preview.scrollwick.app',
+      local: localApi,
+    },
+    share: {
+      live: 'https://share.scrollwick.app',
+      preview: 'https://share.preview.scrollwick.app',
+      local: localShare,
+    },
+  },
+  app: {
+    name: 'Scrollwick',
+    version: 'unknown',
+    support: 'support@scrollwick.app',
+  },
+  links: {
+    donate: 'https://scrollwick.app/donate',
+    terms: 'https://scrollwick.app/terms',
+    store: {
+      macos: 'macappstore://apps.apple.com/app/scrollwick/id0000000000',
+      ios: 'itms-apps://apps.apple.com/app/scrollwick/id0000000000',
+      android: 'market://details?id=app.scrollwick',
+    },
+  },
+};
+
+export type Configuration = typeof configuration;
+
+export default configuration;

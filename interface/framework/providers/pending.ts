@@ -1,0 +1,40 @@
+/**
+ * Providers of subsystems that are not built yet. Each holds its place in the provider lists, so
+ * the order of registration and boot is fixed from the start; each moves to its own subsystem's
+ * folder, with its services, when that subsystem is built.
+ */
+import { ServiceProvider } from '../application';
+import type { Container } from '../container';
+import { AppWindow } from '../../windows/AppWindow';
+
+export class RoutePatternServiceProvider extends ServiceProvider {}
+export class DeeplinkServiceProvider extends ServiceProvider {}
+export class PreferencesServiceProvider extends ServiceProvider {}
+export class ApiServiceProvider extends ServiceProvider {}
+export class UiServiceProvider extends ServiceProvider {}
+export class UserServiceProvider extends ServiceProvider {}
+export class LanguagesServiceProvider extends ServiceProvider {}
+export class BibleServiceProvider extends ServiceProvider {}
+export class LayoutServiceProvider extends ServiceProvider {}
+export class AudioServiceProvider extends ServiceProvider {}
+export class LibraryServiceProvider extends ServiceProvider {}
+export class ExplorerServiceProvider extends ServiceProvider {}
+export class SchedulesServiceProvider extends ServiceProvider {
+  /** The tray's copy runs without the scheduled task. */
+  constructor(readonly withTask = true) {
+    super();
+  }
+}
+export class NotesServiceProvider extends ServiceProvider {}
+export class SearchServiceProvider extends ServiceProvider {}
+export class ShareServiceProvider extends ServiceProvider {}
+export class NotificationServiceProvider extends ServiceProvider {}
+export class UpdateServiceProvider extends ServiceProvider {}
+export class TrayForwardingProvider extends ServiceProvider {}
+
+/** So far only the current window's identity; the window manager and its services come later. */
+export class WindowServiceProvider extends ServiceProvider {
+  override register(container: Container): void {
+    container.singleton(AppWindow, () => AppWindow.current);
+  }
+}

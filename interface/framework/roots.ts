@@ -1,0 +1,79 @@
+/**
+ * The two composition roots: `application` for every window but the tray, `trayApplication` for
+ * the tray popover. Providers register in list order, then boot in the same order.
+ */
+import { Application } from './application';
+import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
+import {
+  ApiServiceProvider,
+  AudioServiceProvider,
+  BibleServiceProvider,
+  DeeplinkServiceProvider,
+  ExplorerServiceProvider,
+  LanguagesServiceProvider,
+  LayoutServiceProvider,
+  LibraryServiceProvider,
+  NotesServiceProvider,
+  NotificationServiceProvider,
+  PreferencesServiceProvider,
+  RoutePatternServiceProvider,
+  SchedulesServiceProvider,
+  SearchServiceProvider,
+  ShareServiceProvider,
+  TrayForwardingProvider,
+  UiServiceProvider,
+  UpdateServiceProvider,
+  UserServiceProvider,
+  WindowServiceProvider,
+} from './providers/pending';
+import { PlatformServiceProvider } from '../sharing/platform';
+import { configuration } from '../config';
+
+export function mainProviders() {
+  return [
+    RoutePatternServiceProvider,
+    LogServiceProvider,
+    SchedulerServiceProvider,
+    StorageServiceProvider,
+    PlatformServiceProvider,
+    DeeplinkServiceProvider,
+    PreferencesServiceProvider,
+    ApiServiceProvider,
+    UiServiceProvider,
+    UserServiceProvider,
+    LanguagesServiceProvider,
+    BibleServiceProvider,
+    LayoutServiceProvider,
+    AudioServiceProvider,
+    LibraryServiceProvider,
+    ExplorerServiceProvider,
+    SchedulesServiceProvider,
+    NotesServiceProvider,
+    SearchServiceProvider,
+    ShareServiceProvider,
+    NotificationServiceProvider,
+    WindowServiceProvider,
+    UpdateServiceProvider,
+  ];
+}
+
+export function trayProviders() {
+  return [
+    new StorageServiceProvider(),
+    new PlatformServiceProvider(),
+    new TrayForwardingProvider(),
+    new PreferencesServiceProvider(),
+    new LayoutServiceProvider(),
+    new ApiServiceProvider(),
+    new LanguagesServiceProvider(),
+    new BibleServiceProvider(),
+    new AudioServiceProvider(),
+    new LibraryServiceProvider(),
+    new SchedulesServiceProvider(false),
+    new WindowServiceProvider(),
+  ];
+}
+
+export const application = Application.use(configuration).withProviders(mainProviders());
+
+export const trayApplication = Application.configure({ config: {} }).use(configuration).withProviders(trayProviders());
