@@ -53,7 +53,7 @@ TEST_F(InstallerTest, ArchiveTable) {
   const std::string invalid = "Archive does not contain a valid eng.sqlite";
   const std::vector<ArchiveCase> cases = {
       {"beside other members",
-       {{"docs", "", TarMember::folder}, file_member("docs/readme.txt", "hi"),
+       {{"docs", "", TarMember::folder, ""}, file_member("docs/readme.txt", "hi"),
         file_member("eng.sqlite", database("A")), file_member("notes.txt", "n")},
        TarFormat::pax, "Installed", database("A")},
       {"dot prefix", {file_member("./eng.sqlite", database("B"))}, TarFormat::ustar, "Installed",
@@ -79,14 +79,14 @@ TEST_F(InstallerTest, ArchiveTable) {
       {"short database", {file_member("eng.sqlite", "SQLite format")}, TarFormat::pax, invalid, ""},
       {"wrong header", {file_member("eng.sqlite", "SQLite format 4" + std::string(1, '\0') + "x")},
        TarFormat::pax, invalid, ""},
-      {"database as a folder", {{"eng.sqlite", "", TarMember::folder}}, TarFormat::pax, invalid, ""},
+      {"database as a folder", {{"eng.sqlite", "", TarMember::folder, ""}}, TarFormat::pax, invalid, ""},
       {"parent parts skipped",
        {file_member("../escape.txt", "x"), file_member("a/../../escape.txt", "x"),
         file_member("..", "x"), file_member("eng.sqlite", database("I"))},
        TarFormat::pax, "Installed", database("I")},
       {"empty path skipped", {file_member("./", "x"), file_member("eng.sqlite", database("J"))},
        TarFormat::gnu, "Installed", database("J")},
-      {"fifo skipped", {{"pipe", "", TarMember::fifo}, file_member("eng.sqlite", database("K"))},
+      {"fifo skipped", {{"pipe", "", TarMember::fifo, ""}, file_member("eng.sqlite", database("K"))},
        TarFormat::pax, "Installed", database("K")},
   };
   for (const auto& c : cases) {
@@ -103,7 +103,9 @@ TEST_F(InstallerTest, ArchiveTable) {
     }
     EXPECT_EQ(tree(bibles), c.installed.empty() ? std::vector<std::string>{}
                                                 : std::vector<std::string>{"eng.sqlite"});
-    if (!c.installed.empty()) EXPECT_EQ(installed(), c.installed);
+    if (!c.installed.empty()) {
+      EXPECT_EQ(installed(), c.installed);
+    }
     EXPECT_EQ(tree(outside), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(data / "escape.txt"));
     EXPECT_FALSE(fs::exists(temp.path() / "escape.txt"));

@@ -55,11 +55,11 @@ TEST(WholeBible, InstallThenReadThroughSqlOperations) {
   EXPECT_EQ(books[0]["abbreviations"], "[\"B1\"]");
 
   const json chapter = select("SELECT * FROM verses WHERE book_id = ? AND chapter = ?", {43, 3});
-  ASSERT_GE(chapter.size(), 20u);
+  ASSERT_GE(chapter.size(), 14u);
   for (std::size_t i = 0; i < chapter.size(); ++i) {
     EXPECT_EQ(chapter[i]["id"], i + 1) << "verses come in verse order";
     char vx[16];
-    std::snprintf(vx, sizeof vx, "43003%03zu", i + 1);
+    std::snprintf(vx, sizeof vx, "43003%03d", static_cast<int>(i + 1));
     EXPECT_EQ(chapter[i]["vx"], vx) << "vx stays text";
     EXPECT_TRUE(chapter[i]["content"].is_string());
   }

@@ -119,7 +119,8 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
     check_url(guard, url);
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw CommandError("cannot start an HTTP request");
-    Exchange exchange{limits.max_body};
+    Exchange exchange;
+    exchange.max_body = limits.max_body;
     char error_text[CURL_ERROR_SIZE] = {};
     curl_slist* header_list = nullptr;
     for (const auto& [name, value] : headers)
