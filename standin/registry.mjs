@@ -3,21 +3,18 @@
 // Kept in memory; with a state file they also survive a restart (the file is written owner-only,
 // since it holds the tokens the signatures are checked with).
 import { randomBytes, randomUUID } from 'node:crypto';
-import fs from 'node:fs';
-import path from 'node:path';
+import { StateFile } from './statefile.mjs';
 
 const ULID = /^[0-9A-HJKMNP-TV-Z]{26}$/i;
 
 export class Registry {
   #byAppId = new Map();
-  #stateFile;
+  #state;
 
-  constructor({ stateFile = null } = {}) {
-    this.#stateFile = stateFile;
-    if (stateFile && fs.existsSync(stateFile)) {
-      const saved = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
-      for (const r of saved.registrations ?? []) this.#byAppId.set(r.app_id, r);
-    }
+  /** `state` is the shared StateFile; `stateFile` (a file name) makes one of its own. */
+  constructor({ state = null, stateFile = null } = {}) {
+    this.#state = state ?? new StateFile(stateFile);
+    for (const r of this.#state.get('registrations') ?? []) this.#byAppId.set(r.app_id, r);
   }
 
   /** Validates a registration payload; answers a map of field -> problems, empty when it is good. */
@@ -53,6 +50,11 @@ export class Registry {
     return this.#byAppId.get(appId)?.token;
   }
 
+  /** The account an application id is registered to, or undefined. */
+  accountFor(appId) {
+    return this.#byAppId.get(appId)?.account_id;
+  }
+
   /** Forgets an application id's registration and account; answers whether there was one. */
   remove(appId) {
     const had = this.#byAppId.delete(appId);
@@ -70,10 +72,6 @@ export class Registry {
   }
 
   #save() {
-    if (!this.#stateFile) return;
-    fs.mkdirSync(path.dirname(this.#stateFile), { recursive: true });
-    const tmp = `${this.#stateFile}.${process.pid}.tmp`;
-    fs.writeFileSync(tmp, JSON.stringify({ registrations: [...this.#byAppId.values()] }), { mode: 0o600 });
-    fs.renameSync(tmp, this.#stateFile);
+    this.#state.set('registrations', [...this.#byAppId.values()]);
   }
 }

@@ -4,6 +4,7 @@
 import { createReadStream } from 'node:fs';
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
+import { AnnotationStore, annotationProblems, normalizeAnnotation } from './annotations.mjs';
 import { BibleData } from './bible.mjs';
 import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
@@ -12,6 +13,7 @@ import { ensureArchive } from './offline-db.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
 import { verifySignature } from './signing.mjs';
+import { StateFile } from './statefile.mjs';
 
 export const DEFAULT_PORT = 4791;
 const MAX_BODY_BYTES = 1 << 20;
@@ -28,6 +30,10 @@ const ROUTES = [
   { id: 'GET /bible/chapter', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: chapter },
   { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
   { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
+  { id: 'POST /sync', method: 'POST', pattern: /^\/sync$/, signature: 'required', handler: sync },
+  { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
+  { id: 'PATCH /annotation', method: 'PATCH', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: updateAnnotation },
+  { id: 'DELETE /annotation', method: 'DELETE', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: deleteAnnotation },
 ];
 export const ROUTE_IDS = ROUTES.map((r) => r.id);
 
@@ -50,7 +56,10 @@ async function register(ctx) {
 }
 
 async function deleteAccount(ctx) {
+  const account = ctx.state.registry.accountFor(ctx.auth.appId);
   ctx.state.registry.remove(ctx.auth.appId);
+  // A deleted account's markings go with it; a later registration starts a new, empty account.
+  ctx.state.annotations.dropAccount(account);
   return { status: 204 };
 }
 
@@ -104,6 +113,82 @@ async function ipEcho(ctx) {
   if (ctx.params.get('format') === 'json') return { status: 200, json: { ip } };
   return { status: 200, text: ip };
 }
+
+// Markings. These routes require a valid signature, so the signing application id is registered
+// and names the account.
+const accountOf = (ctx) => ctx.state.registry.accountFor(ctx.auth.appId);
+
+function invalidAnnotation(errors) {
+  return new HttpError(422, 'The annotation is invalid.', { errors });
+}
+
+/** The annotation id of a PATCH or DELETE path (one percent-encoded segment). */
+function annotationId(ctx) {
+  try {
+    return decodeURIComponent(ctx.match[1]);
+  } catch {
+    throw new HttpError(400, 'The annotation id is not a valid path segment.');
+  }
+}
+
+// The answer is always the account's whole set (the client replaces its local set with it), so the
+// received synced_at only has to be a value this service handed out: text, or null before the first.
+async function sync(ctx) {
+  const payload = ctx.json() ?? {};
+  if (!isPlainObject(payload)) throw new HttpError(422, 'The sync request must be a JSON object.', { errors: { body: ['The sync request must be a JSON object.'] } });
+  if (!(payload.synced_at === undefined || payload.synced_at === null || typeof payload.synced_at === 'string')) {
+    throw new HttpError(422, 'The sync request is invalid.', { errors: { synced_at: ['The synced_at must be text or null.'] } });
+  }
+  const injected = ctx.state.syncInjections
+    .filter((i) => i.appId === null || i.appId === ctx.auth.appId)
+    .flatMap((i) => structuredClone(i.annotations));
+  return {
+    status: 200,
+    json: {
+      data: {
+        annotations: [...injected, ...ctx.state.annotations.list(accountOf(ctx))],
+        failed_resources: [],
+        synced_at: new Date().toISOString(),
+      },
+    },
+  };
+}
+
+async function createAnnotation(ctx) {
+  const payload = ctx.json();
+  const errors = annotationProblems(payload);
+  if (Object.keys(errors).length) throw invalidAnnotation(errors);
+  const record = normalizeAnnotation(payload);
+  if (!ctx.state.annotations.create(accountOf(ctx), record)) {
+    throw new HttpError(422, 'The annotation already exists.', { errors: { id: ['The id has already been taken.'] } });
+  }
+  return { status: 201, json: { data: record } };
+}
+
+// A PATCH body carries the members to change (the client sends the whole record); the merged
+// record must still be valid and keep its id.
+async function updateAnnotation(ctx) {
+  const id = annotationId(ctx);
+  const account = accountOf(ctx);
+  const existing = ctx.state.annotations.get(account, id);
+  if (!existing) throw new HttpError(404, 'Annotation not found.');
+  const payload = ctx.json();
+  if (!isPlainObject(payload)) throw invalidAnnotation({ body: ['The annotation must be a JSON object.'] });
+  if (payload.id !== undefined && payload.id !== id) throw invalidAnnotation({ id: ['The id does not match the path.'] });
+  const merged = { ...existing, ...payload, id };
+  const errors = annotationProblems(merged);
+  if (Object.keys(errors).length) throw invalidAnnotation(errors);
+  const record = normalizeAnnotation(merged);
+  ctx.state.annotations.replace(account, id, record);
+  return { status: 200, json: { data: record } };
+}
+
+async function deleteAnnotation(ctx) {
+  if (!ctx.state.annotations.remove(accountOf(ctx), annotationId(ctx))) throw new HttpError(404, 'Annotation not found.');
+  return { status: 204 };
+}
+
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 // ---- request handling ----
 
@@ -269,6 +354,14 @@ async function handle(state, req, res) {
 
 async function control(state, req, res, path, query) {
   const reply = (status, value) => sendJson(res, status, {}, value);
+  const readJson = async () => {
+    try {
+      return JSON.parse((await readBody(req)).toString('utf8'));
+    } catch (error) {
+      if (error instanceof HttpError) throw error;
+      throw new HttpError(400, 'The request body is not JSON.');
+    }
+  };
   try {
     if (path === '/__control/log' && req.method === 'GET') return reply(200, { entries: state.log.entries() });
     if (path === '/__control/log' && req.method === 'DELETE') {
@@ -291,10 +384,43 @@ async function control(state, req, res, path, query) {
       const problems = state.faults.set(fault, [...ROUTE_IDS, 'preflight']);
       return problems.length ? reply(400, { message: 'Invalid fault.', problems }) : reply(200, { faults: state.faults.list() });
     }
+    if (path === '/__control/annotations' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { annotations: state.annotations.list(account) });
+    }
+    if (path === '/__control/annotations' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!Array.isArray(body.annotations)) return reply(400, { message: 'annotations must be a list.' });
+      const problems = body.annotations.flatMap((a, i) =>
+        Object.entries(annotationProblems(a)).map(([key, messages]) => `annotations[${i}].${key}: ${messages.join(' ')}`));
+      if (problems.length) return reply(400, { message: 'Invalid annotations.', problems });
+      state.annotations.seed(account, body.annotations);
+      return reply(200, { annotations: state.annotations.list(account) });
+    }
+    if (path === '/__control/sync-inject' && req.method === 'GET') return reply(200, { injections: state.syncInjections });
+    if (path === '/__control/sync-inject' && req.method === 'DELETE') {
+      state.syncInjections = [];
+      return reply(200, { cleared: true });
+    }
+    if (path === '/__control/sync-inject' && req.method === 'POST') {
+      const body = await readJson();
+      if (!isPlainObject(body) || !Array.isArray(body.annotations)) {
+        return reply(400, { message: 'The injection must be {annotations: [any JSON values], appId?}.' });
+      }
+      if (body.appId !== undefined && body.appId !== null) registeredAccount(state, body.appId);
+      // Stored as sent, unchecked: these are meant to be malformed.
+      state.syncInjections.push({ appId: body.appId ?? null, annotations: body.annotations });
+      return reply(200, { injections: state.syncInjections });
+    }
     if (path === '/__control/reset' && req.method === 'POST') {
       state.log.clear();
       state.faults.clear();
-      if (new URLSearchParams(query).get('registrations') === '1') state.registry.clear();
+      state.syncInjections = [];
+      if (new URLSearchParams(query).get('registrations') === '1') {
+        state.registry.clear();
+        state.annotations.clear();
+      }
       return reply(200, { reset: true });
     }
     return reply(404, { message: 'No such control endpoint.' });
@@ -303,9 +429,16 @@ async function control(state, req, res, path, query) {
   }
 }
 
+/** The account of a registered application id; a control request naming another is refused. */
+function registeredAccount(state, appId) {
+  const account = typeof appId === 'string' ? state.registry.accountFor(appId) : undefined;
+  if (!account) throw new HttpError(404, 'appId must be a registered application id.');
+  return account;
+}
+
 /**
  * Starts a stand-in. Options: port (0 picks a free one), host, cacheDir, stateFile (keeps
- * registrations across restarts), maxSkewSeconds (signature clock window; null accepts any),
+ * registrations and annotations across restarts), maxSkewSeconds (signature clock window; null accepts any),
  * origins (further allowed CORS origins).
  * Answers {url, port, log(), clearLog(), setFault(fault), clearFaults(), close()}.
  */
@@ -317,11 +450,16 @@ export async function startStandin({
   maxSkewSeconds = 300,
   origins = [],
 } = {}) {
+  const saved = new StateFile(stateFile);
   const state = {
     cacheDir,
     origins,
     maxSkewSeconds,
-    registry: new Registry({ stateFile }),
+    registry: new Registry({ state: saved }),
+    annotations: new AnnotationStore({ state: saved }),
+    // Raw values put before the account's annotations in /sync answers (tests of a client that
+    // must skip malformed records): [{appId: id or null for every account, annotations}].
+    syncInjections: [],
     log: new RequestLog(),
     faults: new FaultSwitches(),
   };
