@@ -81,3 +81,19 @@ export function deferred<T>() {
   });
   return { promise, resolve, reject };
 }
+
+/** The CSS custom highlight registry, which jsdom lacks: a map of names to sets of ranges. */
+export function stubHighlightRegistry() {
+  class FakeHighlight extends Set<AbstractRange> {
+    priority = 0;
+    constructor(...ranges: AbstractRange[]) {
+      super(ranges);
+    }
+  }
+  const highlights = new Map<string, FakeHighlight>();
+  vi.stubGlobal('CSS', { highlights });
+  vi.stubGlobal('Highlight', FakeHighlight);
+  /** The text each registered highlight covers, by name. */
+  const texts = (name: string) => [...(highlights.get(name) ?? [])].map((range) => (range as Range).toString());
+  return { highlights, texts };
+}
