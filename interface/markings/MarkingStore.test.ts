@@ -398,6 +398,7 @@ describe('sync', () => {
 
   it.each([
     ['failed_resources lists annotations', () => ({ data: { annotations: [], failed_resources: [{ resource: 'annotations' }], synced_at: 'S9' } }), false],
+    ['failed_resources lists annotations and no list comes', () => ({ data: { failed_resources: [{ resource: 'notes' }, { resource: 'annotations' }] } }), false],
     ['the request fails', () => Promise.reject(new RequestFailedError(500)), true],
     ['the reply has no annotation list', () => ({ data: { synced_at: 'S9' } }), true],
   ])('changes nothing when %s', async (_, reply, logged) => {

@@ -378,11 +378,12 @@ export class MarkingStore {
       const t0 = this.clock.now();
       const reply = await this.send(new SyncRequest({ synced_at: this.syncedAt }));
       const data = reply?.data;
+      const failed = Array.isArray(data?.failed_resources) ? data.failed_resources : [];
+      // The service could not produce the annotations: what is held here stays as it is.
+      if (failed.some((entry) => entry?.resource === 'annotations')) return;
       if (!data || typeof data !== 'object' || !Array.isArray(data.annotations)) {
         throw new TypeError('The sync reply holds no annotation list.');
       }
-      const failed = Array.isArray(data.failed_resources) ? data.failed_resources : [];
-      if (failed.some((entry) => entry?.resource === 'annotations')) return;
 
       const received = new Date(this.clock.now());
       const next: MarkingState = {};
