@@ -103,13 +103,13 @@ describe('loading a chapter', () => {
 
   // A reader must not be thrown back to the first book by an overloaded or failing service.
   it.each([
-    ['an answered 404', { failures: { '/bible/43/3': 404 } }, {}, true],
-    ['a chapter missing from the offline database', { online: false, offlineRunner: async () => [] }, {}, true],
-    ['a server error', { failures: { '/bible/43/3': 500 } }, {}, false],
-    ['a refusal for too many requests', { failures: { '/bible/43/3': 429 } }, {}, false],
-    ['a network failure without an offline database', { network: true }, {}, false],
-    ['a 404 with recovery off', { failures: { '/bible/43/3': 404 } }, { recover: false }, false],
-  ] as const)('after %s moves to the first book: %s', async (_, options, flags, recovers) => {
+    ['an answered 404', true, { failures: { '/bible/43/3': 404 } }, {}],
+    ['a chapter missing from the offline database', true, { online: false, offlineRunner: async () => [] }, {}],
+    ['a server error', false, { failures: { '/bible/43/3': 500 } }, {}],
+    ['a refusal for too many requests', false, { failures: { '/bible/43/3': 429 } }, {}],
+    ['a network failure without an offline database', false, { network: true }, {}],
+    ['a 404 with recovery off', false, { failures: { '/bible/43/3': 404 } }, { recover: false }],
+  ] as const)('after %s, moving to the first book is %s', async (_, recovers, options, flags) => {
     const { model } = await loadedModel(43, 3, { ...options });
     const failure = await model.verses(undefined, undefined, flags).catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(Error);
