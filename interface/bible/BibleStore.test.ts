@@ -178,8 +178,9 @@ describe('changes', () => {
 describe('between windows', () => {
   function fakeEvents() {
     const handlers = new Map<string, (payload: unknown) => void>();
-    const events: WindowEvents & { emitTo: ReturnType<typeof vi.fn> } = {
-      emitTo: vi.fn(),
+    const emitTo = vi.fn((_target: string, _event: string, _payload: unknown) => {});
+    const events: WindowEvents & { emitTo: typeof emitTo } = {
+      emitTo,
       listen: vi.fn((event: string, handler: (payload: unknown) => void) => {
         handlers.set(event, handler);
         return () => handlers.delete(event);
