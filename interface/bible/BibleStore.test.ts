@@ -177,16 +177,19 @@ describe('changes', () => {
 
 describe('between windows', () => {
   function fakeEvents() {
-    const handlers = new Map<string, (payload: unknown) => void>();
+    const handlers = new Map<string, (payload: unknown, source?: string) => void>();
     const emitTo = vi.fn((_target: string, _event: string, _payload: unknown) => {});
     const events: WindowEvents & { emitTo: typeof emitTo } = {
       emitTo,
-      listen: vi.fn((event: string, handler: (payload: unknown) => void) => {
+      listen: vi.fn((event: string, handler: (payload: unknown, source?: string) => void) => {
         handlers.set(event, handler);
         return () => handlers.delete(event);
       }),
     };
-    return { events, deliver: (event: string, payload: unknown) => handlers.get(event)?.(payload) };
+    return {
+      events,
+      deliver: (event: string, payload: unknown, source?: string) => handlers.get(event)?.(payload, source),
+    };
   }
 
   it.each([
@@ -208,8 +211,9 @@ describe('between windows', () => {
     const { store, storage } = makeStore({}, { windowLabel: 'tray', isNativeDesktop: true, events, ...quiet });
     const stop = store.start();
     await store.load();
-    deliver('bible:languages', { primary: 'spa', secondary: 'grc' });
-    deliver('bible:languages', { primary: 42 });
+    deliver('bible:languages', { primary: 'spa', secondary: 'grc' }, 'main');
+    deliver('bible:languages', { primary: 42 }, 'main');
+    deliver('bible:languages', { primary: 'heb', secondary: null }, 'bible-x1');
     expect(store.data()).toMatchObject({ primary: 'spa', secondary: 'grc' });
     store.hydratePrimary('eng');
     expect(store.data().primary).toBe('eng');

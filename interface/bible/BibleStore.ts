@@ -116,10 +116,12 @@ export class BibleStore {
     this.attachState(this.state);
     let stopped = false;
     let unlisten: Unlisten | null = null;
-    const { events, isNativeDesktop } = this.deps;
+    const { events, isNativeDesktop, windowLabel } = this.deps;
     if (isNativeDesktop && events) {
       void Promise.resolve(
-        events.listen(BibleStore.SYNC_EVENT, (payload) => {
+        events.listen(BibleStore.SYNC_EVENT, (payload, source) => {
+          // The pair is only ever sent by the paired window.
+          if (source !== undefined && source !== BibleStore.SYNC_TO[windowLabel]) return;
           const pair = readLanguagePair(payload);
           if (pair) this.hydrateLanguages(pair.primary, pair.secondary);
         }),
@@ -226,7 +228,10 @@ export class BibleStore {
     };
   }
 
-  /** View hook: the selected value, re-rendering when it is replaced. */
+  /**
+   * View hook: the selected value, re-rendering when it is replaced. The selector must answer the
+   * same value for the same state (pick a model or a field; build no new object).
+   */
   useStore<T>(selector: (state: BibleStoreState) => T): T {
     const live = this.live;
     const subscribe = useCallback(
@@ -238,7 +243,8 @@ export class BibleStore {
       },
       [live],
     );
-    return useSyncExternalStore(subscribe, () => selector(live.current));
+    const read = () => selector(live.current);
+    return useSyncExternalStore(subscribe, read, read);
   }
 
   usePrimary(): Bible | null {

@@ -38,8 +38,11 @@ export type Unlisten = () => void;
 /** Events between windows, by label. The provider adapts the host bridge to this. */
 export interface WindowEvents {
   emitTo(target: string, event: string, payload: unknown): Promise<void> | void;
-  /** Calls the handler with each event's payload; answers the function that stops listening. */
-  listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> | Unlisten;
+  /**
+   * Calls the handler with each event's payload and, where the host tells it, the label of the
+   * sending window; answers the function that stops listening.
+   */
+  listen(event: string, handler: (payload: unknown, source?: string) => void): Promise<Unlisten> | Unlisten;
 }
 
 /** The one question the store asks the preferences: is a unified layout showing the secondary? */
