@@ -1,7 +1,7 @@
 // One translation as one pane of the reader sees it: where it stands, whether it is downloaded,
 // the chapter's audio pattern and the pane's verse selection. Every change of position, download
 // flags or audio pattern is reported through one callback, which the Bible store installs.
-import { proxy } from 'valtio';
+import { proxy, ref } from 'valtio';
 import { RecordNotFoundError, RequestFailedError } from '../data/errors';
 import { localDate } from '../data/offline';
 import { systemClock, type Clock, type Logger } from '../data/ports';
@@ -101,7 +101,8 @@ export class Bible {
   readonly deps: ResolvedDeps;
 
   constructor(language = 'eng', deps: BibleDeps = {}) {
-    this.deps = resolveDeps(deps);
+    // Collaborators are never made observable, even if a model ends up inside a reactive object.
+    this.deps = ref(resolveDeps(deps));
     this.state = { ...Bible.default(), language };
     void this.init();
   }
