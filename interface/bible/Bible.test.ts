@@ -1,0 +1,279 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { RecordNotFoundError, RequestFailedError } from '../data/errors';
+import { CHAPTER_SQL } from '../data/offlineSql';
+import { Bible } from './Bible';
+import type { BibleDeps, OfflineTranslations } from './ports';
+import { ALL_BOOKS, NEW_TESTAMENT, chapterRows, fakeService, settle, type FakeServiceOptions } from './test-fakes';
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+/** A model whose book list has loaded, standing at book and chapter, with its reports counted. */
+async function loadedModel(book: number, chapter: number, options: FakeServiceOptions = {}, deps: BibleDeps = {}) {
+  const service = fakeService(options);
+  const model = new Bible('eng', { send: service.send, ...deps });
+  await model.getBooks().catch(() => {});
+  await settle();
+  model.book(book, true).chapter(chapter, true);
+  const reports = vi.fn();
+  model.useData(reports);
+  return { model, reports, service };
+}
+
+const at = (m: Bible) => [m.book(), m.chapter()];
+
+describe('paging', () => {
+  const GOSPELS = [40, 41, 42];
+  it.each([
+    ['nextChapter', null, [66, 22], [1, 1]],
+    ['previousChapter', null, [1, 1], [66, 22]],
+    ['previousChapter', null, [2, 1], [1, 50]],
+    ['nextChapter', null, [43, 3], [43, 4]],
+    ['nextChapter', null, [1, 50], [2, 1]],
+    ['nextBook', null, [66, 5], [1, 1]],
+    ['previousBook', null, [1, 7], [66, 1]],
+    ['nextBook', null, [43, 3], [44, 1]],
+    // Within a book the shared list plays no part; it decides only what follows a book's end.
+    ['nextChapter', GOSPELS, [1, 1], [1, 2]],
+    ['nextChapter', GOSPELS, [1, 50], [40, 1]],
+    ['nextChapter', GOSPELS, [40, 28], [41, 1]],
+    ['nextChapter', GOSPELS, [42, 24], [40, 1]],
+    ['previousChapter', GOSPELS, [1, 1], [42, 24]],
+    ['previousChapter', GOSPELS, [41, 1], [40, 28]],
+    ['previousChapter', GOSPELS, [40, 1], [42, 24]],
+    ['nextBook', GOSPELS, [43, 3], [40, 1]],
+    ['previousBook', GOSPELS, [43, 3], [42, 1]],
+    ['previousBook', GOSPELS, [40, 9], [42, 1]],
+  ] as const)('%s over %j from %j gives %j, reported once', async (method, ids, from, to) => {
+    const { model, reports } = await loadedModel(from[0], from[1]);
+    expect(model[method](ids ? [...ids] : null)).toBe(model);
+    expect(at(model)).toEqual(to);
+    expect(reports).toHaveBeenCalledTimes(1);
+  });
+
+  it('without a book list only steps the chapter, and goes back from chapter 1 to book 1', async () => {
+    const { model } = await loadedModel(5, 1, { failures: { '*': 500 } });
+    expect(model.booksCache).toEqual([]);
+    model.chapter(99, true).nextChapter();
+    expect(at(model)).toEqual([5, 100]);
+    model.chapter(1, true).previousChapter();
+    expect(at(model)).toEqual([1, 1]);
+  });
+
+  it('reports a position change only when the position changes', async () => {
+    const { model, reports } = await loadedModel(5, 3);
+    model.book(5).chapter(3);
+    model.goToLowestBook();
+    expect(reports).toHaveBeenCalledTimes(1);
+    model.goToLowestBook();
+    expect(reports).toHaveBeenCalledTimes(1);
+    expect(at(model)).toEqual([1, 1]);
+  });
+
+  it('moves two translations to the lowest book they share', async () => {
+    const { model, service } = await loadedModel(5, 3, {
+      translations: { eng: { books: ALL_BOOKS }, grc: { books: NEW_TESTAMENT } },
+    });
+    const other = new Bible('grc', { send: service.send });
+    other.book(60, true).chapter(2, true);
+    const otherReports = vi.fn();
+    other.useData(otherReports);
+    await model.goToLowestSharedBook(other);
+    expect(at(model)).toEqual([40, 1]);
+    expect(at(other)).toEqual([40, 1]);
+    expect(otherReports).toHaveBeenCalled();
+  });
+});
+
+describe('loading a chapter', () => {
+  it('gives the online reply and, offline, a meta with the book name from the book list', async () => {
+    const { model } = await loadedModel(43, 3);
+    const online = await model.verses();
+    expect(online.meta?.book?.canonical).toBe('John');
+    expect(online.links?.audio).toBe('https://audio.test/eng/43/3');
+
+    const runner = vi.fn(async (_sql: string, b: unknown[]) => chapterRows(b[0] as number, b[1] as number));
+    const offline = fakeService({ online: false, offlineRunner: runner });
+    model.deps.send = offline.send;
+    const reply = await model.verses(['meta', 'links', 'paragraph']);
+    expect(reply.data).toHaveLength(chapterRows(43, 3).length);
+    expect(reply.meta).toEqual({ book: { canonical: 'John' } });
+  });
+
+  // A reader must not be thrown back to the first book by an overloaded or failing service.
+  it.each([
+    ['an answered 404', true, { failures: { '/bible/43/3': 404 } }, {}],
+    ['a chapter missing from the offline database', true, { online: false, offlineRunner: async () => [] }, {}],
+    ['a server error', false, { failures: { '/bible/43/3': 500 } }, {}],
+    ['a refusal for too many requests', false, { failures: { '/bible/43/3': 429 } }, {}],
+    ['a network failure without an offline database', false, { network: true }, {}],
+    ['a 404 with recovery off', false, { failures: { '/bible/43/3': 404 } }, { recover: false }],
+  ] as const)('after %s, moving to the first book is %s', async (_, recovers, options, flags) => {
+    const { model } = await loadedModel(43, 3, { ...options });
+    const failure = await model.verses(undefined, undefined, flags).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(Error);
+    expect(at(model)).toEqual(recovers ? [1, 1] : [43, 3]);
+  });
+
+  it('never moves for a load that was cancelled', async () => {
+    const { model, reports } = await loadedModel(43, 3, { failures: { '/bible/43/3': 404 } });
+    const controller = new AbortController();
+    const loading = model.verses(undefined, undefined, { signal: controller.signal });
+    controller.abort();
+    await expect(loading).rejects.toBeInstanceOf(RequestFailedError);
+    expect(at(model)).toEqual([43, 3]);
+    expect(reports).not.toHaveBeenCalled();
+  });
+
+  it('recognises a missing chapter by its failure', async () => {
+    const { model } = await loadedModel(43, 3, { online: false, offlineRunner: async () => [] });
+    await expect(model.verses()).rejects.toBeInstanceOf(RecordNotFoundError);
+  });
+});
+
+describe('chapter summaries', () => {
+  it('share one request between concurrent askers and keep online answers', async () => {
+    const { model, service } = await loadedModel(1, 1);
+    const before = service.calls.length;
+    const [a, b] = await Promise.all([model.chapterVerseCount(19, 119), model.chapterVerseCount(19, 119)]);
+    expect([a, b]).toEqual([176, 176]);
+    expect(await model.audioPatternFor(19, 119)).toBe('https://audio.test/eng/19/119');
+    expect(service.calls.slice(before)).toEqual(['GET /bible/19/119?include%5B%5D=links [eng]']);
+  });
+
+  it('ask offline answers and failures anew, answering 0 and null for a failure', async () => {
+    const logger = { error: vi.fn() };
+    const runner = vi.fn(async (_sql: string, b: unknown[]) => chapterRows(b[0] as number, b[1] as number));
+    const { model } = await loadedModel(1, 1, { online: false, offlineRunner: runner }, { logger });
+    expect(await model.chapterVerseCount(19, 119)).toBe(176);
+    expect(await model.chapterVerseCount(19, 119)).toBe(176);
+    expect(runner.mock.calls.filter(([sql]) => sql === CHAPTER_SQL)).toHaveLength(2);
+    expect(model.chapterSummaries.size).toBe(0);
+
+    model.deps.send = fakeService({ failures: { '*': 500 } }).send;
+    expect(await model.chapterVerseCount(2, 1)).toBe(0);
+    expect(await model.audioPatternFor(2, 1)).toBeNull();
+    expect(logger.error).toHaveBeenCalledTimes(2);
+    expect(model.chapterSummaries.size).toBe(0);
+  });
+});
+
+describe('audio pattern, selection and stored form', () => {
+  it('keeps an audio pattern to the chapter it was learned for', async () => {
+    const { model, reports } = await loadedModel(43, 3);
+    model.audio('https://audio.test/43/3');
+    model.audio('https://audio.test/43/3');
+    expect(reports).toHaveBeenCalledTimes(1);
+    model.chapter(4);
+    expect(model.audio()).toBeNull();
+    model.chapter(3);
+    expect(model.audio()).toBe('https://audio.test/43/3');
+  });
+
+  it('replaces the selection set on each change, without reporting to the store', async () => {
+    const { model, reports } = await loadedModel(43, 3);
+    const first = model.selections();
+    model.select('43003016').addSelection('43003017').addSelection('43003017');
+    const second = model.selections();
+    expect(second).not.toBe(first);
+    expect([...second]).toEqual(['43003016', '43003017']);
+    model.select('43003016');
+    expect([...model.selections()]).toEqual(['43003017']);
+    model.clearSelections();
+    expect(model.selections().size).toBe(0);
+    expect(reports).not.toHaveBeenCalled();
+  });
+
+  it('restores position, download flags and audio from storage, never selections', async () => {
+    const { service } = await loadedModel(1, 1);
+    const stored = {
+      language: 'eng', book: 43, chapter: 3, downloaded: true, downloadedAt: '2024-05-01',
+      audio: 'https://audio.test/43/3', audioLocation: '43:3', selections: ['43003016'],
+    };
+    const model = Bible.fromStorage(stored, { send: service.send });
+    expect(model.toStorage()).toEqual({ ...stored, selections: undefined });
+    expect('selections' in model.toStorage()).toBe(false);
+    expect(model.selections().size).toBe(0);
+    expect(model.audio()).toBe('https://audio.test/43/3');
+    // An older record of another shape falls back field by field.
+    expect(Bible.fromStorage({ language: 'spa', book: '3', chapter: -1 }, { send: service.send }).toStorage())
+      .toMatchObject({ language: 'spa', book: 1, chapter: 1, downloaded: false, audioLocation: null });
+  });
+});
+
+describe('offline database', () => {
+  function offlineStore(installed: boolean, version = '2024-06-01'): OfflineTranslations & { has: ReturnType<typeof vi.fn> } {
+    let present = installed;
+    return {
+      download: vi.fn(async () => {
+        present = true;
+        return version;
+      }),
+      has: vi.fn(async () => present),
+      remove: vi.fn(async () => {
+        present = false;
+      }),
+    };
+  }
+  const desktop = (online = true) => ({ isNativeDesktop: true, isOnline: () => online });
+  const clock = { now: () => new Date(2024, 6, 4, 12).getTime() };
+
+  it('learns at start whether the translation is downloaded', async () => {
+    const { service } = await loadedModel(1, 1);
+    const cases = [
+      [offlineStore(true), null, true, '2024-07-04'],
+      [offlineStore(false), '2024-01-01', false, null],
+      [{ ...offlineStore(true), has: vi.fn(async () => Promise.reject(new Error('no fs'))) }, null, false, null],
+    ] as const;
+    for (const [offline, storedDay, downloaded, day] of cases) {
+      const model = Bible.fromStorage({ language: 'eng', downloadedAt: storedDay }, {
+        send: service.send, offline, environment: desktop(), clock,
+      });
+      await settle();
+      expect([model.state.downloaded, model.state.downloadedAt]).toEqual([downloaded, day]);
+    }
+    const web = new Bible('eng', { send: service.send, offline: offlineStore(true) });
+    await settle();
+    expect(web.isDownloaded).toBe(false);
+  });
+
+  it('downloads only online inside the host, and removes whatever happens', async () => {
+    const offline = offlineStore(false);
+    for (const environment of [{ isNativeDesktop: false, isOnline: () => true }, desktop(false)]) {
+      const { model } = await loadedModel(1, 1, {}, { offline, environment });
+      await model.download();
+      expect(offline.download).not.toHaveBeenCalled();
+    }
+    const { model, reports } = await loadedModel(1, 1, {}, { offline, environment: desktop() });
+    await model.download();
+    expect([model.state.downloaded, model.state.downloadedAt]).toEqual([true, '2024-06-01']);
+    expect(reports).toHaveBeenCalledTimes(1);
+
+    offline.remove = vi.fn(async () => Promise.reject(new Error('locked')));
+    await expect(model.removeDownload()).rejects.toThrow('locked');
+    expect([model.state.downloaded, model.state.downloadedAt]).toEqual([false, null]);
+  });
+
+  it('keeps its flags when a download fails', async () => {
+    const offline = { ...offlineStore(false), download: vi.fn(async () => Promise.reject(new Error('Download for eng failed with status 500'))) };
+    const { model, reports } = await loadedModel(1, 1, {}, { offline, environment: desktop() });
+    await expect(model.download()).rejects.toThrow('status 500');
+    expect([model.state.downloaded, model.state.downloadedAt]).toEqual([false, null]);
+    expect(reports).not.toHaveBeenCalled();
+  });
+});
+
+describe('derived values', () => {
+  it('follow the languages list, with fallbacks for a language it lacks', async () => {
+    const languages = new Map([['heb', { iso3: 'heb', name: 'Hebrew', localized: 'עברית', alignment: 'rtl' }]]);
+    const { service } = await loadedModel(1, 1, { translations: { heb: { books: ALL_BOOKS } } });
+    const hebrew = new Bible('heb', { send: service.send, languages: { find: (c) => languages.get(c) } });
+    const unknown = new Bible('xyz', { send: service.send, languages: { find: (c) => languages.get(c) } });
+    expect([hebrew.isRTL, hebrew.languageName, unknown.isLTR, unknown.languageName]).toEqual([true, 'עברית', true, '']);
+    await hebrew.getBooks();
+    hebrew.book(40, true);
+    expect([hebrew.testament, hebrew.books[42], hebrew.books.length]).toEqual(['new', 'John', 66]);
+    expect((await hebrew.findBook('1 john'))?.id).toBe(62);
+  });
+});
