@@ -11,11 +11,9 @@ import {
   DeeplinkServiceProvider,
   ExplorerServiceProvider,
   LanguagesServiceProvider,
-  LayoutServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
   NotificationServiceProvider,
-  PreferencesServiceProvider,
   RoutePatternServiceProvider,
   SchedulesServiceProvider,
   SearchServiceProvider,
@@ -27,6 +25,8 @@ import {
   WindowServiceProvider,
 } from './providers/pending';
 import { PlatformServiceProvider } from '../sharing/platform';
+import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
+import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { configuration } from '../config';
 
 export function mainProviders() {
