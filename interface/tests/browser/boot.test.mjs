@@ -2,6 +2,10 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { calls, hostEvent, openWindow, startApp, waitUntilRunning } from './harness.mjs';
 
+// Every window but the tray registers the device when it boots; no service answers here, so
+// that one failure is logged and expected.
+const unexpected = (errors) => errors.filter((error) => !error.message.startsWith('Failed to register.'));
+
 let app;
 before(async () => {
   app = await startApp();
@@ -33,7 +37,7 @@ describe('page start', () => {
         label: page === main ? 'main' : 'tray',
       });
       assert.equal(await page.getByText('Something went wrong').count(), 0);
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(unexpected(page.errors), []);
     }
 
     // The two windows share storage and its change events, and carry events between them.
@@ -69,7 +73,7 @@ describe('page start', () => {
     await page.waitForFunction(() => window.__SWK_FAKE_HOST__.log.some((call) => call.command === 'plugin:event|listen'));
     await hostEvent(page, 'host://focus');
     assert.deepEqual(await focus, { event: 'host://focus', payload: null, source: null });
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(unexpected(page.errors), []);
     await context.close();
   });
 
