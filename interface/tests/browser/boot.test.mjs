@@ -2,10 +2,6 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { calls, hostEvent, openWindow, startApp, waitUntilRunning } from './harness.mjs';
 
-// Every window but the tray registers the device when it boots; no service answers here, so
-// that one failure is logged and expected.
-const unexpected = (errors) => errors.filter((error) => !error.message.startsWith('Failed to register.'));
-
 let app;
 before(async () => {
   app = await startApp();
@@ -37,7 +33,7 @@ describe('page start', () => {
         label: page === main ? 'main' : 'tray',
       });
       assert.equal(await page.getByText('Something went wrong').count(), 0);
-      assert.deepEqual(unexpected(page.errors), []);
+      assert.deepEqual(page.errors, []);
     }
 
     // The two windows share storage and its change events, and carry events between them.
@@ -73,7 +69,7 @@ describe('page start', () => {
     await page.waitForFunction(() => window.__SWK_FAKE_HOST__.log.some((call) => call.command === 'plugin:event|listen'));
     await hostEvent(page, 'host://focus');
     assert.deepEqual(await focus, { event: 'host://focus', payload: null, source: null });
-    assert.deepEqual(unexpected(page.errors), []);
+    assert.deepEqual(page.errors, []);
     await context.close();
   });
 
