@@ -45,7 +45,9 @@ const device: DeviceInfo = {
 
 type Reply = (request: ApiRequest<unknown>) => unknown;
 
-function setup(options: { stored?: Record<string, unknown>; replies?: Reply[]; now?: number } = {}) {
+function setup(
+  options: { stored?: Record<string, unknown>; replies?: Reply[]; now?: number; noStage?: boolean } = {},
+) {
   const storage = memoryStorage(options.stored);
   const replies = [...(options.replies ?? [])];
   const sent: { request: ApiRequest<unknown>; appIdStoredAtSend: unknown; payload?: RegistrationPayload }[] = [];
@@ -75,7 +77,12 @@ function setup(options: { stored?: Record<string, unknown>; replies?: Reply[]; n
     platform,
     device,
     clock,
-    services: { get: (name) => services[name] },
+    services: {
+      get: (name) => {
+        if (name === 'stage' && options.noStage) throw new Error('Container binding [stage] is not registered.');
+        return services[name];
+      },
+    },
     send: send as never,
     newId: () => `ULID${++ids}`,
   });
@@ -116,6 +123,14 @@ describe('registration', () => {
     expect(Object.keys(sent[0]!.payload!)).not.toContain('browser');
     expect(storage.value('registrations')).toEqual({ [SCOPE]: registration('ULID1') });
     expect(stage.setAppId).toHaveBeenCalledWith('ULID1');
+  });
+
+  it('a window without a stage still keeps and answers its registration', async () => {
+    const { user, storage, stage } = setup({ replies: [ok('ULID1')], noStage: true });
+    await expect(user.ensureRegistered()).resolves.toEqual(registration('ULID1'));
+    expect(await user.ready()).toEqual({ appId: 'ULID1', token: 'token-of-ULID1' });
+    expect(storage.value('registrations')).toEqual({ [SCOPE]: registration('ULID1') });
+    expect(stage.setAppId).not.toHaveBeenCalled();
   });
 
   it('concurrent callers share one POST and get the same answer, credentials or null', async () => {

@@ -214,7 +214,13 @@ export class UserService {
     const map = await this.registrations();
     map[await this.scope()] = registration;
     await this.storage.set(REGISTRATIONS_KEY, map);
-    const stage = this.services.get('stage') as AppIdSink | null;
+    // A window without a stage (or before its shell exists) still keeps the registration.
+    let stage: AppIdSink | null = null;
+    try {
+      stage = this.services.get('stage') as AppIdSink | null;
+    } catch {
+      stage = null;
+    }
     if (typeof registration.app_id === 'string') stage?.setAppId?.(registration.app_id);
   }
 

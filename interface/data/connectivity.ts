@@ -7,8 +7,8 @@ export interface ConnectivityDeps {
   host: Pick<HostOps, 'httpFetch'>;
   /** True on the plain web, where no probe is ever sent. */
   isWeb: boolean;
-  /** The IP-echo endpoint, queried with format=json. */
-  probeUrl: string;
+  /** The IP-echo endpoint, queried with format=json; a function is asked at each probe. */
+  probeUrl: string | (() => string | Promise<string>);
   /** The web view's online flag. */
   onlineFlag?: () => boolean;
 }
@@ -16,6 +16,18 @@ export interface ConnectivityDeps {
 export interface ProbeAnswer {
   ip?: unknown;
   [field: string]: unknown;
+}
+
+let defaults: (() => ConnectivityDeps) | null = null;
+
+/** What a check made without arguments uses: set once by the window's wiring. */
+export function setConnectivityDefaults(make: (() => ConnectivityDeps) | null): void {
+  defaults = make;
+}
+
+export function defaultConnectivityDeps(): ConnectivityDeps {
+  if (!defaults) throw new Error('Connectivity check is not wired to this window.');
+  return defaults();
 }
 
 export function webViewOnline(): boolean {
@@ -27,7 +39,8 @@ export function webViewOnline(): boolean {
  * as reaching the network, whatever its status.
  */
 export async function probeConnectivity(deps: ConnectivityDeps): Promise<ProbeAnswer> {
-  const answer = await deps.host.httpFetch({ method: 'GET', url: deps.probeUrl });
+  const url = typeof deps.probeUrl === 'function' ? await deps.probeUrl() : deps.probeUrl;
+  const answer = await deps.host.httpFetch({ method: 'GET', url });
   const parsed: unknown = JSON.parse(answer.body);
   if (parsed === null || typeof parsed !== 'object') throw new Error('Not an IP-echo answer');
   return parsed as ProbeAnswer;
@@ -38,7 +51,7 @@ export class ConnectivityCheck {
   ipAddress: string | null = null;
   private readonly deps: ConnectivityDeps;
 
-  constructor(deps: ConnectivityDeps) {
+  constructor(deps: ConnectivityDeps = defaultConnectivityDeps()) {
     this.deps = deps;
   }
 
@@ -96,7 +109,7 @@ export class OnlineStatusMachine {
   private mounted = false;
   private probed = false;
 
-  constructor(deps: ConnectivityDeps) {
+  constructor(deps: ConnectivityDeps = defaultConnectivityDeps()) {
     this.deps = deps;
     this.flag = this.readFlag();
     this.snapshot = this.compute();

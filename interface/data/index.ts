@@ -12,3 +12,4 @@ export * from './offline';
 export * from './offlineSql';
 export * from './connectivity';
 export * from './useOnlineStatus';
+export * from './providers';

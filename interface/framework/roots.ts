@@ -5,7 +5,6 @@
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
-  ApiServiceProvider,
   AudioServiceProvider,
   BibleServiceProvider,
   DeeplinkServiceProvider,
@@ -21,9 +20,9 @@ import {
   TrayForwardingProvider,
   UiServiceProvider,
   UpdateServiceProvider,
-  UserServiceProvider,
   WindowServiceProvider,
 } from './providers/pending';
+import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';

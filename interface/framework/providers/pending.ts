@@ -9,9 +9,7 @@ import { AppWindow } from '../../windows/AppWindow';
 
 export class RoutePatternServiceProvider extends ServiceProvider {}
 export class DeeplinkServiceProvider extends ServiceProvider {}
-export class ApiServiceProvider extends ServiceProvider {}
 export class UiServiceProvider extends ServiceProvider {}
-export class UserServiceProvider extends ServiceProvider {}
 export class LanguagesServiceProvider extends ServiceProvider {}
 export class BibleServiceProvider extends ServiceProvider {}
 export class AudioServiceProvider extends ServiceProvider {}

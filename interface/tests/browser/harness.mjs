@@ -117,11 +117,17 @@ export async function startApp({ root = DIST } = {}) {
 export async function openWindow(context, { label = 'main', path = '/', answers = {}, os, before, wait = true } = {}) {
   const page = await context.newPage();
   const errors = [];
+  // Every window but the tray registers the device when it boots; where no service answers, that
+  // failure is logged by design and kept apart from the errors a test asserts on.
+  const registrationFailures = [];
   page.on('pageerror', (error) => errors.push(error));
   page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(new Error(message.text()));
+    if (message.type() !== 'error') return;
+    const text = message.text();
+    (text.startsWith('Failed to register.') ? registrationFailures : errors).push(new Error(text));
   });
   page.errors = errors;
+  page.registrationFailures = registrationFailures;
   await page.addInitScript({ content: `${FAKE_HOST}\ninstallFakeHost(${JSON.stringify({ label, answers, os })});` });
   if (before) await page.addInitScript(before);
   await page.goto(path);
