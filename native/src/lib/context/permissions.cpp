@@ -35,8 +35,10 @@ void read_grants(const json& list, std::map<std::string, std::vector<Grant>, std
 
 Scope read_scope(const json& value) {
   Scope scope;
-  for (const json& v : value.value("allow", json::array())) scope.allow.push_back(v);
-  for (const json& v : value.value("deny", json::array())) scope.deny.push_back(v);
+  const json allow = value.value("allow", json::array());
+  const json deny = value.value("deny", json::array());
+  scope.allow.assign(allow.begin(), allow.end());
+  scope.deny.assign(deny.begin(), deny.end());
   return scope;
 }
 
@@ -109,10 +111,13 @@ PermissionSet PermissionSet::parse(std::string_view json_text) {
     json doc = json::parse(json_text);
     PermissionSet set;
     read_grants(doc.at("grants"), set.granted_);
-    read_grants(doc.value("refused", json::array()), set.refused_);
-    for (const auto& [number, value] : doc.value("scopes", json::object()).items())
+    const json refused = doc.value("refused", json::array());
+    read_grants(refused, set.refused_);
+    const json scopes = doc.value("scopes", json::object());
+    const json global = doc.value("global", json::object());
+    for (const auto& [number, value] : scopes.items())
       set.scopes_[std::stoi(number)] = read_scope(value);
-    for (const auto& [module, value] : doc.value("global", json::object()).items())
+    for (const auto& [module, value] : global.items())
       set.global_[module] = read_scope(value);
     for (const auto& [key, grants] : set.granted_)
       for (const Grant& g : grants)
