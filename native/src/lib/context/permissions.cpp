@@ -158,9 +158,10 @@ std::optional<PermissionSet::Allowed> PermissionSet::check(std::string_view key,
 
 std::vector<const Scope*> PermissionSet::scopes_for(std::string_view key) const {
   std::vector<const Scope*> out;
-  if (auto it = granted_.find(key); it != granted_.end())
-    for (const Grant& g : it->second)
-      if (g.scope) out.push_back(&scopes_.at(*g.scope));
+  auto it = granted_.find(key);
+  if (it == granted_.end()) return out;  // no grant, no reach
+  for (const Grant& g : it->second)
+    if (g.scope) out.push_back(&scopes_.at(*g.scope));
   if (auto global = global_.find(module_of(key)); global != global_.end()) out.push_back(&global->second);
   return out;
 }
@@ -251,9 +252,12 @@ bool url_pattern_matches(std::string_view pattern, const ParsedUrl& url) {
     port = host.substr(pc + 1);
     host.resize(pc);
   }
-  if (port != "*" && port != url.port) return false;
+  // A bare "*" authority stands for every host on every port.
+  if (host == "*" && port.empty()) {
+  } else if (port != "*" && port != url.port) {
+    return false;
+  }
   if (host == "*") {
-    // any host
   } else if (host.starts_with("*.")) {
     std::string_view domain = std::string_view(host).substr(1);  // ".domain"
     if (!(url.host.size() > domain.size() && url.host.ends_with(domain))) return false;
