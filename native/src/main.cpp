@@ -1,2 +1,4 @@
 // Process entry of the Scrollwick host.
-int main() { return 0; }
+#include "lib/gtk/app.hpp"
+
+int main(int argc, char** argv) { return swk::gtk::process_entry(argc, argv); }

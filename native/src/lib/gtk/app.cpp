@@ -1,0 +1,95 @@
+#include "lib/gtk/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "lib/context/context.hpp"
+#include "lib/context/embedded.hpp"
+#include "lib/gtk/desktop_settings.hpp"
+#include "lib/gtk/gtk_host.hpp"
+#include "lib/host/dispatch.hpp"
+#include "lib/host/env.hpp"
+#include "lib/host/startup.hpp"
+#include "lib/host/worker_pool.hpp"
+
+namespace swk::gtk {
+
+int process_entry(int argc, char** argv, StartedHook started) { return app_main(argc, argv, started); }
+
+int app_main(int argc, char** argv, const StartedHook& started) {
+  (void)host::refresh_path_env();
+  return run_app(argc, argv, started);
+}
+
+int run_app(int argc, char** argv, const StartedHook& started) {
+  std::unique_ptr<context::AppContext> context;
+  try {
+    host::run_on_context_thread([&] { context = context::build_context(embedded::assets()); });
+  } catch (const host::ContextThreadError& e) {
+    std::cerr << e.what() << std::endl;
+    return 101;
+  } catch (const std::exception& e) {
+    std::cerr << "the generated application context failed during creation: " << e.what() << std::endl;
+    return 101;
+  }
+
+  // Each web process costs tens of MB more with the DMA-BUF renderer under X servers without GPU.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::cerr << "failed to build the application: cannot open the X11 display" << std::endl;
+    return 1;
+  }
+
+  host::PluginRegistry registry;
+  DesktopSettings settings;
+  GtkHost gtk_host(*context, registry, host::detect_os());
+  // Declared after the host: its threads are joined first, while the host they report to lives.
+  host::WorkerPool workers(4);
+  gtk_host.register_framework_modules(registry);
+  host::assemble_plugins(registry, context->config);
+
+  // The operation tables plug in here, each into its registered plugin:
+  //   host::register_operation_module(registry, "fs", ops::fs_commands(path_guard, ...));
+  //   ... "path", "sql", "http" (with context::make_path_guard / make_url_guard).
+
+  host::ProgramCommands program;
+  program.settings = &settings;
+  // process_offline_bible: the offline Bible installer plugs in here; until then the command
+  // answers "process_offline_bible is not available".
+  host::Dispatcher dispatcher(registry, context->permissions, program, workers);
+  gtk_host.set_dispatcher(&dispatcher);
+
+  struct Start {
+    GtkHost* host;
+    host::PluginRegistry* registry;
+    const context::AppConfig* config;
+    const StartedHook* started;
+    bool failed = false;
+  } start{&gtk_host, &registry, &context->config, &started};
+
+  // Windows are created once the loop runs, as the loop's first work.
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer p) -> gboolean {
+        auto* s = static_cast<Start*>(p);
+        try {
+          s->host->create_window(host::main_window_options(*s->config));
+          host::setup_app(*s->host, *s->config);
+          s->registry->run_setup(*s->host);
+        } catch (const std::exception& e) {
+          std::cerr << "Failed to setup app: " << e.what() << std::endl;
+          s->failed = true;
+          s->host->exit(1);
+          return G_SOURCE_REMOVE;
+        }
+        if (*s->started) (*s->started)(*s->host);
+        return G_SOURCE_REMOVE;
+      },
+      &start, nullptr);
+
+  return gtk_host.run();
+}
+
+}  // namespace swk::gtk

@@ -1,0 +1,598 @@
+#include "lib/gtk/gtk_host.hpp"
+
+#include <climits>
+#include <random>
+#include <set>
+
+#include "lib/command_error.hpp"
+
+namespace swk::gtk {
+
+using host::json;
+
+struct GtkHost::View {
+  GtkHost* host = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* web = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  std::string token;  // proves that a message comes from the script the host injected
+  std::map<std::string, std::set<std::int64_t>, std::less<>> listeners;
+  int x = INT_MIN, y = INT_MIN, width = -1, height = -1;
+  bool always_on_top = false;
+  bool destroyed = false;
+
+  bool listens(std::string_view event) const {
+    auto it = listeners.find(event);
+    return it != listeners.end() && !it->second.empty();
+  }
+};
+
+namespace {
+
+std::string random_token() {
+  std::random_device rd;
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 32; ++i) out += hex[rd() % 16];
+  return out;
+}
+
+// ensure_ascii keeps U+2028/2029 and every other non-ASCII character escaped, so the text is safe
+// inside script as well as JSON; broken UTF-8 from a page is replaced rather than fatal.
+std::string to_json_text(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace); }
+
+bool valid_label(std::string_view label) {
+  if (label.empty()) return false;
+  for (unsigned char c : label)
+    if (!std::isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
+  return true;
+}
+
+std::string target_of(const host::CallContext& call, const json& args) {
+  // The window acted on is named by "target"; without it, the calling window.
+  if (auto it = args.find("target"); it != args.end() && it->is_string()) return it->get<std::string>();
+  if (!call.window) throw CommandError("no window to act on");
+  return *call.window;
+}
+
+}  // namespace
+
+GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os)
+    : context_(context), registry_(registry), os_(std::move(os)) {
+  const auto data_dir = (context.folders.local_data / "webview").string();
+  const auto cache_dir = (context.folders.cache / "webview").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  // Secure (Web Crypto, randomUUID) and CORS-enabled, but not local: a local scheme loses
+  // same-origin fetch and module scripts.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "swk");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "swk");
+  webkit_web_context_register_uri_scheme(web_context_, "swk", serve_scheme, this, nullptr);
+
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  system_prefers_dark_ = dark;
+  last_theme_ = current_theme();
+  g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_changed), this);
+  g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_changed), this);
+}
+
+GtkHost::~GtkHost() {
+  g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+  for (auto& [label, v] : views_) {
+    if (v->destroyed) continue;
+    g_signal_handlers_disconnect_by_data(v->window, v.get());
+    g_signal_handlers_disconnect_by_data(v->web, v.get());
+    g_signal_handlers_disconnect_by_data(v->content, v.get());
+    gtk_widget_destroy(GTK_WIDGET(v->window));
+  }
+  views_.clear();
+  if (web_context_) g_object_unref(web_context_);
+}
+
+void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const context::AssetRecord* record = nullptr;
+  if (host::origin_of(uri) == context::kAppOrigin) {
+    // The path as sent, still percent-encoded: the lookup decodes it once.
+    std::string_view rest = std::string_view(uri).substr(std::string_view("swk://app").size());
+    record = host->context_.assets.lookup(rest);
+  }
+  if (!record) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  std::string* body;
+  try {
+    body = new std::string(context::decompress(*record));
+  } catch (const std::exception& e) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::string type(context::content_type_for(record->path));
+  GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
+                                                             [](gpointer) {});
+  g_object_set_data_full(G_OBJECT(stream), "swk-body", body, [](gpointer p) { delete static_cast<std::string*>(p); });
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+std::string GtkHost::injected_script(const View& v) const {
+  const json values = {{"label", v.label},
+                       {"token", v.token},
+                       {"os", {{"name", os_.name}, {"version", os_.version}, {"arch", os_.arch}, {"family", os_.family}}}};
+  return "(() => {\n"
+         "const V = " + to_json_text(values) + ";\n" + R"JS(
+if (location.protocol !== 'swk:' || location.host !== 'app') return;
+const handler = window.webkit.messageHandlers.swk;
+const post = handler.postMessage.bind(handler);
+const stringify = JSON.stringify, parse = JSON.parse;
+const handlers = new Map();
+let next = 1;
+const invoke = (command, args) => {
+  if (typeof command !== 'string') return Promise.reject('command must be a text');
+  let text;
+  try { text = stringify({ cmd: command, args: args === undefined ? {} : args, token: V.token }); }
+  catch (e) { return Promise.reject(String(e && e.message !== undefined ? e.message : e)); }
+  return post(text).then((reply) => {
+    const r = parse(reply);
+    if ('err' in r) throw r.err;
+    return r.ok === undefined ? null : r.ok;
+  }, (e) => { throw String(e && e.message !== undefined ? e.message : e); });
+};
+const listen = async (event, fn) => {
+  if (typeof fn !== 'function') throw 'handler must be a function';
+  const id = next++;
+  let byId = handlers.get(event);
+  if (!byId) handlers.set(event, (byId = new Map()));
+  byId.set(id, fn);
+  try { await invoke('plugin:event|listen', { event, handler: id }); }
+  catch (e) { byId.delete(id); throw e; }
+  let removed = false;
+  return () => {
+    if (removed) return;
+    removed = true;
+    byId.delete(id);
+    invoke('plugin:event|unlisten', { event, eventId: id }).catch(() => {});
+  };
+};
+const deliver = (message) => {
+  const byId = handlers.get(message.event);
+  if (!byId) return;
+  for (const fn of [...byId.values()]) {
+    try { fn({ event: message.event, payload: message.payload, source: message.source }); }
+    catch (e) { console.error(e); }
+  }
+};
+const host = { label: V.label, os: Object.freeze(V.os), invoke, listen };
+Object.defineProperty(host, '__emit', { value: deliver, enumerable: false });
+Object.freeze(host);
+Object.defineProperty(window, '__SWK_HOST__', { value: host, writable: false, enumerable: false, configurable: false });
+})();
+)JS";
+}
+
+std::vector<std::string> GtkHost::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, v] : views_)
+    if (!v->destroyed) labels.push_back(label);
+  return labels;
+}
+
+GtkHost::View& GtkHost::view(std::string_view label) const {
+  auto it = views_.find(label);
+  if (it == views_.end() || it->second->destroyed) throw CommandError("window " + std::string(label) + " not found");
+  return *it->second;
+}
+
+void GtkHost::create_window(const host::WindowOptions& o) {
+  if (!valid_label(o.label)) throw CommandError("invalid window label `" + o.label + "`");
+  if (has_window(o.label)) throw CommandError("a window with label `" + o.label + "` already exists");
+  if (o.url.find("://") != std::string::npos || o.url.starts_with("//"))
+    throw CommandError("window url must be a path of the application: " + o.url);
+  views_.erase(o.label);  // a destroyed window of the same label that is still being torn down
+
+  auto owned = std::make_unique<View>();
+  View* v = owned.get();
+  v->host = this;
+  v->label = o.label;
+  v->token = random_token();
+  v->always_on_top = o.always_on_top;
+
+  v->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(v->window, o.title.c_str());
+  gtk_window_set_default_size(v->window, o.width, o.height);
+  gtk_window_set_resizable(v->window, o.resizable);
+  gtk_window_set_decorated(v->window, o.decorations);
+  gtk_window_set_keep_above(v->window, o.always_on_top);
+  gtk_window_set_skip_taskbar_hint(v->window, o.skip_taskbar);
+  gtk_window_set_skip_pager_hint(v->window, o.skip_taskbar);
+  if (o.min_width > 0 || o.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = o.min_width;
+    geometry.min_height = o.min_height;
+    gtk_window_set_geometry_hints(v->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+
+  v->content = webkit_user_content_manager_new();
+  const std::string script = injected_script(*v);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(v->content, user_script);
+  webkit_user_script_unref(user_script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", nullptr);
+  g_signal_connect(v->content, "script-message-with-reply-received::swk", G_CALLBACK(on_script_message), v);
+
+  v->web = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", v->content, nullptr));
+  g_object_unref(v->content);  // the view holds it now
+  gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
+  gtk_widget_show(GTK_WIDGET(v->web));
+
+  g_signal_connect(v->window, "delete-event", G_CALLBACK(on_delete), v);
+  g_signal_connect(v->window, "destroy", G_CALLBACK(on_destroy), v);
+  g_signal_connect(v->window, "focus-in-event", G_CALLBACK(on_focus_in), v);
+  g_signal_connect(v->window, "focus-out-event", G_CALLBACK(on_focus_out), v);
+  g_signal_connect(v->window, "configure-event", G_CALLBACK(on_configure), v);
+  g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
+
+  views_.emplace(o.label, std::move(owned));
+  registry_.run_window_ready(*this, o.label);
+
+  std::string path = o.url;
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  webkit_web_view_load_uri(v->web, ("swk://app/" + path).c_str());
+  if (o.visible) {
+    if (o.focus)
+      gtk_window_present(v->window);
+    else {
+      gtk_window_set_focus_on_map(v->window, FALSE);
+      gtk_widget_show(GTK_WIDGET(v->window));
+    }
+  }
+}
+
+void GtkHost::show_window(std::string_view label) { gtk_widget_show(GTK_WIDGET(view(label).window)); }
+void GtkHost::hide_window(std::string_view label) { gtk_widget_hide(GTK_WIDGET(view(label).window)); }
+void GtkHost::focus_window(std::string_view label) { gtk_window_present(view(label).window); }
+
+void GtkHost::emit_to_view(View& v, const std::string& event, const json& payload,
+                           const std::optional<std::string>& source) {
+  if (!v.listens(event)) return;
+  const json message = {{"event", event}, {"payload", payload}, {"source", source ? json(*source) : json()}};
+  const std::string script = "window.__SWK_HOST__ && window.__SWK_HOST__.__emit(" + to_json_text(message) + ");";
+  webkit_web_view_evaluate_javascript(v.web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkHost::emit(const std::optional<std::string>& target, const std::string& event, const json& payload,
+                   const std::optional<std::string>& source) {
+  if (target) {
+    auto it = views_.find(*target);
+    if (it != views_.end() && !it->second->destroyed) emit_to_view(*it->second, event, payload, source);
+    return;
+  }
+  for (auto& [label, v] : views_)
+    if (!v->destroyed) emit_to_view(*v, event, payload, source);
+}
+
+void GtkHost::listen(const std::string& window, const std::string& event, std::int64_t id) {
+  view(window).listeners[event].insert(id);
+}
+
+void GtkHost::unlisten(const std::string& window, const std::string& event, std::int64_t id) {
+  View& v = view(window);
+  if (auto it = v.listeners.find(event); it != v.listeners.end()) it->second.erase(id);
+}
+
+void GtkHost::exit(int code) {
+  if (exiting_) return;
+  exiting_ = true;
+  exit_code_ = code;
+  // Leaves the loop after the current call has been answered.
+  g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean { gtk_main_quit(); return G_SOURCE_REMOVE; },
+                  nullptr, nullptr);
+}
+
+void GtkHost::dispatch(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+int GtkHost::run() {
+  if (!exiting_) gtk_main();
+  return exit_code_;
+}
+
+gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+  auto* v = static_cast<View*>(data);
+  GtkHost* self = v->host;
+  JSCContext* js = jsc_value_get_context(value);
+  auto answer = [reply, js](const host::CallResult& result) {
+    const json wire = result.ok ? json{{"ok", result.value}} : json{{"err", result.error}};
+    JSCValue* text = jsc_value_new_string(js, to_json_text(wire).c_str());
+    webkit_script_message_reply_return_value(reply, text);
+    g_object_unref(text);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  };
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(js);
+
+  json message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = json::parse(text, nullptr, false);
+    g_free(text);
+  }
+  if (!message.is_object() || !message.value("cmd", json()).is_string()) {
+    answer(host::CallResult::failure("invalid call"));
+    return TRUE;
+  }
+  const std::string command = message["cmd"].get<std::string>();
+  // Only the injected script knows the token; a frame of another origin posting to the handler
+  // directly does not, and a page that navigated away is no longer on our origin.
+  const char* uri = webkit_web_view_get_uri(v->web);
+  const std::string origin = host::origin_of(uri ? uri : "");
+  if (message.value("token", json()) != json(v->token) || !self->dispatcher_) {
+    answer(host::CallResult::failure(command + " not allowed"));
+    return TRUE;
+  }
+  host::CallContext call{self, v->label, origin};
+  self->dispatcher_->dispatch(call, command, message.value("args", json::object()), answer);
+  return TRUE;
+}
+
+void GtkHost::request_close(View& v) {
+  host::WindowEvent event{host::WindowEventKind::CloseRequested};
+  registry_.run_window_event(*this, v.label, event);
+  if (event.close_prevented) return;
+  // A page that listens to close requests decides itself (and destroys the window when it agrees).
+  if (v.listens("host://close-requested")) {
+    emit_to_view(v, "host://close-requested", nullptr, std::nullopt);
+    return;
+  }
+  gtk_widget_destroy(GTK_WIDGET(v.window));
+}
+
+gboolean GtkHost::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  v->host->request_close(*v);
+  return TRUE;  // request_close destroys the window itself when the close goes on
+}
+
+void GtkHost::on_destroy(GtkWidget*, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  if (v->destroyed) return;
+  v->destroyed = true;
+  GtkHost* self = v->host;
+  g_signal_handlers_disconnect_by_data(v->content, v);
+  g_signal_handlers_disconnect_by_data(v->web, v);
+  host::WindowEvent event{host::WindowEventKind::Destroyed};
+  self->registry_.run_window_event(*self, v->label, event);
+  self->emit(std::nullopt, "host://destroyed", v->label, std::nullopt);
+  const std::string label = v->label;
+  self->dispatch([self, label, v] {
+    auto it = self->views_.find(label);
+    if (it != self->views_.end() && it->second.get() == v) self->views_.erase(it);
+  });
+}
+
+gboolean GtkHost::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  host::WindowEvent event{host::WindowEventKind::Focused};
+  v->host->registry_.run_window_event(*v->host, v->label, event);
+  v->host->emit_to_view(*v, "host://focus", nullptr, std::nullopt);
+  return FALSE;
+}
+
+gboolean GtkHost::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  host::WindowEvent event{host::WindowEventKind::Blurred};
+  v->host->registry_.run_window_event(*v->host, v->label, event);
+  v->host->emit_to_view(*v, "host://blur", nullptr, std::nullopt);
+  return FALSE;
+}
+
+gboolean GtkHost::on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  if (e->x != v->x || e->y != v->y) {
+    v->x = e->x;
+    v->y = e->y;
+    host::WindowEvent event{host::WindowEventKind::Moved};
+    v->host->registry_.run_window_event(*v->host, v->label, event);
+    v->host->emit_to_view(*v, "host://moved", {{"x", e->x * scale}, {"y", e->y * scale}}, std::nullopt);
+  }
+  if (e->width != v->width || e->height != v->height) {
+    v->width = e->width;
+    v->height = e->height;
+    host::WindowEvent event{host::WindowEventKind::Resized};
+    v->host->registry_.run_window_event(*v->host, v->label, event);
+    v->host->emit_to_view(*v, "host://resized", {{"width", e->width * scale}, {"height", e->height * scale}},
+                          std::nullopt);
+  }
+  return FALSE;
+}
+
+void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
+  // A new document starts without listeners.
+  if (load_event == WEBKIT_LOAD_STARTED) static_cast<View*>(data)->listeners.clear();
+}
+
+std::string GtkHost::current_theme() const {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &name, nullptr);
+  const bool dark_name = name && g_str_has_suffix(name, "-dark");
+  g_free(name);
+  return dark || dark_name ? "dark" : "light";
+}
+
+void GtkHost::on_theme_changed(GtkSettings*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkHost*>(data);
+  const std::string theme = self->current_theme();
+  if (theme == self->last_theme_) return;
+  self->last_theme_ = theme;
+  for (auto& [label, v] : self->views_) {
+    if (v->destroyed) continue;
+    host::WindowEvent event{host::WindowEventKind::ThemeChanged};
+    self->registry_.run_window_event(*self, label, event);
+  }
+  self->emit(std::nullopt, "host://theme-changed", theme, std::nullopt);
+}
+
+void GtkHost::evaluate(const std::string& label, const std::string& body,
+                       std::function<void(bool, std::string)> done) {
+  auto it = views_.find(label);
+  if (it == views_.end() || it->second->destroyed) return done(false, "window " + label + " not found");
+  auto* callback = new std::function<void(bool, std::string)>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      it->second->web, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer p) {
+        std::unique_ptr<std::function<void(bool, std::string)>> cb(
+            static_cast<std::function<void(bool, std::string)>*>(p));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) {
+          (*cb)(false, error ? error->message : "evaluation failed");
+          if (error) g_error_free(error);
+          return;
+        }
+        char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        (*cb)(true, text ? text : "null");
+        g_free(text);
+        g_object_unref(value);
+      },
+      callback);
+}
+
+host::CommandTable GtkHost::window_commands() {
+  host::CommandTable t;
+  auto op = [this](std::function<json(View&, const json&)> body) {
+    return host::Command{false, [this, body](const host::CallContext& call, const json& args) {
+                           return body(view(target_of(call, args)), args);
+                         }};
+  };
+  auto gdk_state = [](View& v) {
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(v.window));
+    return w ? gdk_window_get_state(w) : GdkWindowState(0);
+  };
+  t["show"] = op([](View& v, const json&) -> json { gtk_widget_show(GTK_WIDGET(v.window)); return nullptr; });
+  t["hide"] = op([](View& v, const json&) -> json { gtk_widget_hide(GTK_WIDGET(v.window)); return nullptr; });
+  t["set_focus"] = op([](View& v, const json&) -> json { gtk_window_present(v.window); return nullptr; });
+  t["close"] = op([this](View& v, const json&) -> json { request_close(v); return nullptr; });
+  t["destroy"] = op([](View& v, const json&) -> json { gtk_widget_destroy(GTK_WIDGET(v.window)); return nullptr; });
+  t["is_visible"] = op([](View& v, const json&) -> json { return bool(gtk_widget_get_visible(GTK_WIDGET(v.window))); });
+  t["is_focused"] = op([](View& v, const json&) -> json { return bool(gtk_window_is_active(v.window)); });
+  t["is_minimized"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_ICONIFIED); });
+  t["is_maximized"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_MAXIMIZED); });
+  t["is_fullscreen"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_FULLSCREEN); });
+  t["is_resizable"] = op([](View& v, const json&) -> json { return bool(gtk_window_get_resizable(v.window)); });
+  t["is_decorated"] = op([](View& v, const json&) -> json { return bool(gtk_window_get_decorated(v.window)); });
+  t["is_always_on_top"] = op([](View& v, const json&) -> json { return v.always_on_top; });
+  t["minimize"] = op([](View& v, const json&) -> json { gtk_window_iconify(v.window); return nullptr; });
+  t["unminimize"] = op([](View& v, const json&) -> json { gtk_window_deiconify(v.window); return nullptr; });
+  t["unmaximize"] = op([](View& v, const json&) -> json { gtk_window_unmaximize(v.window); return nullptr; });
+  t["toggle_maximize"] = op([gdk_state](View& v, const json&) -> json {
+    if (gdk_state(v) & GDK_WINDOW_STATE_MAXIMIZED) gtk_window_unmaximize(v.window); else gtk_window_maximize(v.window);
+    return nullptr;
+  });
+  t["internal_toggle_maximize"] = t["toggle_maximize"];
+  t["title"] = op([](View& v, const json&) -> json { const char* s = gtk_window_get_title(v.window); return s ? s : ""; });
+  t["set_title"] = op([](View& v, const json& args) -> json {
+    gtk_window_set_title(v.window, args.at("value").get<std::string>().c_str());
+    return nullptr;
+  });
+  t["scale_factor"] = op([](View& v, const json&) -> json { return gtk_widget_get_scale_factor(GTK_WIDGET(v.window)); });
+  t["inner_size"] = op([](View& v, const json&) -> json {
+    const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(v.web), &a);
+    return {{"width", a.width * s}, {"height", a.height * s}};
+  });
+  t["outer_size"] = op([](View& v, const json&) -> json {
+    const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
+    int w = 0, h = 0;
+    gtk_window_get_size(v.window, &w, &h);
+    return {{"width", w * s}, {"height", h * s}};
+  });
+  t["outer_position"] = op([](View& v, const json&) -> json {
+    const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
+    int x = 0, y = 0;
+    gtk_window_get_position(v.window, &x, &y);
+    return {{"x", x * s}, {"y", y * s}};
+  });
+  t["inner_position"] = t["outer_position"];
+  t["theme"] = op([this](View&, const json&) -> json { return current_theme(); });
+  t["get_all_windows"] = {false, [this](const host::CallContext&, const json&) -> json { return window_labels(); }};
+  return t;
+}
+
+host::CommandTable GtkHost::webview_commands() {
+  host::CommandTable t;
+  t["create_webview_window"] = {false, [this](const host::CallContext&, const json& args) -> json {
+    const json& o = args.at("options");
+    host::WindowOptions w;
+    w.label = o.at("label").get<std::string>();
+    w.url = o.value("url", std::string("index.html"));
+    w.title = o.value("title", context_.config.product_name);
+    w.width = o.value("width", 800);
+    w.height = o.value("height", 600);
+    w.min_width = o.value("minWidth", 0);
+    w.min_height = o.value("minHeight", 0);
+    w.resizable = o.value("resizable", true);
+    w.decorations = o.value("decorations", true);
+    w.visible = o.value("visible", true);
+    w.focus = o.value("focus", true);
+    w.always_on_top = o.value("alwaysOnTop", false);
+    w.skip_taskbar = o.value("skipTaskbar", false);
+    create_window(w);
+    return nullptr;
+  }};
+  t["get_all_webviews"] = {false, [this](const host::CallContext&, const json&) -> json { return window_labels(); }};
+  return t;
+}
+
+void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
+  host::CommandTable app = host::app_commands(context_.config);
+  app["set_app_theme"] = {false, [this](const host::CallContext&, const json& args) -> json {
+    const json theme = args.value("theme", json());
+    const bool dark = theme.is_string() ? theme.get<std::string>() == "dark" : system_prefers_dark_;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    return nullptr;
+  }};
+  registry.add({.name = "app", .commands = std::move(app)});
+  registry.add({.name = "event", .commands = host::event_commands()});
+  registry.add({.name = "window", .commands = window_commands()});
+  registry.add({.name = "webview", .commands = webview_commands()});
+  for (const char* name : {"image", "menu", "path", "resources", "tray"}) registry.add({.name = name});
+}
+
+}  // namespace swk::gtk

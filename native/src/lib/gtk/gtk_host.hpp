@@ -1,0 +1,88 @@
+// The host framework over GTK 3 and WebKitGTK: labelled windows, one shared web context and data
+// store, the page scheme serving the embedded files, calls from pages and events to them.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "lib/context/context.hpp"
+#include "lib/host/core_plugins.hpp"
+#include "lib/host/dispatch.hpp"
+#include "lib/host/host.hpp"
+#include "lib/host/plugin.hpp"
+
+namespace swk::gtk {
+
+class GtkHost final : public host::Host {
+ public:
+  // Needs gtk_init to have run.
+  GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os);
+  ~GtkHost() override;
+
+  void set_dispatcher(const host::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
+
+  // The framework's own modules: app, event, window, webview (and empty image, menu, path,
+  // resources, tray), registered before the plugins.
+  void register_framework_modules(host::PluginRegistry& registry);
+
+  std::vector<std::string> window_labels() const override;
+  void create_window(const host::WindowOptions& options) override;
+  void show_window(std::string_view label) override;
+  void hide_window(std::string_view label) override;
+  void focus_window(std::string_view label) override;
+  void emit(const std::optional<std::string>& target, const std::string& event, const host::json& payload,
+            const std::optional<std::string>& source) override;
+  void listen(const std::string& window, const std::string& event, std::int64_t id) override;
+  void unlisten(const std::string& window, const std::string& event, std::int64_t id) override;
+  void exit(int code) override;
+  void dispatch(std::function<void()> task) override;
+
+  // Runs `body` as the body of an async function in the page of `label` and hands its JSON
+  // result (or the error text) to `done` on the main loop.
+  void evaluate(const std::string& label, const std::string& body,
+                std::function<void(bool ok, std::string result)> done);
+
+  // Runs the main loop until exit() is asked for; answers the exit code.
+  int run();
+
+  struct View;
+
+ private:
+  View& view(std::string_view label) const;
+  void request_close(View& view);
+  void emit_to_view(View& view, const std::string& event, const host::json& payload,
+                    const std::optional<std::string>& source);
+  std::string injected_script(const View& view) const;
+  host::CommandTable window_commands();
+  host::CommandTable webview_commands();
+  std::string current_theme() const;
+
+  static void serve_scheme(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer view);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer view);
+  static void on_destroy(GtkWidget*, gpointer view);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer view);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer view);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer view);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer view);
+  static void on_theme_changed(GtkSettings*, GParamSpec*, gpointer self);
+
+  const context::AppContext& context_;
+  host::PluginRegistry& registry_;
+  const host::Dispatcher* dispatcher_ = nullptr;
+  host::OsInfo os_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::map<std::string, std::unique_ptr<View>, std::less<>> views_;
+  int exit_code_ = 0;
+  bool exiting_ = false;
+  bool system_prefers_dark_ = false;
+  std::string last_theme_;
+};
+
+}  // namespace swk::gtk

@@ -1,0 +1,57 @@
+// The one place every call from a page goes through: the origin check, the program's own commands
+// by exact name, then the permission check and the plugin command.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/context/permissions.hpp"
+#include "lib/host/plugin.hpp"
+#include "lib/host/settings.hpp"
+#include "lib/host/worker_pool.hpp"
+
+namespace swk::host {
+
+struct CallResult {
+  bool ok = true;
+  json value;         // the answer when ok
+  std::string error;  // the error text otherwise
+  static CallResult success(json v) { return {true, std::move(v), {}}; }
+  static CallResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+// Always called on the main loop's thread, exactly once per call.
+using Reply = std::function<void(CallResult)>;
+
+struct ProgramCommands {
+  SystemSettings* settings = nullptr;
+  // Installs the offline Bible named by {path, language}; runs on a worker thread and answers the
+  // success text or throws CommandError.
+  std::function<std::string(const CallContext&, const json& args)> process_offline_bible;
+};
+
+class Dispatcher {
+ public:
+  Dispatcher(const PluginRegistry& registry, const context::PermissionSet& permissions, ProgramCommands program,
+             WorkerPool& workers);
+
+  void dispatch(const CallContext& call, const std::string& command, const json& args, Reply reply) const;
+
+  // The program's own commands, by exact, case-sensitive name; false when `command` is not one.
+  bool invoke_handler(const CallContext& call, const std::string& command, const json& args,
+                      const Reply& reply) const;
+
+ private:
+  void run(const CallContext& call, const std::string& command, const Command& handler, const json& args,
+           Reply reply) const;
+  const PluginRegistry& registry_;
+  const context::PermissionSet& permissions_;
+  ProgramCommands program_;
+  WorkerPool& workers_;
+};
+
+// Runs a command body and folds its failure into the call's error text.
+CallResult run_guarded(const std::string& command, const std::function<json()>& body);
+
+}  // namespace swk::host

@@ -1,0 +1,95 @@
+#include "lib/host/plugin.hpp"
+
+#include <stdexcept>
+
+namespace swk::host {
+
+bool Host::has_window(std::string_view label) const {
+  for (const std::string& l : window_labels())
+    if (l == label) return true;
+  return false;
+}
+
+void PluginRegistry::add(Plugin plugin) {
+  if (has_plugin(plugin.name)) throw std::logic_error("plugin " + plugin.name + " registered twice");
+  entries_.push_back({false, std::move(plugin)});
+}
+
+void PluginRegistry::add_window_event_hook(std::function<void(Host&, const std::string&, WindowEvent&)> hook) {
+  Entry entry{true, {}};
+  entry.plugin.name = kWindowEventHookName;
+  entry.plugin.window_event = std::move(hook);
+  entries_.push_back(std::move(entry));
+}
+
+Plugin* PluginRegistry::find_plugin(std::string_view name) {
+  for (Entry& e : entries_)
+    if (!e.is_hook && e.plugin.name == name) return &e.plugin;
+  return nullptr;
+}
+
+void PluginRegistry::add_commands(std::string_view plugin, std::map<std::string, Command, std::less<>> commands) {
+  Plugin* p = find_plugin(plugin);
+  if (!p) throw std::logic_error("no plugin " + std::string(plugin));
+  for (auto& [name, command] : commands) p->commands[name] = std::move(command);
+}
+
+const Command* PluginRegistry::find(std::string_view module, std::string_view command) const {
+  for (const Entry& e : entries_) {
+    if (e.is_hook || e.plugin.name != module) continue;
+    auto it = e.plugin.commands.find(command);
+    return it == e.plugin.commands.end() ? nullptr : &it->second;
+  }
+  return nullptr;
+}
+
+bool PluginRegistry::has_plugin(std::string_view name) const {
+  for (const Entry& e : entries_)
+    if (!e.is_hook && e.plugin.name == name) return true;
+  return false;
+}
+
+std::vector<std::string> PluginRegistry::order() const {
+  std::vector<std::string> names;
+  for (const Entry& e : entries_) names.push_back(e.plugin.name);
+  return names;
+}
+
+void PluginRegistry::run_setup(Host& host) const {
+  for (const Entry& e : entries_)
+    if (e.plugin.setup) e.plugin.setup(host);
+}
+
+void PluginRegistry::run_window_ready(Host& host, const std::string& label) const {
+  for (const Entry& e : entries_) {
+    if (!e.plugin.window_ready) continue;
+    try {
+      e.plugin.window_ready(host, label);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void PluginRegistry::run_window_event(Host& host, const std::string& label, WindowEvent& event) const {
+  for (const Entry& e : entries_) {
+    if (!e.plugin.window_event) continue;
+    try {
+      e.plugin.window_event(host, label, event);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void register_operation_module(PluginRegistry& registry, const std::string& module,
+                               std::vector<ops::OpCommand> table) {
+  std::map<std::string, Command, std::less<>> commands;
+  for (ops::OpCommand& op : table) {
+    auto run = std::move(op.run);
+    commands[op.name] = Command{op.blocking, [run = std::move(run)](const CallContext&, const json& args) {
+                                  return run(args);
+                                }};
+  }
+  registry.add_commands(module, std::move(commands));
+}
+
+}  // namespace swk::host

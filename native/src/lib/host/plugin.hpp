@@ -1,0 +1,85 @@
+// Plugins in registration order: each has a name (the prefix of its commands), its commands and
+// its hooks. Hooks run in registration order.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/host/host.hpp"
+#include "lib/ops/op.hpp"
+
+namespace swk::host {
+
+// Who is calling: injected by the host from the web view the call came through, never read from
+// the call's arguments.
+struct CallContext {
+  Host* host = nullptr;
+  std::optional<std::string> window;  // the calling window's label
+  std::string origin;                 // the calling page's origin
+};
+
+struct Command {
+  bool blocking = false;  // true: runs on a worker thread, never on the main loop
+  std::function<json(const CallContext&, const json& args)> run;
+};
+
+enum class WindowEventKind { CloseRequested, Focused, Blurred, Moved, Resized, Destroyed, ThemeChanged };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  bool close_prevented = false;  // a hook that cancels a close request sets it
+};
+
+struct Plugin {
+  std::string name{};
+  std::map<std::string, Command, std::less<>> commands{};
+  std::function<void(Host&)> setup{};
+  std::function<void(Host&, const std::string& label)> window_ready{};
+  std::function<void(Host&, const std::string& label, WindowEvent&)> window_event{};
+};
+
+class PluginRegistry {
+ public:
+  // Throws std::logic_error for a name registered twice.
+  void add(Plugin plugin);
+  // The application's own window-event hook, in its place among the plugins.
+  void add_window_event_hook(std::function<void(Host&, const std::string&, WindowEvent&)> hook);
+
+  // Adds commands to a registered plugin (the framework's own modules are filled by the adapter).
+  void add_commands(std::string_view plugin, std::map<std::string, Command, std::less<>> commands);
+
+  const Command* find(std::string_view module, std::string_view command) const;
+  bool has_plugin(std::string_view name) const;
+
+  // Names in registration order; the window-event hook appears as "(window-event hook)".
+  std::vector<std::string> order() const;
+
+  // A failing setup hook stops start-up: its exception propagates.
+  void run_setup(Host& host) const;
+  // Window hooks ignore every failure of their window operations.
+  void run_window_ready(Host& host, const std::string& label) const;
+  void run_window_event(Host& host, const std::string& label, WindowEvent& event) const;
+
+ private:
+  struct Entry {
+    bool is_hook = false;
+    Plugin plugin;
+  };
+  std::vector<Entry> entries_;
+  Plugin* find_plugin(std::string_view name);
+};
+
+// Turns an operation module's table into the commands `plugin:<module>|<name>` of a registered
+// plugin; blocking operations run on workers.
+void register_operation_module(PluginRegistry& registry, const std::string& module,
+                               std::vector<ops::OpCommand> table);
+
+inline constexpr const char* kWindowEventHookName = "(window-event hook)";
+
+}  // namespace swk::host

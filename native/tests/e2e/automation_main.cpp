@@ -1,0 +1,89 @@
+// The host with a test-only automation channel. When SWK_AUTOMATION_SOCKET names a path, a Unix
+// socket there takes one JSON request per line, {"id", "label", "body"}, runs `body` as the body
+// of an async function in the window `label` and answers {"id", "ok", "value"} or
+// {"id", "ok": false, "error"} on one line. Built only into the end-to-end executable.
+#include <cstdlib>
+#include <string>
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <nlohmann/json.hpp>
+
+#include "lib/gtk/app.hpp"
+#include "lib/gtk/gtk_host.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+
+struct Connection {
+  swk::gtk::GtkHost* host;
+  GSocketConnection* connection;
+  GDataInputStream* input;
+  GOutputStream* output;
+};
+
+void read_next(Connection* c);
+
+void on_line(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  gsize length = 0;
+  char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+  if (!line) {
+    g_object_unref(c->input);
+    g_object_unref(c->connection);
+    delete c;
+    return;
+  }
+  json request = json::parse(line, nullptr, false);
+  g_free(line);
+  const json id = request.is_object() ? request.value("id", json()) : json();
+  auto reply = [c, id](bool ok, const std::string& value) {
+    json answer = {{"id", id}, {"ok", ok}};
+    if (ok)
+      answer["value"] = json::parse(value, nullptr, false);
+    else
+      answer["error"] = value;
+    const std::string text = answer.dump() + "\n";
+    g_output_stream_write_all(c->output, text.data(), text.size(), nullptr, nullptr, nullptr);
+  };
+  if (!request.is_object()) {
+    reply(false, "bad request");
+  } else {
+    c->host->evaluate(request.value("label", "main"), request.value("body", ""), reply);
+  }
+  read_next(c);
+}
+
+void read_next(Connection* c) {
+  g_data_input_stream_read_line_async(c->input, G_PRIORITY_DEFAULT, nullptr, on_line, c);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer host) {
+  auto* c = new Connection{static_cast<swk::gtk::GtkHost*>(host), G_SOCKET_CONNECTION(g_object_ref(connection)),
+                           nullptr, nullptr};
+  c->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+  c->output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+  read_next(c);
+  return TRUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return swk::gtk::process_entry(argc, argv, [](swk::gtk::GtkHost& host) {
+    const char* path = std::getenv("SWK_AUTOMATION_SOCKET");
+    if (!path || !*path) return;
+    GSocketService* service = g_socket_service_new();
+    GSocketAddress* address = g_unix_socket_address_new(path);
+    GError* error = nullptr;
+    if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
+      g_printerr("automation socket: %s\n", error->message);
+      g_error_free(error);
+    }
+    g_object_unref(address);
+    g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), &host);
+    g_socket_service_start(service);
+  });
+}

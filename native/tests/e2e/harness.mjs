@@ -1,0 +1,102 @@
+// Starts the end-to-end host under its own Xvfb with a throw-away home, and drives its windows
+// through the test-only automation socket.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(':' + text.trim());
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return { display, stop: () => xvfb.kill('SIGTERM') };
+}
+
+export async function startHost({ display, executable = process.env.SWK_E2E_HOST } = {}) {
+  if (!executable) throw new Error('SWK_E2E_HOST names no host executable');
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-'));
+  const socket = path.join(home, 'automation.sock');
+  fs.rmSync(socket, { force: true });
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_RUNTIME_DIR: home,
+    SWK_AUTOMATION_SOCKET: socket,
+    NO_AT_BRIDGE: '1',
+    GSETTINGS_BACKEND: 'memory',
+  };
+  delete env.WAYLAND_DISPLAY;
+  const startedAt = Date.now();
+  const child = spawn(executable, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  for (let i = 0; !fs.existsSync(socket); i++) {
+    if (child.exitCode !== null || i > 500) throw new Error('host did not open its automation socket');
+    await sleep(20);
+  }
+  const conn = net.connect(socket);
+  await new Promise((resolve, reject) => conn.once('connect', resolve).once('error', reject));
+  const pending = new Map();
+  let buffer = '';
+  let nextId = 0;
+  conn.on('data', (d) => {
+    buffer += d;
+    for (let i; (i = buffer.indexOf('\n')) >= 0; ) {
+      const answer = JSON.parse(buffer.slice(0, i));
+      buffer = buffer.slice(i + 1);
+      pending.get(answer.id)?.(answer);
+      pending.delete(answer.id);
+    }
+  });
+  conn.on('error', () => {});
+
+  // Runs `body` as an async function body in window `label`; resolves with its JSON value.
+  const evaluate = (label, body) =>
+    new Promise((resolve, reject) => {
+      const id = ++nextId;
+      pending.set(id, (a) => (a.ok ? resolve(a.value) : reject(new Error(a.error))));
+      conn.write(JSON.stringify({ id, label, body }) + '\n');
+    });
+
+  // Waits until the window's page runs on our scheme with the host object injected and loaded.
+  const waitForPage = async (label, timeoutMs = 15000) => {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        const ready = await evaluate(
+          label,
+          "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__",
+        );
+        if (ready) return;
+      } catch {}
+      if (Date.now() > until) throw new Error(`window ${label} did not load`);
+      await sleep(50);
+    }
+  };
+
+  const stop = async () => {
+    conn.destroy();
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 3000);
+      await exited;
+      clearTimeout(timer);
+    }
+    fs.rmSync(home, { recursive: true, force: true });
+  };
+  return { child, home, startedAt, evaluate, waitForPage, exited, stop };
+}
