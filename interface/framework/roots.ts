@@ -16,16 +16,15 @@ import {
   NotesServiceProvider,
   NotificationServiceProvider,
   PreferencesServiceProvider,
-  RoutePatternServiceProvider,
   SchedulesServiceProvider,
   SearchServiceProvider,
   ShareServiceProvider,
   TrayForwardingProvider,
-  UiServiceProvider,
   UpdateServiceProvider,
   UserServiceProvider,
   WindowServiceProvider,
 } from './providers/pending';
+import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
 import { configuration } from '../config';
 

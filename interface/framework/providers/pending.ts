@@ -7,11 +7,9 @@ import { ServiceProvider } from '../application';
 import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
-export class RoutePatternServiceProvider extends ServiceProvider {}
 export class DeeplinkServiceProvider extends ServiceProvider {}
 export class PreferencesServiceProvider extends ServiceProvider {}
 export class ApiServiceProvider extends ServiceProvider {}
-export class UiServiceProvider extends ServiceProvider {}
 export class UserServiceProvider extends ServiceProvider {}
 export class LanguagesServiceProvider extends ServiceProvider {}
 export class BibleServiceProvider extends ServiceProvider {}
