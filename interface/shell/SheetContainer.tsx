@@ -178,7 +178,9 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
   }, [contentKey, variant]);
 
   const dragHandle = useDrag(
-    ({ first, last, tap, movement: [, travel], event }) => {
+    ({ first, last, tap, xy: [, y], initial: [, startY], event }) => {
+      // Travel from where the press began, so the sheet's edge stays under the pointer.
+      const travel = y - startY;
       if (tap) {
         setMinimized((was) => !was);
         return;
