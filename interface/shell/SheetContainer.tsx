@@ -110,6 +110,8 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
   const onClose = useRef<(() => unknown) | null>(null);
   const onDirtyCloseAttempt = useRef<(() => unknown) | null>(null);
   const dragStart = useRef(0);
+  /** Whether this drag already asked to close, so a dirty sheet asks its content once per drag. */
+  const dragClosed = useRef(false);
   const closed = useRef(false);
 
   const setDirty = useCallback((flag: boolean) => {
@@ -186,6 +188,7 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
         return;
       }
       if (first) {
+        dragClosed.current = false;
         dragStart.current = minimized ? minimizedHeight(safeAreaBottom()) : Math.min(height, heightCap(variant));
         setMinimized(false);
         setDragging(true);
@@ -193,7 +196,8 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
       }
       const next = dragHeight(dragStart.current, travel, variant);
       setHeight(next);
-      if (next <= SHEET_MIN_DRAG) {
+      if (next <= SHEET_MIN_DRAG && !dragClosed.current) {
+        dragClosed.current = true;
         setDragging(false);
         document.body.style.userSelect = '';
         requestClose();
