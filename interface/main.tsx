@@ -1,7 +1,7 @@
 import './assets/styles.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { Toaster } from 'react-hot-toast';
+import { Toaster } from './shell/toasts';
 import { ErrorBoundary } from './framework/ErrorBoundary';
 import { ContextProvider } from './framework/react';
 import { StageBase, BootMark } from './framework/page';

@@ -13,16 +13,15 @@ import {
   LibraryServiceProvider,
   NotesServiceProvider,
   NotificationServiceProvider,
-  RoutePatternServiceProvider,
   SchedulesServiceProvider,
   SearchServiceProvider,
   ShareServiceProvider,
   TrayForwardingProvider,
-  UiServiceProvider,
   UpdateServiceProvider,
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
+import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';

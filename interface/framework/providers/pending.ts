@@ -7,9 +7,7 @@ import { ServiceProvider } from '../application';
 import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
-export class RoutePatternServiceProvider extends ServiceProvider {}
 export class DeeplinkServiceProvider extends ServiceProvider {}
-export class UiServiceProvider extends ServiceProvider {}
 export class LanguagesServiceProvider extends ServiceProvider {}
 export class BibleServiceProvider extends ServiceProvider {}
 export class AudioServiceProvider extends ServiceProvider {}

@@ -1,0 +1,144 @@
+import { cloneElement, useCallback, useRef, useState, type ReactElement, type ReactNode } from 'react';
+import { motion } from 'motion/react';
+import { useReactiveService } from '../framework/react';
+import { isPhone } from '../sharing/platform';
+import { SheetContainer } from './SheetContainer';
+import type { MenuState, Stage } from './stage';
+
+/* eslint-disable @typescript-eslint/no-explicit-any */
+
+const SPRING = { type: 'spring', stiffness: 300, damping: 30 } as const;
+
+/** The current screen in a full-size panel, which slides aside while the side menu is open. */
+export function ScreenLayer() {
+  const stage = useReactiveService<Stage>('stage');
+  const menu = useReactiveService<MenuState>('menu');
+  const screen = stage.getCurrentScreen();
+  const open = menu.state.open;
+  const aside = isPhone
+    ? { rotate: 5, x: typeof window === 'undefined' ? 0 : window.innerWidth - 100, y: 20 }
+    : { scale: 0.9, filter: 'blur(1px)', x: 300 };
+  return (
+    <motion.div
+      data-layer="screen"
+      className={`absolute inset-0 overflow-hidden bg-default ${open ? 'rounded-2xl shadow-2xl' : ''}`}
+      animate={open ? aside : { scale: 1, filter: 'blur(0px)', x: 0, y: 0, rotate: 0 }}
+      transition={SPRING}
+      onClick={open ? () => menu.close() : undefined}
+    >
+      <div className={`h-full w-full ${open ? 'pointer-events-none' : ''}`}>{screen?.resolved ?? null}</div>
+    </motion.div>
+  );
+}
+
+/** The current sheet in the sheet frame; the frame's close pops the sheet layer. */
+export function SheetLayer() {
+  const stage = useReactiveService<Stage>('stage');
+  const sheet = stage.getCurrentSheet();
+  if (!sheet) return null;
+  return (
+    <SheetContainer
+      key={sheet._key}
+      name={sheet.component}
+      ontop={!!sheet.ontop}
+      overlay={!!sheet.overlay}
+      variant={(sheet.variant as string) ?? 'default'}
+      props={sheet.props ?? {}}
+      close={() => stage.popSheet()}
+    >
+      {sheet.resolved}
+    </SheetContainer>
+  );
+}
+
+/** The current modal in the modal frame; the frame's close pops the modal layer. */
+export function ModalLayer() {
+  const stage = useReactiveService<Stage>('stage');
+  const modal = stage.getCurrentModal();
+  if (!modal) return null;
+  return (
+    <ModalContainer key={modal._key} ontop={!!modal.ontop} overlay={!!modal.overlay} close={() => stage.popModal()}>
+      {modal.resolved}
+    </ModalContainer>
+  );
+}
+
+/** The current effect, centred over the base area; pointer input passes except on the effect. */
+export function EffectLayer() {
+  const stage = useReactiveService<Stage>('stage');
+  const effect = stage.getCurrentEffect();
+  if (!effect) return null;
+  return (
+    <div
+      data-layer="effect"
+      className={`pointer-events-none absolute inset-0 flex items-center justify-center ${effect.overlay ? 'bg-black/30' : ''}`}
+      style={{ zIndex: effect.ontop ? 99 : 40 }}
+    >
+      <div className="pointer-events-auto" onClick={(event) => event.stopPropagation()}>
+        {effect.resolved}
+      </div>
+    </div>
+  );
+}
+
+interface ModalContainerProps {
+  ontop?: boolean;
+  overlay?: boolean;
+  close: () => void;
+  children?: ReactNode;
+}
+
+/** A centred dialog; `close` fades it out, and the frame pops the layer once it has gone. */
+export function ModalContainer({ ontop = true, overlay = true, close, children }: ModalContainerProps) {
+  const [leaving, setLeaving] = useState(false);
+  const onClose = useRef<(() => unknown) | null>(null);
+  const start = useCallback(() => setLeaving(true), []);
+  const setOnClose = useCallback((fn: (() => unknown) | null) => {
+    onClose.current = fn;
+  }, []);
+  const content = children
+    ? cloneElement(children as ReactElement<any>, { close: start, setOnClose })
+    : null;
+  return (
+    <div className="pointer-events-none fixed inset-0 flex items-center justify-center" style={{ zIndex: ontop ? 90 : 60 }}>
+      {overlay ? (
+        <motion.div
+          data-modal-overlay=""
+          className="pointer-events-auto absolute inset-0 bg-black/40"
+          initial={{ opacity: 0 }}
+          animate={{ opacity: leaving ? 0 : 1 }}
+          onClick={start}
+        />
+      ) : null}
+      <motion.div
+        role="dialog"
+        className="pointer-events-auto relative max-h-[75vh] w-full max-w-[min(24rem,calc(100vw-4rem))] overflow-auto rounded-2xl bg-white shadow-2xl dark:bg-dark"
+        initial={{ opacity: 0, y: 30 }}
+        animate={leaving ? { opacity: 0, y: 30 } : { opacity: 1, y: 0 }}
+        transition={{ ...SPRING, duration: 0.3 }}
+        onAnimationComplete={() => {
+          if (!leaving) return;
+          onClose.current?.();
+          close();
+        }}
+      >
+        {content}
+      </motion.div>
+    </div>
+  );
+}
+
+/**
+ * The base: lays out the stage's layers in the area "base". The side menu, title bar and status
+ * bar join it with the main menu.
+ */
+export function MainMenu() {
+  return (
+    <div id="base" className="fixed inset-0 overflow-hidden">
+      <ScreenLayer />
+      <SheetLayer />
+      <ModalLayer />
+      <EffectLayer />
+    </div>
+  );
+}

@@ -1,0 +1,37 @@
+import { ServiceProvider } from '../framework/application';
+import type { Container } from '../framework/container';
+import type { ConfigRepository } from '../framework/config';
+import { MainMenu } from './layers';
+import { Router } from './router';
+import { MenuState, Stage } from './stage';
+import { WindowTitle } from './title';
+
+/** The two parameter patterns every window knows before any feature adds its own. */
+export class RoutePatternServiceProvider extends ServiceProvider {
+  override boot(container: Container): void {
+    container
+      .make<Router>('router')
+      .pattern('ulid', /[a-z0-9]{26}/)
+      .pattern('category', /books|study|courses|radio|collections/);
+  }
+}
+
+/** The shell's services: the side menu's state, the stage, the router and the window title. */
+export class UiServiceProvider extends ServiceProvider {
+  override register(container: Container): void {
+    container.reactive('menu', () => new MenuState());
+    container.reactive('stage', (c: Container) => new Stage(c.make<MenuState>('menu')));
+    container.singleton('router', () => new Router());
+    container.reactive('title', (c: Container) => {
+      const config = c.bound('config') ? c.make<ConfigRepository>('config') : null;
+      const name = config?.get('app.name', 'Scrollwick');
+      return new WindowTitle(typeof name === 'string' && name !== '' ? name : 'Scrollwick');
+    });
+  }
+
+  override boot(container: Container): void {
+    const stage = container.make<Stage>('stage');
+    stage.register('menu', MainMenu);
+    stage.pushBase('menu');
+  }
+}
