@@ -52,8 +52,11 @@ test('commands answer values and reject with plain error texts', async () => {
     err: 'command plugin:sharesheet|share_text not found', type: 'string',
   });
   assert.deepEqual(await call('main', 'plugin:nope|x', {}), { err: 'plugin:nope|x not allowed', type: 'string' });
-  assert.deepEqual(await call('main', 'process_offline_bible', { path: 'downloads/eng.tar', language: 'eng' }), {
-    err: 'process_offline_bible is not available', type: 'string',
+  const install = await call('main', 'process_offline_bible', { path: 'downloads/eng.tar', language: 'eng' });
+  assert.equal(install.type, 'string');
+  assert.match(install.err, /^Failed to open file \/.*\/downloads\/eng\.tar: No such file or directory$/);
+  assert.deepEqual(await call('main', 'process_offline_bible', { path: '/etc/passwd', language: 'eng' }), {
+    err: 'Invalid archive path: expected downloads/eng.tar', type: 'string',
   });
   assert.deepEqual(await call('main', 'open_popover', {}), { ok: null });
   assert.deepEqual(await call('tray', 'plugin:window|is_visible', {}), { ok: true });

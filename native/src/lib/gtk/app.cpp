@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "api/download/process_offline_bible.hpp"
 #include "lib/context/context.hpp"
 #include "lib/context/embedded.hpp"
 #include "lib/gtk/desktop_settings.hpp"
@@ -12,6 +13,10 @@
 #include "lib/host/env.hpp"
 #include "lib/host/startup.hpp"
 #include "lib/host/worker_pool.hpp"
+#include "lib/ops/fs.hpp"
+#include "lib/ops/http.hpp"
+#include "lib/ops/path.hpp"
+#include "lib/ops/sql.hpp"
 
 namespace swk::gtk {
 
@@ -50,14 +55,23 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   gtk_host.register_framework_modules(registry);
   host::assemble_plugins(registry, context->config);
 
-  // The operation tables plug in here, each into its registered plugin:
-  //   host::register_operation_module(registry, "fs", ops::fs_commands(path_guard, ...));
-  //   ... "path", "sql", "http" (with context::make_path_guard / make_url_guard).
+  // One SQL registry for the whole application: every window shares a database by its address,
+  // and the installer closes that address while it replaces the file.
+  const AppFolders& folders = context->folders;
+  ops::SqlRegistry sql(folders);
+  host::register_operation_module(
+      registry, "fs", ops::fs_commands(folders, context::make_path_guard(context->permissions, folders, "fs")));
+  host::register_operation_module(registry, "resources", ops::resources_commands());
+  host::register_operation_module(registry, "path", ops::path_commands(folders));
+  host::register_operation_module(registry, "sql", ops::sql_commands(folders, sql));
+  host::register_operation_module(registry, "http",
+                                  ops::http_commands(context::make_url_guard(context->permissions, "http")));
 
   host::ProgramCommands program;
   program.settings = &settings;
-  // process_offline_bible: the offline Bible installer plugs in here; until then the command
-  // answers "process_offline_bible is not available".
+  program.process_offline_bible = [&folders, &sql](const host::CallContext&, const host::json& args) {
+    return download::process_offline_bible(args, folders, sql);
+  };
   host::Dispatcher dispatcher(registry, context->permissions, program, workers);
   gtk_host.set_dispatcher(&dispatcher);
 
