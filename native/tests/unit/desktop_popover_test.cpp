@@ -206,7 +206,7 @@ TEST(Popover, NoMonitorStillReportsShowFailure) {
 namespace swk::desktop {
 namespace {
 
-TEST(PopoverSetup, CreatesHiddenWindowThenRegistersAndPrefixesTheFirstError) {
+TEST(PopoverSetup, CreatesHiddenWindowThenRegistersAndStopsAtTheFirstError) {
   std::vector<std::string> log;
   setup_app(
       [&](const PopoverWindowSettings& s) {
@@ -227,7 +227,7 @@ TEST(PopoverSetup, CreatesHiddenWindowThenRegistersAndPrefixesTheFirstError) {
               [&] { registered = true; });
     FAIL();
   } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "Failed to setup app: no display");
+    EXPECT_STREQ(e.what(), "no display");  // start-up adds its one prefix
   }
   EXPECT_FALSE(registered);
   EXPECT_THROW(setup_app([](const PopoverWindowSettings&) {}, [] { throw CommandError("x"); }), CommandError);

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "lib/command_error.hpp"
-#include "lib/desktop/deep_link_schemes.hpp"
+#include "../fixtures/config_schemes.hpp"
 #include "lib/desktop/file_io.hpp"
 #include "lib/desktop/scheme_desktop_entry.hpp"
 #include "lib/desktop/scheme_registry.hpp"
@@ -55,7 +55,7 @@ TEST(DesktopEntry, ExecQuoting) {
 }
 
 TEST(DesktopEntry, Text) {
-  EXPECT_EQ(desktop_entry_text("/opt/Scroll wick/scrollwick", "Scrollwick", "scroll.wick.app", kDeepLinkSchemes),
+  EXPECT_EQ(desktop_entry_text("/opt/Scroll wick/scrollwick", "Scrollwick", "scroll.wick.app", testing::config_schemes()),
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Version=1.5\n"
@@ -97,7 +97,7 @@ TEST(MimeApps, MergeFixtures) {
       {"already registered is unchanged", "[Default Applications]\n" + ours, "[Default Applications]\n" + ours},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(merge_default_handlers(c.before, "scroll.wick.app.desktop", kDeepLinkSchemes), c.after) << c.name;
+    EXPECT_EQ(merge_default_handlers(c.before, "scroll.wick.app.desktop", testing::config_schemes()), c.after) << c.name;
 }
 
 class SchemeFiles : public ::testing::Test {
@@ -119,11 +119,11 @@ TEST_F(SchemeFiles, PathsFollowXdgVariablesWithHomeFallback) {
       return it == vars.end() ? nullptr : it->second.c_str();
     };
   };
-  auto p = scheme_registration_paths(kDesktopEntryName, env({{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}));
+  auto p = scheme_registration_paths(desktop_entry_id("scroll.wick.app"), env({{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}));
   EXPECT_EQ(p.desktop_entry, "/d/applications/scroll.wick.app.desktop");
   EXPECT_EQ(p.mimeapps_list, "/c/mimeapps.list");
   // Relative values are not valid base folders.
-  p = scheme_registration_paths(kDesktopEntryName, env({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}}));
+  p = scheme_registration_paths(desktop_entry_id("scroll.wick.app"), env({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}}));
   EXPECT_EQ(p.desktop_entry, "/h/.local/share/applications/scroll.wick.app.desktop");
   EXPECT_EQ(p.mimeapps_list, "/h/.config/mimeapps.list");
 }
@@ -139,10 +139,10 @@ TEST_F(SchemeFiles, RegisterWritesBothFilesAndKeepsLinkAndMode) {
   const SchemeRegistrationPaths paths{root / "data/applications/scroll.wick.app.desktop",
                                       root / "config/mimeapps.list"};
   register_url_schemes(paths, "/usr/bin/scrollwick", "Scrollwick", "scroll.wick.app",
-                       kDesktopEntryName, kDeepLinkSchemes);
+                       desktop_entry_id("scroll.wick.app"), testing::config_schemes());
 
   EXPECT_EQ(try_read_file(paths.desktop_entry),
-            desktop_entry_text("/usr/bin/scrollwick", "Scrollwick", "scroll.wick.app", kDeepLinkSchemes));
+            desktop_entry_text("/usr/bin/scrollwick", "Scrollwick", "scroll.wick.app", testing::config_schemes()));
   EXPECT_TRUE(fs::is_symlink(paths.mimeapps_list));
   const auto merged = try_read_file(root / "dotfiles/mimeapps.list");
   ASSERT_TRUE(merged);

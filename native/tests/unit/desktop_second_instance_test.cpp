@@ -7,7 +7,7 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/deep_link_filter.hpp"
-#include "lib/desktop/deep_link_schemes.hpp"
+#include "../fixtures/config_schemes.hpp"
 #include "lib/desktop/second_instance.hpp"
 
 namespace swk::desktop {
@@ -37,7 +37,7 @@ TEST(DeepLink, Filter) {
       {{}, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(deep_link_from_args(c.args, kDeepLinkSchemes), c.link)
+    EXPECT_EQ(deep_link_from_args(c.args, testing::config_schemes()), c.link)
         << (c.args.size() > 1 ? c.args[1] : "(no argument)");
   }
 }
@@ -136,7 +136,7 @@ TEST(SecondInstance, EmitsDeepLinkBeforeWindowsThenPrintsTheLine) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
   std::vector<std::vector<std::string>> emitted;
-  on_second_instance(w, {"/usr/bin/scrollwick", "bible://link/a"}, kDeepLinkSchemes,
+  on_second_instance(w, {"/usr/bin/scrollwick", "bible://link/a"}, testing::config_schemes(),
                      [&](const std::vector<std::string>& urls) {
                        EXPECT_TRUE(w.log.empty()) << "the event goes out before the windows are asked";
                        emitted.push_back(urls);
@@ -156,7 +156,7 @@ TEST(SecondInstance, EmitsDeepLinkBeforeWindowsThenPrintsTheLine) {
   FakeWindows again;
   again.visible = {{"main", false}};
   std::FILE* sink = std::tmpfile();
-  on_second_instance(again, {"/usr/bin/scrollwick"}, kDeepLinkSchemes,
+  on_second_instance(again, {"/usr/bin/scrollwick"}, testing::config_schemes(),
                      [&](const std::vector<std::string>&) { ADD_FAILURE() << "emitted"; }, sink);
   std::fclose(sink);
   EXPECT_EQ(again.log.back(), "focus");

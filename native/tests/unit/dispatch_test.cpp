@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../fixtures/temp_dir.hpp"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -41,6 +43,8 @@ class FakeHost : public Host {
     log.push_back("unlisten " + w + " " + e + " " + std::to_string(id));
   }
   void exit(int code) override { exit_code = code; }
+  // No monitor known: the popover is shown and focused where it is.
+  std::optional<swk::desktop::Monitor> current_monitor(std::string_view) override { return std::nullopt; }
   void dispatch(std::function<void()> task) override {
     std::lock_guard lock(mutex);
     main_loop.push_back(std::move(task));
@@ -64,6 +68,7 @@ class FixedSettings : public SystemSettings {
 };
 
 struct Harness {
+  swk::testing::TempDir config_folder;
   FakeHost host;
   FixedSettings settings;
   PluginRegistry registry;
@@ -76,7 +81,9 @@ struct Harness {
     registry.add({.name = "event", .commands = event_commands()});
     swk::context::AppConfig config = swk::context::build_config();
     registry.add({.name = "app", .commands = app_commands(config)});
-    assemble_plugins(registry, config);
+    swk::AppFolders folders;
+    folders.config = config_folder.path();
+    assemble_plugins(registry, config, make_desktop_state(config, folders, {"/usr/bin/scrollwick"}));
     program.settings = &settings;
     dispatcher = std::make_unique<Dispatcher>(registry, permissions, program, workers);
   }

@@ -10,6 +10,8 @@
 #include "lib/host/settings.hpp"
 #include "lib/host/startup.hpp"
 
+#include "../fixtures/temp_dir.hpp"
+
 using namespace swk::host;
 
 namespace {
@@ -40,8 +42,12 @@ class RecordingHost : public Host {
 }  // namespace
 
 TEST(Startup, PluginsRegisterInTheirFixedOrder) {
+  swk::testing::TempDir dir;
+  swk::AppFolders folders;
+  folders.config = dir.path();
+  const auto config = swk::context::build_config();
   PluginRegistry registry;
-  assemble_plugins(registry, swk::context::build_config());
+  assemble_plugins(registry, config, make_desktop_state(config, folders, {"/usr/bin/scrollwick"}));
   EXPECT_EQ(registry.order(),
             (std::vector<std::string>{"notification", "global-shortcut", "window-state", "window-state-scale",
                                       "single-instance", kWindowEventHookName, "fs", "os", "http", "sql", "opener",
@@ -60,28 +66,11 @@ TEST(Startup, HooksRunInRegistrationOrderAndSwallowFailures) {
   EXPECT_EQ(seen, (std::vector<std::string>{"restore bible-1", "rescale bible-1"}));
 }
 
-TEST(Startup, ClosingMainHidesItOtherWindowsCloseNormally) {
+TEST(Startup, SetupCreatesTheHiddenTrayWindowThenRegistersTheSchemes) {
   RecordingHost host;
-  WindowEvent close{WindowEventKind::CloseRequested};
-  handle_window_event(host, "main", close);
-  EXPECT_TRUE(close.close_prevented);
-  WindowEvent other{WindowEventKind::CloseRequested};
-  handle_window_event(host, "bible-1", other);
-  EXPECT_FALSE(other.close_prevented);
-  WindowEvent blur{WindowEventKind::Blurred};
-  handle_window_event(host, "main", blur);
-  EXPECT_EQ(host.log, std::vector<std::string>{"hide main"});
-
-  host.fail_hide = true;
-  WindowEvent again{WindowEventKind::CloseRequested};
-  EXPECT_NO_THROW(handle_window_event(host, "main", again));
-  EXPECT_TRUE(again.close_prevented);
-}
-
-TEST(Startup, SetupCreatesTheHiddenTrayWindow) {
-  RecordingHost host;
-  setup_app(host, swk::context::build_config());
-  EXPECT_EQ(host.log, std::vector<std::string>{"create tray tray.html hidden undecorated on-top no-taskbar 360x540"});
+  setup_app(host, swk::context::build_config(), [&] { host.log.push_back("schemes"); });
+  EXPECT_EQ(host.log, (std::vector<std::string>{"create tray tray.html hidden undecorated on-top no-taskbar 360x540",
+                                                "schemes"}));
 }
 
 TEST(Startup, ContextThreadHasAnEightMebibyteStackAndPassesFailuresOn) {

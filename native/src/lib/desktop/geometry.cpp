@@ -5,6 +5,17 @@
 
 namespace swk::desktop {
 
+std::optional<Monitor> monitor_at(const std::vector<Monitor>& monitors, Point p) {
+  for (const Monitor& m : monitors) {
+    const Rect& b = m.bounds;
+    // 64-bit sums: a screen at the far edge of the coordinate range must not wrap around.
+    if (p.x >= b.x && int64_t{p.x} < int64_t{b.x} + b.width && p.y >= b.y &&
+        int64_t{p.y} < int64_t{b.y} + b.height)
+      return m;
+  }
+  return std::nullopt;
+}
+
 int32_t clamp_to_i32(int64_t value) {
   constexpr int64_t lo = std::numeric_limits<int32_t>::min();
   constexpr int64_t hi = std::numeric_limits<int32_t>::max();

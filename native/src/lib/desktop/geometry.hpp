@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace swk::desktop {
 
@@ -35,6 +37,10 @@ struct Monitor {
   Rect work_area;  // the screen less panels and task bars
   double scale_factor = 1.0;
 };
+
+// The first monitor whose screen holds the physical point (left and top edges inside, right and
+// bottom edges outside); none when the point lies between or beyond the screens.
+std::optional<Monitor> monitor_at(const std::vector<Monitor>& monitors, Point physical);
 
 // Saturates a 64-bit intermediate result to the signed 32-bit range.
 int32_t clamp_to_i32(int64_t value);

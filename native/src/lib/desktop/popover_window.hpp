@@ -22,8 +22,8 @@ struct PopoverWindowSettings {
 
 inline constexpr PopoverWindowSettings kPopoverWindow{};
 
-// Creates the popover window, then registers the URL schemes. Each step throws on failure; the
-// error is rethrown as swk::CommandError with the text "Failed to setup app: " and the cause.
+// Creates the popover window, then registers the URL schemes. The first failure propagates
+// unchanged and the second step is not taken; start-up reports it with its one prefix.
 void setup_app(const std::function<void(const PopoverWindowSettings&)>& create_window,
                const std::function<void()>& register_schemes);
 

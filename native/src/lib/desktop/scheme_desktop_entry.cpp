@@ -55,6 +55,8 @@ fs::path base_dir(const std::function<const char*(const char*)>& getenv_fn, cons
 
 }  // namespace
 
+std::string desktop_entry_id(std::string_view identifier) { return std::string(identifier) + ".desktop"; }
+
 std::string exec_quoted(std::string_view program_path) {
   if (!is_valid_utf8(program_path))
     throw CommandError("Failed to register the URL schemes: the program path is not valid UTF-8");

@@ -11,6 +11,10 @@
 
 namespace swk::desktop {
 
+// The desktop id under which the program's entry is installed: the application identifier with
+// ".desktop" appended.
+std::string desktop_entry_id(std::string_view identifier);
+
 // The program path as one argument of a desktop entry's Exec key: quoted, with the characters
 // the quoting reserves escaped, literal percent signs doubled, and the key's own string escapes
 // applied. Throws swk::CommandError for a path that is not valid UTF-8.

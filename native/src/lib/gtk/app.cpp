@@ -2,13 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "api/download/process_offline_bible.hpp"
 #include "lib/context/context.hpp"
 #include "lib/context/embedded.hpp"
+#include "lib/desktop/instance_channel.hpp"
 #include "lib/gtk/desktop_settings.hpp"
 #include "lib/gtk/gtk_host.hpp"
+#include "lib/host/desktop_plugins.hpp"
 #include "lib/host/dispatch.hpp"
 #include "lib/host/env.hpp"
 #include "lib/host/startup.hpp"
@@ -27,6 +33,40 @@ int app_main(int argc, char** argv, const StartedHook& started) {
   return run_app(argc, argv, started);
 }
 
+namespace {
+
+// Where hand-overs from later starts go once the event loop runs.
+struct HandOverTarget {
+  GtkHost* host = nullptr;
+  host::DeepLinks* links = nullptr;
+};
+
+// Called on the channel's listener thread: the hand-over is carried out on the main loop, after
+// the windows of the start (their idle source has the higher priority).
+void post_hand_over(HandOverTarget* target, desktop::HandOver message) {
+  struct Pending {
+    HandOverTarget* target;
+    desktop::HandOver message;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer p) -> gboolean {
+        auto* pending = static_cast<Pending*>(p);
+        if (pending->target->host && pending->target->links)
+          host::handle_second_instance(*pending->target->host, *pending->target->links, pending->message.args);
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{target, std::move(message)}, [](gpointer p) { delete static_cast<Pending*>(p); });
+}
+
+std::string working_folder() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+}  // namespace
+
 int run_app(int argc, char** argv, const StartedHook& started) {
   std::unique_ptr<context::AppContext> context;
   try {
@@ -38,6 +78,23 @@ int run_app(int argc, char** argv, const StartedHook& started) {
     std::cerr << "the generated application context failed during creation: " << e.what() << std::endl;
     return 101;
   }
+
+  // One instance per user: a later start hands its arguments to the first and ends before it
+  // opens a display or a window.
+  const std::vector<std::string> args(argv, argv + argc);
+  HandOverTarget hand_over_target;
+  std::unique_ptr<desktop::InstanceChannel> channel;
+  try {
+    channel = desktop::claim_or_hand_over(desktop::instance_channel_paths(context->config.identifier),
+                                          {args, working_folder()},
+                                          [&hand_over_target](desktop::HandOver message) {
+                                            post_hand_over(&hand_over_target, std::move(message));
+                                          });
+  } catch (const std::exception& e) {
+    std::cerr << "failed to reach the running instance: " << e.what() << std::endl;
+    return 1;
+  }
+  if (!channel) return 0;
 
   // Each web process costs tens of MB more with the DMA-BUF renderer under X servers without GPU.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
@@ -53,7 +110,9 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   // Declared after the host: its threads are joined first, while the host they report to lives.
   host::WorkerPool workers(4);
   gtk_host.register_framework_modules(registry);
-  host::assemble_plugins(registry, context->config);
+  host::DesktopState desktop = host::make_desktop_state(context->config, context->folders, args);
+  host::assemble_plugins(registry, context->config, desktop);
+  hand_over_target.links = desktop.deep_links.get();
 
   // One SQL registry for the whole application: every window shares a database by its address,
   // and the installer closes that address while it replaces the file.
@@ -79,9 +138,10 @@ int run_app(int argc, char** argv, const StartedHook& started) {
     GtkHost* host;
     host::PluginRegistry* registry;
     const context::AppConfig* config;
+    const host::DesktopState* desktop;
     const StartedHook* started;
     bool failed = false;
-  } start{&gtk_host, &registry, &context->config, &started};
+  } start{&gtk_host, &registry, &context->config, &desktop, &started};
 
   // Windows are created once the loop runs, as the loop's first work.
   g_idle_add_full(
@@ -90,7 +150,7 @@ int run_app(int argc, char** argv, const StartedHook& started) {
         auto* s = static_cast<Start*>(p);
         try {
           s->host->create_window(host::main_window_options(*s->config));
-          host::setup_app(*s->host, *s->config);
+          host::setup_app(*s->host, *s->config, s->desktop->register_schemes);
           s->registry->run_setup(*s->host);
         } catch (const std::exception& e) {
           std::cerr << "Failed to setup app: " << e.what() << std::endl;
@@ -103,7 +163,11 @@ int run_app(int argc, char** argv, const StartedHook& started) {
       },
       &start, nullptr);
 
-  return gtk_host.run();
+  hand_over_target.host = &gtk_host;
+  const int code = gtk_host.run();
+  // Later starts must not be handed to a host that is going away.
+  channel.reset();
+  return code;
 }
 
 }  // namespace swk::gtk

@@ -1,10 +1,13 @@
 #include "lib/gtk/gtk_host.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <random>
 #include <set>
 
 #include "lib/command_error.hpp"
+#include "lib/desktop/chrome_css.hpp"
 
 namespace swk::gtk {
 
@@ -19,6 +22,9 @@ struct GtkHost::View {
   std::string token;  // proves that a message comes from the script the host injected
   std::map<std::string, std::set<std::int64_t>, std::less<>> listeners;
   int x = INT_MIN, y = INT_MIN, width = -1, height = -1;
+  // Size and position (logical) when the window was last seen on screen: a hidden window reports
+  // these, since GTK's own answers for an unmapped window are guesses.
+  std::optional<GdkRectangle> last_on_screen;
   bool always_on_top = false;
   bool destroyed = false;
 
@@ -95,6 +101,10 @@ GtkHost::~GtkHost() {
   }
   views_.clear();
   if (web_context_) g_object_unref(web_context_);
+  if (chrome_provider_) {
+    gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(chrome_provider_));
+    g_object_unref(chrome_provider_);
+  }
 }
 
 void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
@@ -272,7 +282,11 @@ void GtkHost::create_window(const host::WindowOptions& o) {
 }
 
 void GtkHost::show_window(std::string_view label) { gtk_widget_show(GTK_WIDGET(view(label).window)); }
-void GtkHost::hide_window(std::string_view label) { gtk_widget_hide(GTK_WIDGET(view(label).window)); }
+void GtkHost::hide_window(std::string_view label) {
+  View& v = view(label);
+  remember_geometry(v);
+  gtk_widget_hide(GTK_WIDGET(v.window));
+}
 void GtkHost::focus_window(std::string_view label) { gtk_window_present(view(label).window); }
 
 void GtkHost::emit_to_view(View& v, const std::string& event, const json& payload,
@@ -325,6 +339,8 @@ void GtkHost::dispatch(std::function<void()> task) {
 
 int GtkHost::run() {
   if (!exiting_) gtk_main();
+  // The windows still exist: the plugins record them one last time.
+  registry_.run_exit(*this);
   return exit_code_;
 }
 
@@ -421,6 +437,7 @@ gboolean GtkHost::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkHost::on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer data) {
   auto* v = static_cast<View*>(data);
+  v->host->remember_geometry(*v);
   const int scale = gtk_widget_get_scale_factor(widget);
   if (e->x != v->x || e->y != v->y) {
     v->x = e->x;
@@ -493,6 +510,176 @@ void GtkHost::evaluate(const std::string& label, const std::string& body,
       callback);
 }
 
+namespace {
+
+int floor_div(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+
+desktop::Rect physical(const GdkRectangle& r, int scale) {
+  return {desktop::clamp_to_i32(int64_t{r.x} * scale), desktop::clamp_to_i32(int64_t{r.y} * scale),
+          static_cast<uint32_t>(std::max(0, r.width)) * static_cast<uint32_t>(scale),
+          static_cast<uint32_t>(std::max(0, r.height)) * static_cast<uint32_t>(scale)};
+}
+
+desktop::Monitor monitor_of(GdkMonitor* m) {
+  desktop::Monitor out;
+  const char* model = gdk_monitor_get_model(m);
+  out.name = model ? model : "";
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(m));
+  GdkRectangle r;
+  gdk_monitor_get_geometry(m, &r);
+  out.bounds = physical(r, scale);
+  gdk_monitor_get_workarea(m, &r);
+  out.work_area = physical(r, scale);
+  out.scale_factor = scale;
+  return out;
+}
+
+int scale_of(GtkWindow* w) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w))); }
+
+// A size or position argument: {"Logical": {...}} or {"Physical": {...}} with finite numbers.
+std::pair<double, double> dimension_arg(const json& args, const char* a, const char* b, int scale, bool positive,
+                                        const char* command) {
+  const json value = args.value("value", json());
+  const json* inner = nullptr;
+  double divide = 1;
+  if (value.is_object() && value.contains("Logical")) {
+    inner = &value["Logical"];
+  } else if (value.is_object() && value.contains("Physical")) {
+    inner = &value["Physical"];
+    divide = scale;
+  }
+  const auto number = [&](const char* key) -> std::optional<double> {
+    if (!inner || !inner->is_object() || !inner->contains(key) || !(*inner)[key].is_number()) return std::nullopt;
+    const double v = (*inner)[key].get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 1e7 || (positive && v < 1)) return std::nullopt;
+    return v / divide;
+  };
+  const auto first = number(a), second = number(b);
+  if (!first || !second)
+    throw CommandError(std::string("invalid args `value` for command `") + command + "`: expected {Logical: {" + a +
+                       ", " + b + "}} or {Physical: {" + a + ", " + b + "}}");
+  return {*first, *second};
+}
+
+}  // namespace
+
+GtkWindow* GtkHost::native_window(std::string_view label) const { return view(label).window; }
+
+void GtkHost::remember_geometry(View& v) {
+  if (v.destroyed || !gtk_widget_get_mapped(GTK_WIDGET(v.window))) return;
+  GdkRectangle r;
+  gtk_window_get_position(v.window, &r.x, &r.y);
+  gtk_window_get_size(v.window, &r.width, &r.height);
+  v.last_on_screen = r;
+}
+
+std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view label) {
+  View& v = view(label);
+  GtkWidget* widget = GTK_WIDGET(v.window);
+  remember_geometry(v);
+  if (!v.last_on_screen) return std::nullopt;
+  const int scale = scale_of(v.window);
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+  const desktop::Rect r = physical(*v.last_on_screen, scale);
+  return desktop::WindowSnapshot{.label = v.label,
+                                 .inner_size = {r.width, r.height},
+                                 .outer_position = {r.x, r.y},
+                                 .maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0,
+                                 .minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                                 .visible = gtk_widget_get_visible(widget) != FALSE,
+                                 .decorated = gtk_window_get_decorated(v.window) != FALSE,
+                                 .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0};
+}
+
+void GtkHost::restore_window(std::string_view label, const desktop::RestorePlan& plan) {
+  View& v = view(label);
+  const int scale = scale_of(v.window);
+  if (plan.decorated) gtk_window_set_decorated(v.window, *plan.decorated);
+  if (plan.inner_size)
+    gtk_window_resize(v.window, std::max(1, static_cast<int>(plan.inner_size->width / static_cast<uint32_t>(scale))),
+                      std::max(1, static_cast<int>(plan.inner_size->height / static_cast<uint32_t>(scale))));
+  if (plan.outer_position)
+    gtk_window_move(v.window, floor_div(plan.outer_position->x, scale), floor_div(plan.outer_position->y, scale));
+  if (plan.maximized.value_or(false)) gtk_window_maximize(v.window);
+  if (plan.fullscreen.value_or(false)) gtk_window_fullscreen(v.window);
+}
+
+std::vector<desktop::Monitor> GtkHost::monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) throw CommandError("no display");
+  std::vector<desktop::Monitor> out;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
+    if (GdkMonitor* m = gdk_display_get_monitor(display, i)) out.push_back(monitor_of(m));
+  return out;
+}
+
+std::optional<desktop::Monitor> GtkHost::current_monitor(std::string_view label) {
+  View& v = view(label);
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) throw CommandError("no display");
+  GdkMonitor* m = nullptr;
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(v.window))) {
+    m = gdk_display_get_monitor_at_window(display, gdk);
+  } else {
+    // Not realized yet: the monitor at the position the window will open at.
+    int x = 0, y = 0;
+    gtk_window_get_position(v.window, &x, &y);
+    m = gdk_display_get_monitor_at_point(display, x, y);
+  }
+  if (!m) return std::nullopt;
+  return monitor_of(m);
+}
+
+desktop::Size GtkHost::outer_size(std::string_view label) {
+  View& v = view(label);
+  const int scale = scale_of(v.window);
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(v.window));
+  GdkRectangle r{};
+  if (gdk && gtk_widget_get_mapped(GTK_WIDGET(v.window))) {
+    gdk_window_get_frame_extents(gdk, &r);
+  } else {
+    gtk_window_get_size(v.window, &r.width, &r.height);
+  }
+  const desktop::Rect p = physical(r, scale);
+  return {p.width, p.height};
+}
+
+void GtkHost::move_window(std::string_view label, desktop::Point p) {
+  View& v = view(label);
+  const int scale = scale_of(v.window);
+  gtk_window_move(v.window, floor_div(p.x, scale), floor_div(p.y, scale));
+}
+
+void GtkHost::set_logical_size(std::string_view label, double width, double height) {
+  View& v = view(label);
+  const auto whole = [](double d) {
+    return std::isfinite(d) ? static_cast<int>(std::clamp(std::lround(d), 1L, 1L << 20)) : 1;
+  };
+  gtk_window_resize(v.window, whole(width), whole(height));
+}
+
+bool GtkHost::is_visible(std::string_view label) { return gtk_widget_get_visible(GTK_WIDGET(view(label).window)); }
+
+std::optional<desktop::WindowTheme> GtkHost::window_theme(std::string_view label) {
+  view(label);  // a window that is gone has no theme
+  return current_theme() == "dark" ? desktop::WindowTheme::dark : desktop::WindowTheme::light;
+}
+
+void GtkHost::apply_window_chrome(std::string_view label, bool dark) {
+  View& v = view(label);
+  if (!chrome_provider_) {
+    chrome_provider_ = gtk_css_provider_new();
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(chrome_provider_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  const std::string css = desktop::chrome_css(desktop::chrome_is_dark());
+  gtk_css_provider_load_from_data(chrome_provider_, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(v.window));
+  gtk_style_context_remove_class(style, desktop::chrome_window_class(!dark));
+  gtk_style_context_add_class(style, desktop::chrome_window_class(dark));
+}
+
 host::CommandTable GtkHost::window_commands() {
   host::CommandTable t;
   auto op = [this](std::function<json(View&, const json&)> body) {
@@ -505,7 +692,7 @@ host::CommandTable GtkHost::window_commands() {
     return w ? gdk_window_get_state(w) : GdkWindowState(0);
   };
   t["show"] = op([](View& v, const json&) -> json { gtk_widget_show(GTK_WIDGET(v.window)); return nullptr; });
-  t["hide"] = op([](View& v, const json&) -> json { gtk_widget_hide(GTK_WIDGET(v.window)); return nullptr; });
+  t["hide"] = op([this](View& v, const json&) -> json { hide_window(v.label); return nullptr; });
   t["set_focus"] = op([](View& v, const json&) -> json { gtk_window_present(v.window); return nullptr; });
   t["close"] = op([this](View& v, const json&) -> json { request_close(v); return nullptr; });
   t["destroy"] = op([](View& v, const json&) -> json { gtk_widget_destroy(GTK_WIDGET(v.window)); return nullptr; });
@@ -550,6 +737,16 @@ host::CommandTable GtkHost::window_commands() {
     return {{"x", x * s}, {"y", y * s}};
   });
   t["inner_position"] = t["outer_position"];
+  t["set_size"] = op([this](View& v, const json& args) -> json {
+    const auto [w, h] = dimension_arg(args, "width", "height", scale_of(v.window), true, "set_size");
+    set_logical_size(v.label, w, h);
+    return nullptr;
+  });
+  t["set_position"] = op([](View& v, const json& args) -> json {
+    const auto [x, y] = dimension_arg(args, "x", "y", scale_of(v.window), false, "set_position");
+    gtk_window_move(v.window, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    return nullptr;
+  });
   t["theme"] = op([this](View&, const json&) -> json { return current_theme(); });
   t["get_all_windows"] = {false, [this](const host::CallContext&, const json&) -> json { return window_labels(); }};
   return t;

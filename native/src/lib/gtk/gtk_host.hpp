@@ -42,6 +42,20 @@ class GtkHost final : public host::Host {
   void exit(int code) override;
   void dispatch(std::function<void()> task) override;
 
+  std::optional<desktop::WindowSnapshot> window_snapshot(std::string_view label) override;
+  void restore_window(std::string_view label, const desktop::RestorePlan& plan) override;
+  std::vector<desktop::Monitor> monitors() override;
+  std::optional<desktop::Monitor> current_monitor(std::string_view label) override;
+  desktop::Size outer_size(std::string_view label) override;
+  void move_window(std::string_view label, desktop::Point outer_position) override;
+  void set_logical_size(std::string_view label, double width, double height) override;
+  bool is_visible(std::string_view label) override;
+  std::optional<desktop::WindowTheme> window_theme(std::string_view label) override;
+  void apply_window_chrome(std::string_view label, bool dark) override;
+
+  // The toplevel of a window, for tools that act as the user would (the end-to-end tests).
+  GtkWindow* native_window(std::string_view label) const;
+
   // Runs `body` as the body of an async function in the page of `label` and hands its JSON
   // result (or the error text) to `done` on the main loop.
   void evaluate(const std::string& label, const std::string& body,
@@ -55,6 +69,7 @@ class GtkHost final : public host::Host {
  private:
   View& view(std::string_view label) const;
   void request_close(View& view);
+  static void remember_geometry(View& view);
   void emit_to_view(View& view, const std::string& event, const host::json& payload,
                     const std::optional<std::string>& source);
   std::string injected_script(const View& view) const;
@@ -83,6 +98,8 @@ class GtkHost final : public host::Host {
   bool exiting_ = false;
   bool system_prefers_dark_ = false;
   std::string last_theme_;
+  // One style sheet for the whole screen, reloaded on every chrome paint.
+  GtkCssProvider* chrome_provider_ = nullptr;
 };
 
 }  // namespace swk::gtk

@@ -1,6 +1,7 @@
 #include "lib/host/dispatch.hpp"
 
 #include "lib/command_error.hpp"
+#include "lib/host/desktop_plugins.hpp"
 
 namespace swk::host {
 
@@ -54,20 +55,17 @@ bool Dispatcher::invoke_handler(const CallContext& call, const std::string& comm
     host.exit(0);
     reply(CallResult::success(nullptr));
   } else if (command == "open_popover") {
-    // Placement next to the tray icon belongs to the desktop layer; without it the popover is
-    // shown and focused where it is.
     reply(run_guarded(command, [&]() -> json {
-      if (!host.has_window("tray")) return nullptr;
-      host.show_window("tray");
-      host.focus_window("tray");
+      open_popover(host);
       return nullptr;
     }));
   } else if (command == "paint_chrome") {
-    // This desktop draws captions and menu bars itself; only the window argument is checked.
-    if (!call.window)
+    if (!call.window) {
       reply(CallResult::failure("invalid args `window` for command `paint_chrome`: the call comes from no window"));
-    else
+    } else {
+      paint_chrome(host, *call.window);
       reply(CallResult::success(nullptr));
+    }
   } else if (command == "taskbar_is_light") {
     reply(CallResult::success(program_.settings && program_.settings->taskbar_is_light()));
   } else if (command == "process_offline_bible") {

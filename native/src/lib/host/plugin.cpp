@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "lib/command_error.hpp"
+
 namespace swk::host {
 
 bool Host::has_window(std::string_view label) const {
@@ -9,6 +11,24 @@ bool Host::has_window(std::string_view label) const {
     if (l == label) return true;
   return false;
 }
+
+namespace {
+[[noreturn]] void unsupported(std::string_view what) {
+  throw CommandError(std::string(what) + " is not supported by this host");
+}
+}  // namespace
+
+std::optional<desktop::WindowSnapshot> Host::window_snapshot(std::string_view) { unsupported("window state"); }
+void Host::restore_window(std::string_view, const desktop::RestorePlan&) { unsupported("window state"); }
+std::vector<desktop::Monitor> Host::monitors() { unsupported("monitor query"); }
+std::optional<desktop::Monitor> Host::current_monitor(std::string_view) { unsupported("monitor query"); }
+desktop::Size Host::outer_size(std::string_view) { unsupported("window size"); }
+void Host::move_window(std::string_view, desktop::Point) { unsupported("window move"); }
+void Host::set_logical_size(std::string_view, double, double) { unsupported("window size"); }
+bool Host::is_visible(std::string_view) { unsupported("window visibility"); }
+std::optional<desktop::IconRect> Host::tray_icon_rect(std::string_view) { return std::nullopt; }
+std::optional<desktop::WindowTheme> Host::window_theme(std::string_view) { return std::nullopt; }
+void Host::apply_window_chrome(std::string_view, bool) {}
 
 void PluginRegistry::add(Plugin plugin) {
   if (has_plugin(plugin.name)) throw std::logic_error("plugin " + plugin.name + " registered twice");
@@ -58,6 +78,16 @@ std::vector<std::string> PluginRegistry::order() const {
 void PluginRegistry::run_setup(Host& host) const {
   for (const Entry& e : entries_)
     if (e.plugin.setup) e.plugin.setup(host);
+}
+
+void PluginRegistry::run_exit(Host& host) const {
+  for (const Entry& e : entries_) {
+    if (!e.plugin.exit) continue;
+    try {
+      e.plugin.exit(host);
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 void PluginRegistry::run_window_ready(Host& host, const std::string& label) const {

@@ -42,6 +42,8 @@ struct Plugin {
   std::function<void(Host&)> setup{};
   std::function<void(Host&, const std::string& label)> window_ready{};
   std::function<void(Host&, const std::string& label, WindowEvent&)> window_event{};
+  // Runs once when the event loop has ended, while the windows still exist.
+  std::function<void(Host&)> exit{};
 };
 
 class PluginRegistry {
@@ -62,6 +64,8 @@ class PluginRegistry {
 
   // A failing setup hook stops start-up: its exception propagates.
   void run_setup(Host& host) const;
+  // Exit hooks ignore their failures: the process ends either way.
+  void run_exit(Host& host) const;
   // Window hooks ignore every failure of their window operations.
   void run_window_ready(Host& host, const std::string& label) const;
   void run_window_event(Host& host, const std::string& label, WindowEvent& event) const;

@@ -4,26 +4,29 @@
 
 #include <exception>
 
+#include "lib/desktop/popover_window.hpp"
 #include "lib/host/core_plugins.hpp"
 
 namespace swk::host {
 
-void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config) {
+void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config, const DesktopState& desktop) {
   registry.add({.name = "notification"});
   // No shortcut is registered natively; the commands stay available to pages.
   registry.add({.name = "global-shortcut"});
-  // Saving and restoring window state (every window but "tray") is filled by the desktop layer.
-  registry.add({.name = "window-state"});
+  registry.add(window_state_plugin(desktop));
   // Runs after window-state's restore of the same window: hooks run in registration order.
-  registry.add({.name = "window-state-scale", .window_ready = [](Host&, const std::string&) {}});
-  registry.add({.name = "single-instance"});
-  registry.add_window_event_hook(handle_window_event);
+  registry.add(window_state_scale_plugin(desktop));
+  registry.add(single_instance_plugin());
+  registry.add_window_event_hook([store = desktop.window_state](Host& host, const std::string& label,
+                                                                 WindowEvent& event) {
+    handle_window_event(host, *store, label, event);
+  });
   registry.add({.name = "fs"});
   registry.add({.name = "os", .commands = os_commands(detect_os())});
   registry.add({.name = "http"});
   registry.add({.name = "sql"});
   registry.add({.name = "opener"});
-  registry.add({.name = "deep-link"});
+  registry.add(deep_link_plugin(desktop));
   registry.add({.name = "clipboard-manager"});
   CommandTable process;
   process["exit"] = {false, [](const CallContext& c, const json& args) -> json {
@@ -32,16 +35,6 @@ void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config
                        return nullptr;
                      }};
   registry.add({.name = "process", .commands = std::move(process)});
-}
-
-void handle_window_event(Host& host, const std::string& label, WindowEvent& event) {
-  if (label == "main" && event.kind == WindowEventKind::CloseRequested) {
-    event.close_prevented = true;
-    try {
-      host.hide_window(label);
-    } catch (const std::exception&) {
-    }
-  }
 }
 
 WindowOptions main_window_options(const context::AppConfig& config) {
@@ -57,22 +50,24 @@ WindowOptions main_window_options(const context::AppConfig& config) {
   return o;
 }
 
-void setup_app(Host& host, const context::AppConfig& config) {
-  WindowOptions tray;
-  tray.label = "tray";
-  tray.url = "tray.html";
-  tray.title = config.product_name;
-  tray.width = 360;
-  tray.height = 540;
-  tray.resizable = false;
-  tray.visible = false;
-  tray.focus = false;
-  tray.decorations = false;
-  tray.always_on_top = true;
-  tray.skip_taskbar = true;
-  host.create_window(tray);
-  // Registering the deep-link schemes with the desktop belongs to the deep-link plugin, which the
-  // desktop layer fills.
+void setup_app(Host& host, const context::AppConfig& config, const std::function<void()>& register_schemes) {
+  desktop::setup_app(
+      [&](const desktop::PopoverWindowSettings& p) {
+        WindowOptions tray;
+        tray.label = std::string(p.label);
+        tray.url = std::string(p.page);
+        tray.title = config.product_name;
+        tray.width = static_cast<int>(p.width);
+        tray.height = static_cast<int>(p.height);
+        tray.resizable = p.resizable;
+        tray.visible = p.visible;
+        tray.focus = false;
+        tray.decorations = p.decorated;
+        tray.always_on_top = p.always_on_top;
+        tray.skip_taskbar = p.skip_taskbar;
+        host.create_window(tray);
+      },
+      register_schemes);
 }
 
 namespace {

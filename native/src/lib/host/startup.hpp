@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/context/config.hpp"
+#include "lib/host/desktop_plugins.hpp"
 #include "lib/host/plugin.hpp"
 
 namespace swk::host {
@@ -15,14 +16,11 @@ namespace swk::host {
 // Registers, in this order: notification, global-shortcut, window-state, window-state-scale,
 // single-instance, the window-event hook, fs, os, http, sql, opener, deep-link,
 // clipboard-manager, process. Plugins whose work a later layer supplies start empty.
-void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config);
-
-// Saves window state on a close request or a focus loss, and hides "main" instead of closing it.
-void handle_window_event(Host& host, const std::string& label, WindowEvent& event);
+void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config, const DesktopState& desktop);
 
 // Creates the hidden tray popover window, then registers the deep-link schemes. Throws on the
 // first failure; start-up then stops with "Failed to setup app: " and its text.
-void setup_app(Host& host, const context::AppConfig& config);
+void setup_app(Host& host, const context::AppConfig& config, const std::function<void()>& register_schemes);
 
 // The options of the configured main window.
 WindowOptions main_window_options(const context::AppConfig& config);
