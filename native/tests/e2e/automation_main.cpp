@@ -1,7 +1,9 @@
 // The host with a test-only automation channel. When SWK_AUTOMATION_SOCKET names a path, a Unix
 // socket there takes one JSON request per line, {"id", "label", "body"}, runs `body` as the body
 // of an async function in the window `label` and answers {"id", "ok", "value"} or
-// {"id", "ok": false, "error"} on one line. Built only into the end-to-end executable.
+// {"id", "ok": false, "error"} on one line. {"id", "label", "op": "close"} asks the window to close
+// the way a window manager's close button does (a delete event), and answers once it was asked.
+// Built only into the end-to-end executable.
 #include <cstdlib>
 #include <string>
 
@@ -49,6 +51,13 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   };
   if (!request.is_object()) {
     reply(false, "bad request");
+  } else if (request.value("op", "") == "close") {
+    try {
+      gtk_window_close(c->host->native_window(request.value("label", "main")));
+      reply(true, "null");
+    } catch (const std::exception& e) {
+      reply(false, e.what());
+    }
   } else {
     c->host->evaluate(request.value("label", "main"), request.value("body", ""), reply);
   }

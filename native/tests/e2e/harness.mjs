@@ -23,9 +23,12 @@ export async function startXvfb() {
   return { display, stop: () => xvfb.kill('SIGTERM') };
 }
 
-export async function startHost({ display, executable = process.env.SWK_E2E_HOST } = {}) {
+// `home` reuses the folder of an earlier start (kept by `keepHome`); `args` follow the program path.
+export async function startHost({
+  display, executable = process.env.SWK_E2E_HOST, home: reuse, keepHome = false, args = [],
+} = {}) {
   if (!executable) throw new Error('SWK_E2E_HOST names no host executable');
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-'));
+  const home = reuse ?? fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-'));
   const socket = path.join(home, 'automation.sock');
   fs.rmSync(socket, { force: true });
   const env = {
@@ -42,7 +45,13 @@ export async function startHost({ display, executable = process.env.SWK_E2E_HOST
   };
   delete env.WAYLAND_DISPLAY;
   const startedAt = Date.now();
-  const child = spawn(executable, [], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  const child = spawn(executable, args, { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  // Standard output is kept for the tests and passed on for the log.
+  let output = '';
+  child.stdout.on('data', (d) => {
+    output += d;
+    process.stdout.write(d);
+  });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   for (let i = 0; !fs.existsSync(socket); i++) {
     if (child.exitCode !== null || i > 500) throw new Error('host did not open its automation socket');
@@ -88,6 +97,32 @@ export async function startHost({ display, executable = process.env.SWK_E2E_HOST
     }
   };
 
+  // Asks the window to close as a window manager's close button does.
+  const closeWindow = (label) =>
+    new Promise((resolve, reject) => {
+      const id = ++nextId;
+      pending.set(id, (a) => (a.ok ? resolve(a.value) : reject(new Error(a.error))));
+      conn.write(JSON.stringify({ id, label, op: 'close' }) + '\n');
+    });
+
+  // Starts the program again beside this one; resolves with its exit code and output.
+  const startAgain = (extra = [], timeoutMs = 15000) =>
+    new Promise((resolve, reject) => {
+      const second = spawn(executable, extra, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+      let stdout = '';
+      let stderr = '';
+      second.stdout.on('data', (d) => (stdout += d));
+      second.stderr.on('data', (d) => (stderr += d));
+      const timer = setTimeout(() => {
+        second.kill('SIGKILL');
+        reject(new Error('the second start did not end'));
+      }, timeoutMs);
+      second.on('exit', (code, signal) => {
+        clearTimeout(timer);
+        resolve({ code, signal, stdout, stderr });
+      });
+    });
+
   const stop = async () => {
     conn.destroy();
     if (child.exitCode === null && child.signalCode === null) {
@@ -96,7 +131,10 @@ export async function startHost({ display, executable = process.env.SWK_E2E_HOST
       await exited;
       clearTimeout(timer);
     }
-    fs.rmSync(home, { recursive: true, force: true });
+    if (!keepHome) fs.rmSync(home, { recursive: true, force: true });
   };
-  return { child, home, startedAt, evaluate, waitForPage, exited, stop };
+  return {
+    child, home, env, executable, startedAt, evaluate, waitForPage, closeWindow, startAgain, exited, stop,
+    output: () => output,
+  };
 }
