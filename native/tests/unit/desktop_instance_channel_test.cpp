@@ -142,6 +142,17 @@ TEST_F(Channel, SecondStartHandsOverAndFirstKeepsServing) {
   EXPECT_TRUE(claim_or_hand_over(paths, {{"/p"}, "/"}, collector()));
 }
 
+TEST_F(Channel, ArgumentsTooLargeToHandOverStillStartTheFirstInstance) {
+  const HandOver huge{{"/p", std::string(kMaxHandOverBytes, 'a')}, "/"};
+  auto first = claim_or_hand_over(paths, huge, collector());
+  ASSERT_TRUE(first);
+  // With a first instance running, such a start fails plainly instead of starting a second one.
+  EXPECT_THROW(claim_or_hand_over(paths, huge, collector()), CommandError);
+  EXPECT_EQ(claim_or_hand_over(paths, {{"/p"}, "/"}, collector()), nullptr);
+  ASSERT_TRUE(wait_for(1));
+  EXPECT_EQ(received[0].args, std::vector<std::string>{"/p"});
+}
+
 TEST_F(Channel, StaleSocketFileIsReplaced) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -162,19 +163,31 @@ std::unique_ptr<InstanceChannel> claim_or_hand_over(const InstanceChannelPaths& 
                                                     const HandOver& mine,
                                                     InstanceChannel::Handler handler,
                                                     std::chrono::milliseconds patience) {
-  const std::string message = encode_hand_over(mine);
+  // Arguments too large to hand over only matter when there is someone to hand them to: such a
+  // start can still be the first instance.
+  std::optional<std::string> message;
+  std::string too_large;
+  try {
+    message = encode_hand_over(mine);
+  } catch (const CommandError& e) {
+    too_large = e.what();
+  }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   const int lock_fd = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_fd < 0) throw CommandError("Failed to open " + paths.lock.string() + ": " + errno_text());
 
   while (true) {
-    if (try_hand_over(paths.socket, message) == Attempt::handed_over) {
+    if (message && try_hand_over(paths.socket, *message) == Attempt::handed_over) {
       ::close(lock_fd);
       return nullptr;
     }
     // Nobody listens. The lock tells a crashed instance's socket file from one that is still
     // starting up: whoever holds it is (or is becoming) the first instance.
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (!message && errno == EWOULDBLOCK) {
+      ::close(lock_fd);
+      throw CommandError(too_large);
+    }
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       const int error = errno;
       ::close(lock_fd);

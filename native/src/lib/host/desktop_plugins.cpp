@@ -119,6 +119,9 @@ Plugin window_state_plugin(const DesktopState& state) {
 Plugin window_state_scale_plugin(const DesktopState& state) {
   return {.name = "window-state-scale",
           .window_ready = [folder = state.config_folder](Host& host, const std::string& label) {
+            // The popover is never restored, so there is nothing of it to correct, even when a
+            // file written elsewhere lists it.
+            if (label == desktop::kTrayLabel) return;
             const auto scale_at = [&host](double x, double y) -> std::optional<double> {
               const desktop::Point p{desktop::round_logical_to_pixel(x), desktop::round_logical_to_pixel(y)};
               if (auto m = desktop::monitor_at(host.monitors(), p)) return m->scale_factor;
