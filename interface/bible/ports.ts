@@ -40,9 +40,9 @@ export interface WindowEvents {
   emitTo(target: string, event: string, payload: unknown): Promise<void> | void;
   /**
    * Calls the handler with each event's payload and, where the host tells it, the label of the
-   * sending window; answers the function that stops listening.
+   * sending window (null when the host itself sent it); answers the function that stops listening.
    */
-  listen(event: string, handler: (payload: unknown, source?: string) => void): Promise<Unlisten> | Unlisten;
+  listen(event: string, handler: (payload: unknown, source?: string | null) => void): Promise<Unlisten> | Unlisten;
 }
 
 /** The one question the store asks the preferences: is a unified layout showing the secondary? */

@@ -6,10 +6,8 @@ import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
   AudioServiceProvider,
-  BibleServiceProvider,
   DeeplinkServiceProvider,
   ExplorerServiceProvider,
-  LanguagesServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
   NotificationServiceProvider,
@@ -21,6 +19,7 @@ import {
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
+import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';

@@ -248,16 +248,40 @@ describe('storing and pushing', () => {
     expect(store.forVX(V1)[0].pending).toBeUndefined();
   });
 
-  it('a failed delete is logged', async () => {
-    const { store, logger } = setup({
+  it.each([
+    ['succeeds', undefined, [], false],
+    ['is answered 404 (already gone there): done, nothing logged', new RequestFailedError(404), [], false],
+    ['fails with 500: logged, the id stays pending', new RequestFailedError(500), ['ID'], true],
+    ['fails offline: logged, the id stays pending', new OfflineNotSupportedError('DeleteAnnotationRequest'), ['ID'], true],
+  ])('a delete that %s', async (_, failure, left, logged) => {
+    const { store, storage, logger } = setup({
       responder: (r) => {
-        if (r instanceof DeleteAnnotationRequest) throw new RequestFailedError(404);
+        if (r instanceof DeleteAnnotationRequest && failure) throw failure;
+        return accepting()(r);
       },
     });
+    const made = (await store.bookmark(V1))!;
+    await store.bookmark(V1);
+    await settle();
+    expect(store.forVX(V1)).toEqual([]);
+    expect(storage.value('markings.deleted') ?? []).toEqual(left.map(() => made.id));
+    if (logged) expect(logger.error).toHaveBeenCalledWith('Failed to delete marking.', failure);
+    else expect(logger.error).not.toHaveBeenCalled();
+  });
+
+  it('a DELETE waits for the create of the same marking still on its way', async () => {
+    const hold = deferred<void>();
+    const { store, road } = setup({ responder: (r) => (r instanceof CreateAnnotationRequest ? hold.promise : accepting()(r)) });
+    await store.load();
+    await settle();
+    road.sent.length = 0;
     await store.bookmark(V1);
     await store.bookmark(V1);
     await settle();
-    expect(logger.error).toHaveBeenCalledWith('Failed to delete marking.', expect.any(RequestFailedError));
+    expect(road.names()).toEqual(['CreateAnnotationRequest']);
+    hold.resolve();
+    await settle();
+    expect(road.names()).toEqual(['CreateAnnotationRequest', 'DeleteAnnotationRequest']);
   });
 
   it('changes reach watchers of the reactive store', async () => {
@@ -317,19 +341,66 @@ describe('sync', () => {
     expect(store.forVX(V3).map((m) => m.id)).toEqual(['A1']);
   });
 
-  it('a marking removed while it ran comes back when the service still holds it', async () => {
+  it('a marking removed while it ran stays removed though the reply, made before, still holds it', async () => {
     const reply = deferred<unknown>();
     const held = new Marking(V1, 'bookmark', { id: 'A1', evented_at: new Date(T0 - 5000) });
-    const { store } = setup({
+    const { store, storage, road } = setup({
       stored: { markings: stored(held) },
       responder: (r) => (r instanceof SyncRequest ? reply.promise : undefined),
     });
     await store.load();
     await store.bookmark(V1);
-    expect(store.forVX(V1)).toEqual([]);
+    await settle();
+    expect(storage.value('markings.deleted')).toBeUndefined();
     reply.resolve({ data: { annotations: [annotation('A1', V1, { type: 'bookmark', color: null })], synced_at: 'S1' } });
     await settle();
+    expect(store.forVX(V1)).toEqual([]);
+    expect(storage.value('markings')).toEqual({});
+    expect(road.names()).toEqual(['SyncRequest', 'DeleteAnnotationRequest']);
+  });
+
+  it('a removal made offline stays removed: later syncs leave it out and send the DELETE again', async () => {
+    let online = true;
+    const held = annotation('A1', V1, { type: 'bookmark', color: null });
+    const { store, storage, road, make } = setup({
+      responder: (r) => {
+        if (!online) throw new OfflineNotSupportedError(r.requestName);
+        if (r instanceof DeleteAnnotationRequest && r.id === 'A9') throw new RequestFailedError(503);
+        return accepting([held, annotation('A2', V2)])(r);
+      },
+    });
+    await store.load();
+    await settle();
     expect(store.forVX(V1).map((m) => m.id)).toEqual(['A1']);
+
+    online = false;
+    await store.bookmark(V1);
+    await settle();
+    expect(storage.value('markings.deleted')).toEqual(['A1']);
+
+    // Still offline at the next start: the sync fails and the removal is kept.
+    const offlineStart = make();
+    await offlineStart.load();
+    await settle();
+    expect(offlineStart.forVX(V1)).toEqual([]);
+
+    // Online again; a second pending deletion that the service refuses stays pending.
+    await storage.windowView().set('markings.deleted', ['A1', 'A9']);
+    online = true;
+    road.sent.length = 0;
+    const next = make();
+    await next.load();
+    await settle();
+    expect(next.forVX(V1)).toEqual([]);
+    expect(next.forVX(V2).map((m) => m.id)).toEqual(['A2']);
+    expect(road.sent.filter((r) => r instanceof DeleteAnnotationRequest).map((r) => (r as DeleteAnnotationRequest).id)).toEqual(['A1', 'A9']);
+    expect(storage.value('markings.deleted')).toEqual(['A9']);
+
+    // Once the service has confirmed, a sync takes its set unfiltered again.
+    const after = make();
+    await after.load();
+    await settle();
+    expect(after.forVX(V1).map((m) => m.id)).toEqual(['A1']);
   });
 
   it('keeps a marking made offline (its push failed) and sends it again after merging', async () => {
@@ -437,9 +508,14 @@ describe('account data and other windows', () => {
     const { store, storage, road } = setup({ responder: accepting([annotation('A1', V1)]) });
     await store.load();
     await settle();
+    await storage.windowView().set('markings.deleted', ['A0']);
     expect(await store.clearLocalAccountData()).toBe(true);
     expect([store.state, store.syncedAt, store.loaded]).toEqual([{}, null, false]);
-    expect([storage.value('markings'), storage.value('markings.synced_at')]).toEqual([undefined, undefined]);
+    expect([storage.value('markings'), storage.value('markings.synced_at'), storage.value('markings.deleted')]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
     road.sent.length = 0;
     await store.ensureLoaded();
     await settle();

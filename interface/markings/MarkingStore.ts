@@ -20,6 +20,7 @@ import {
 
 const KEY = 'markings';
 const SYNCED_AT_KEY = 'markings.synced_at';
+const DELETED_KEY = 'markings.deleted';
 
 /** A selected span of one verse, as the selection functions report it. */
 export interface MarkingPart {
@@ -51,6 +52,11 @@ export interface MarkingStoreDeps {
  * A marking stays `pending` from the moment it is made or changed until the service has accepted
  * that version of it. A sync keeps pending markings (the service cannot know them yet) and sends
  * them again, so a marking made offline or whose push failed is not lost.
+ *
+ * Removals work the same way: a removed marking's id stays on the stored list of pending
+ * deletions until the service has confirmed the DELETE (a 404 counts: it is gone there too). A
+ * sync leaves those ids out of the service's set and sends their DELETE again, so a removal made
+ * offline does not come back with the next sync.
  */
 export class MarkingStore {
   state: MarkingState = {};
@@ -64,8 +70,15 @@ export class MarkingStore {
   private readonly send: RequestSender;
   private readonly clock: Clock;
   private readonly logger: Logger;
-  /** Ids whose push is on its way, so a sync does not send them a second time. */
-  private readonly pushing: Set<string>;
+  /** Pushes on their way by id, so a sync does not send them a second time and a DELETE waits. */
+  private readonly pushing: Map<string, Promise<void>>;
+  /** Ids whose DELETE is on its way. */
+  private readonly deleting: Set<string>;
+  /**
+   * Ids whose DELETE the service confirmed since the running sync began: its reply may have been
+   * made before the deletion and still hold them.
+   */
+  private readonly deletedDuringSync: Set<string>;
 
   constructor(deps: MarkingStoreDeps) {
     // Views watch this store through a reactive proxy; its collaborators stay outside of it.
@@ -74,7 +87,9 @@ export class MarkingStore {
     this.send = deps.send ?? ((request) => request.get());
     this.clock = ref(deps.clock ?? systemClock);
     this.logger = ref(deps.logger ?? consoleLogger);
-    this.pushing = ref(new Set<string>());
+    this.pushing = ref(new Map<string, Promise<void>>());
+    this.deleting = ref(new Set<string>());
+    this.deletedDuringSync = ref(new Set<string>());
   }
 
   static getKey(): string {
@@ -83,6 +98,11 @@ export class MarkingStore {
 
   static getSyncedAtKey(): string {
     return SYNCED_AT_KEY;
+  }
+
+  /** The stored ids of removed markings whose deletion the service has not confirmed yet. */
+  static getDeletedKey(): string {
+    return DELETED_KEY;
   }
 
   /** The classes a verse element gets from its markings. */
@@ -215,10 +235,11 @@ export class MarkingStore {
       vx,
       this.forVX(vx).filter((marking) => marking.id !== id),
     );
+    // The intent to delete is stored before the marking disappears from storage, so no crash in
+    // between can lose it.
+    await this.changePendingDeletions((ids) => (ids.includes(id) ? ids : [...ids, id]));
     await this.persist();
-    void this.send(new DeleteAnnotationRequest(id)).catch((error) => {
-      this.logger.error('Failed to delete marking.', error);
-    });
+    void this.sendDelete(id);
   }
 
   async highlight(vx: VX, color: HighlightColor): Promise<Marking | undefined> {
@@ -338,7 +359,9 @@ export class MarkingStore {
     this.state = {};
     this.syncedAt = null;
     this.loaded = false;
+    this.deletedDuringSync.clear();
     try {
+      await this.storage.remove(DELETED_KEY);
       await this.storage.remove(SYNCED_AT_KEY);
       return await this.storage.remove(KEY);
     } catch {
@@ -349,9 +372,17 @@ export class MarkingStore {
   // ---- the service ---------------------------------------------------------------------------
 
   /** Sends the marking; a 422 (the service has the id already) is sent again as an update. */
-  async push(marking: Marking): Promise<void> {
+  push(marking: Marking): Promise<void> {
     const annotation = marking.toAnnotation();
-    this.pushing.add(annotation.id);
+    const sending = this.sendAnnotation(marking.vx, annotation);
+    this.pushing.set(annotation.id, sending);
+    const settle = () => {
+      if (this.pushing.get(annotation.id) === sending) this.pushing.delete(annotation.id);
+    };
+    return sending.then(settle);
+  }
+
+  private async sendAnnotation(vx: VX, annotation: Annotation): Promise<void> {
     try {
       try {
         await this.send(new CreateAnnotationRequest(annotation));
@@ -359,13 +390,50 @@ export class MarkingStore {
         if (!(error instanceof RequestFailedError && error.status === 422)) throw error;
         await this.send(new UpdateAnnotationRequest(annotation.id, annotation));
       }
-      await this.confirm(marking.vx, annotation);
+      await this.confirm(vx, annotation);
     } catch (error) {
       // The marking stays local and pending; the next sync sends it again.
       this.logger.error('Failed to sync marking.', error);
-    } finally {
-      this.pushing.delete(annotation.id);
     }
+  }
+
+  /**
+   * Sends the DELETE of a removed marking and, once the service confirms it (or answers that it
+   * has no such annotation), drops the id from the pending deletions. Any other failure keeps it
+   * there for the next sync.
+   */
+  private async sendDelete(id: string): Promise<void> {
+    if (this.deleting.has(id)) return;
+    this.deleting.add(id);
+    try {
+      // A create still on its way would otherwise land after the DELETE and bring the marking back.
+      await this.pushing.get(id);
+      try {
+        await this.send(new DeleteAnnotationRequest(id));
+      } catch (error) {
+        if (!(error instanceof RequestFailedError && error.status === 404)) throw error;
+      }
+      if (this.syncing) this.deletedDuringSync.add(id);
+      await this.changePendingDeletions((ids) => ids.filter((each) => each !== id));
+    } catch (error) {
+      this.logger.error('Failed to delete marking.', error);
+    } finally {
+      this.deleting.delete(id);
+    }
+  }
+
+  /** The pending deletions as stored; every window of the application shares them. */
+  async pendingDeletions(): Promise<string[]> {
+    const stored = await this.storage.get<unknown>(DELETED_KEY, []);
+    return Array.isArray(stored) ? stored.filter((id): id is string => typeof id === 'string' && id !== '') : [];
+  }
+
+  private async changePendingDeletions(change: (ids: string[]) => string[]): Promise<void> {
+    const before = await this.pendingDeletions();
+    const after = change(before);
+    if (after.length === before.length && after.every((id, i) => id === before[i])) return;
+    if (after.length === 0) await this.storage.remove(DELETED_KEY);
+    else await this.storage.set(DELETED_KEY, after);
   }
 
   /** Replaces the local set with the service's, keeping what the service cannot know yet. */
@@ -376,6 +444,7 @@ export class MarkingStore {
       await this.ensureLoaded();
       await this.user.ensureRegistered();
       const t0 = this.clock.now();
+      this.deletedDuringSync.clear();
       const reply = await this.send(new SyncRequest({ synced_at: this.syncedAt }));
       const data = reply?.data;
       const failed = Array.isArray(data?.failed_resources) ? data.failed_resources : [];
@@ -386,9 +455,13 @@ export class MarkingStore {
       }
 
       const received = new Date(this.clock.now());
+      // Removed here but not yet confirmed gone there (or confirmed only after the reply was made).
+      const deleted = new Set([...(await this.pendingDeletions()), ...this.deletedDuringSync]);
       const next: MarkingState = {};
       for (const annotation of data.annotations) {
         if ((annotation as { resource_type?: unknown } | null)?.resource_type !== 'verse') continue;
+        const id = (annotation as { id?: unknown }).id;
+        if (typeof id === 'string' && deleted.has(id)) continue;
         let marking: Marking;
         try {
           marking = Marking.fromAnnotation(annotation, received);
@@ -423,6 +496,7 @@ export class MarkingStore {
           if (marking.pending && !this.pushing.has(marking.id)) void this.push(marking);
         }
       }
+      for (const id of await this.pendingDeletions()) void this.sendDelete(id);
     } catch (error) {
       this.logger.error('Failed to sync markings.', error);
     } finally {

@@ -8,8 +8,6 @@ import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
 export class DeeplinkServiceProvider extends ServiceProvider {}
-export class LanguagesServiceProvider extends ServiceProvider {}
-export class BibleServiceProvider extends ServiceProvider {}
 export class AudioServiceProvider extends ServiceProvider {}
 export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}

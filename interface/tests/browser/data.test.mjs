@@ -123,15 +123,16 @@ describe('a local build against the stand-in', () => {
     const languages = await data.evaluate(() => window.__SWK_DATA__.request('OPTIONS', '/bible'));
     assert.ok(languages.value.data.some((bible) => bible.iso3 === 'spa'));
 
+    // Every later request is signed, the windows' own start-up requests (languages, books, the
+    // markings sync) included; the data window's three come in the order it sent them.
     const signed = standin.log().filter((entry) => entry.route !== 'POST /register' && entry.route !== 'preflight');
-    assert.deepEqual(
-      signed.map((entry) => [entry.method, entry.path, entry.auth, entry.status, entry.headers['x-app-id']]),
-      [
-        ['GET', '/bible', 'valid', 200, stored.appId],
-        ['GET', '/bible/43/3', 'valid', 200, stored.appId],
-        ['OPTIONS', '/bible', 'valid', 200, stored.appId],
-      ],
-    );
+    for (const entry of signed) {
+      assert.deepEqual([entry.auth, entry.status, entry.headers['x-app-id']], ['valid', 200, stored.appId], `${entry.method} ${entry.path}`);
+    }
+    const chapterAt = signed.findIndex((entry) => entry.method === 'GET' && entry.path === '/bible/43/3');
+    assert.ok(chapterAt > 0);
+    assert.ok(signed.slice(0, chapterAt).some((entry) => entry.method === 'GET' && entry.path === '/bible'));
+    assert.ok(signed.slice(chapterAt + 1).some((entry) => entry.method === 'OPTIONS' && entry.path === '/bible'));
     assert.equal(standin.log().filter((entry) => entry.status === 401).length, 0);
 
     // The secret went nowhere it could be read: not the console, not the service's log.

@@ -109,6 +109,8 @@ export async function startApp({ root = DIST } = {}) {
   };
 }
 
+const SERVICE_FAILURES = ['Failed to register.', 'Failed to sync markings.', 'Failed to load resource: net::ERR_NAME_NOT_RESOLVED'];
+
 /**
  * Opens a page as the window `label` with the fake host injected before its scripts. `answers`
  * maps command names to {value} or {error}. `before` is an extra init script (a function)
@@ -117,17 +119,19 @@ export async function startApp({ root = DIST } = {}) {
 export async function openWindow(context, { label = 'main', path = '/', answers = {}, os, before, wait = true } = {}) {
   const page = await context.newPage();
   const errors = [];
-  // Every window but the tray registers the device when it boots; where no service answers, that
-  // failure is logged by design and kept apart from the errors a test asserts on.
-  const registrationFailures = [];
+  // Every window but the tray registers the device and syncs its markings when it boots, and
+  // asks the service for its languages and books; where no service answers (the live address
+  // does not resolve on a closed network), those failures are logged by design and kept apart
+  // from the errors a test asserts on.
+  const serviceFailures = [];
   page.on('pageerror', (error) => errors.push(error));
   page.on('console', (message) => {
     if (message.type() !== 'error') return;
     const text = message.text();
-    (text.startsWith('Failed to register.') ? registrationFailures : errors).push(new Error(text));
+    (SERVICE_FAILURES.some((start) => text.startsWith(start)) ? serviceFailures : errors).push(new Error(text));
   });
   page.errors = errors;
-  page.registrationFailures = registrationFailures;
+  page.serviceFailures = serviceFailures;
   await page.addInitScript({ content: `${FAKE_HOST}\ninstallFakeHost(${JSON.stringify({ label, answers, os })});` });
   if (before) await page.addInitScript(before);
   await page.goto(path);
