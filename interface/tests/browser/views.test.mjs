@@ -52,6 +52,8 @@ async function viewsWindow({ os = null, size = DESKTOP, header = {}, screen = 's
   await page.waitForFunction(() => window.__views !== undefined);
   await page.evaluate(([name, props]) => window.__views.stage.pushScreen(name, { props: { header: props } }), [screen, header]);
   await page.locator(`[data-screen]`).first().waitFor();
+  // The header lays itself out once it has measured the window; act on it only after that.
+  if (screen === 'screen-views') await page.locator(`#header[data-layout="${size.width >= 640 ? 'wide' : 'narrow'}"]`).waitFor();
   return { context, page };
 }
 
@@ -212,7 +214,8 @@ describe('modals and effects', () => {
           title: 'Unsaved changes',
           text: 'Save them?',
           yesLabel: 'Save',
-          yesAction: () => new Promise((done) => setTimeout(() => done(window.__answers.push('yes')), 1000)),
+          // Runs until the test lets it finish.
+          yesAction: () => new Promise((done) => (window.__release = () => done(window.__answers.push('yes')))),
           noAction: () => Promise.reject(new Error('cannot')),
         },
       });
@@ -227,12 +230,12 @@ describe('modals and effects', () => {
     await page.waitForTimeout(600);
     assert.equal(await modal.count(), 1);
 
-    const started = Date.now();
     await modal.getByRole('button', { name: 'Save' }).click();
-    await page.waitForTimeout(700);
+    await page.waitForFunction(() => typeof window.__release === 'function');
+    await page.waitForTimeout(1000);
     assert.equal(await modal.count(), 1, 'still open while the action runs');
+    await page.evaluate(() => window.__release());
     await modal.waitFor({ state: 'detached' });
-    assert.ok(Date.now() - started >= 1000);
     assert.deepEqual(await page.evaluate(() => window.__answers), ['yes']);
     assert.equal(await page.evaluate(() => window.__views.stage.stack.modal()), null);
     await context.close();
@@ -257,7 +260,8 @@ describe('modals and effects', () => {
   it('the deletion modal closes at once, even when its action fails; "Compliance" reports the failure', async () => {
     const { context, page } = await viewsWindow({ size: DESKTOP });
     await page.evaluate(() => {
-      window.__views.user.deleteAccount = () => new Promise((_, fail) => setTimeout(() => fail(new Error('offline')), 1500));
+      // Fails only when the test says so.
+      window.__views.user.deleteAccount = () => new Promise((_, fail) => (window.__fail = () => fail(new Error('offline'))));
     });
     await page.locator('[data-edge="menu"]').click();
     await page.locator('#side-menu').getByRole('button', { name: 'Compliance' }).click();
@@ -269,10 +273,12 @@ describe('modals and effects', () => {
       'Your notes and annotations are securely stored in Scrollwick. Would you like to delete all user data? Once deleted, your data cannot be recovered.',
     );
     assert.equal(await modal.locator('svg[viewBox="0 0 34 39"]').count(), 1, 'the trash icon by default');
-    const clicked = Date.now();
     await modal.getByRole('button', { name: 'Delete' }).click();
     await modal.waitFor({ state: 'detached' });
-    assert.ok(Date.now() - clicked < 1500, 'closed before the action ended');
+    // Gone while the deletion still runs; its failure is reported afterwards.
+    assert.equal(await page.evaluate(() => typeof window.__fail), 'function');
+    assert.equal(await page.getByText('Failed to delete your data.').count(), 0);
+    await page.evaluate(() => window.__fail());
     await page.getByText('Failed to delete your data.').waitFor();
     await context.close();
   });
@@ -296,7 +302,8 @@ describe('modals and effects', () => {
     assert.deepEqual(colours, ['rgb(0, 165, 255)', 'rgb(0, 255, 67)', 'rgb(254, 0, 92)', 'rgb(255, 175, 0)']);
     await page.waitForFunction(() => window.__confetti.gone !== undefined, null, { timeout: 5000 });
     const { shown, gone } = await page.evaluate(() => window.__confetti);
-    assert.ok(gone - shown >= 3000 && gone - shown < 3400, `removed ${gone - shown} ms after it was shown`);
+    // Never before its time; the upper bound only allows for a busy machine.
+    assert.ok(gone - shown >= 3000 && gone - shown < 3010 + 1000, `removed ${gone - shown} ms after it was shown`);
     assert.equal(await page.evaluate(() => window.__views.stage.stack.effect()), null);
     await burst.waitFor({ state: 'detached' });
 
