@@ -50,6 +50,17 @@ export const isAndroid = currentPlatform === 'android';
 /** Inside the host on a desktop system: every desktop-only feature is behind this flag. */
 export const isNativeDesktop = isHost() && !isIos && !isAndroid;
 
+/**
+ * Whether the host draws the window's caption (with its title) and its menu bar, so the page shows
+ * no title bar of its own. The Windows and Linux hosts both do; `isWindows` keeps naming the real
+ * system for everything else.
+ */
+export function hostDrawsChrome(nativeDesktop: boolean, platform: string): boolean {
+  return nativeDesktop && (platform === 'windows' || platform === 'linux');
+}
+
+export const isHostChrome = hostDrawsChrome(isNativeDesktop, currentPlatform);
+
 function detectTouch(): boolean {
   if (isIos || isAndroid) return true;
   if ((browserNavigator()?.maxTouchPoints ?? 0) > 0) return true;

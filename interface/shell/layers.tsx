@@ -127,18 +127,3 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
     </div>
   );
 }
-
-/**
- * The base: lays out the stage's layers in the area "base". The side menu, title bar and status
- * bar join it with the main menu.
- */
-export function MainMenu() {
-  return (
-    <div id="base" className="fixed inset-0 overflow-hidden">
-      <ScreenLayer />
-      <SheetLayer />
-      <ModalLayer />
-      <EffectLayer />
-    </div>
-  );
-}

@@ -1,7 +1,11 @@
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import type { ConfigRepository } from '../framework/config';
-import { MainMenu } from './layers';
+import { ConfettiEffect } from './confetti';
+import { ConfirmModal, DeleteModal } from './modals';
+import { Footer } from './views/Footer';
+import { Header } from './views/Header';
+import { MainMenu } from './views/MainMenu';
 import { Router } from './router';
 import { MenuState, Stage } from './stage';
 import { WindowTitle } from './title';
@@ -16,7 +20,11 @@ export class RoutePatternServiceProvider extends ServiceProvider {
   }
 }
 
-/** The shell's services: the side menu's state, the stage, the router and the window title. */
+/**
+ * The shell's services (the side menu's state, the stage, the router and the window title) and its
+ * general components: the base with its menu, the header and footer, the confirmation and deletion
+ * modals and the confetti effect.
+ */
 export class UiServiceProvider extends ServiceProvider {
   override register(container: Container): void {
     container.reactive('menu', () => new MenuState());
@@ -31,7 +39,13 @@ export class UiServiceProvider extends ServiceProvider {
 
   override boot(container: Container): void {
     const stage = container.make<Stage>('stage');
-    stage.register('menu', MainMenu);
-    stage.pushBase('menu');
+    stage
+      .register('menu', MainMenu)
+      .register('header', Header)
+      .register('footer', Footer)
+      .register('modal-confirm', ConfirmModal)
+      .register('modal-delete', DeleteModal)
+      .register('confetti', ConfettiEffect)
+      .pushBase('menu');
   }
 }

@@ -1,6 +1,6 @@
 import { invoke, label } from '../framework/bridge';
 import { kindOf } from '../windows/AppWindow';
-import { isNativeDesktop, isWindows } from '../sharing/platform';
+import { isHostChrome, isNativeDesktop } from '../sharing/platform';
 
 /** Separates the parts of a title: space, en dash, space. */
 export const TITLE_SEPARATOR = ' \u2013 ';
@@ -33,8 +33,8 @@ export const setHostTitle: HostTitleSetter = (title) => invoke('plugin:window|se
  * native desktop the host window's title.
  */
 export class WindowTitle {
-  /** Natively on Windows the host's caption carries the title; elsewhere on the desktop an in-page bar. */
-  static readonly native: boolean = isNativeDesktop && isWindows;
+  /** Where the host draws the caption it carries the title; elsewhere on the desktop an in-page bar. */
+  static readonly native: boolean = isHostChrome;
 
   title: string | null = null;
   subtitle: string | null = null;

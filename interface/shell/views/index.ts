@@ -1,0 +1,10 @@
+export { MainMenu, SideMenu, MENU_ENTRIES, isCurrentEntry, deleteUserData } from './MainMenu';
+export { TitleBar } from './TitleBar';
+export { StatusBarView, type StatusEntry, type StatusBarModel } from './StatusBarView';
+export { Header, HeaderTab, EdgeButton, type HeaderProps } from './Header';
+export { Footer, TabBar, TabBarButton, SelectionPill, defaultFooterItems, activeItem, pillGroup, type FooterItem } from './Footer';
+export { PageArrow } from './PageArrow';
+export { LayoutChooser } from './LayoutChooser';
+export { languageLabel } from './language';
+export { chromeOf } from './chrome';
+export * from './icons';
