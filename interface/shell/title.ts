@@ -26,7 +26,7 @@ export function composeTitles(appName: string, title: unknown, subtitle: unknown
 /** Sets the host window's title; the window manager's host window takes this over later. */
 export type HostTitleSetter = (title: string) => Promise<unknown>;
 
-export const setHostTitle: HostTitleSetter = (title) => invoke('plugin:window|set_title', { label: label(), value: title });
+export const setHostTitle: HostTitleSetter = (title) => invoke('plugin:window|set_title', { target: label(), value: title });
 
 /**
  * The window's title from what the current screen and sheet report: the page title, and on the
