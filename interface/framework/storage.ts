@@ -6,7 +6,7 @@ export const STORAGE_KEYS = {
   preferences: ['preferences', 'preferences:'],
   bible: ['bibles', 'bibles:', 'bible:primary', 'bible:recent'],
   languages: ['languages'],
-  markings: ['markings', 'markings.synced_at'],
+  markings: ['markings', 'markings.synced_at', 'markings.deleted'],
   notes: ['notes'],
   search: ['search-history', 'search-settings'],
   schedules: ['schedules'],
