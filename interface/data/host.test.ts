@@ -35,7 +35,7 @@ describe('host operations', () => {
       ['plugin:fs|mkdir', { path: 'downloads', baseDir: 'AppData', recursive: true }],
       ['plugin:fs|open', { path: 'downloads/eng.tar', baseDir: 'AppData', write: true, create: true, truncate: true }],
       ['plugin:fs|write', { rid: 7, data: 'AP8Q' }],
-      ['plugin:fs|close', { rid: 7 }],
+      ['plugin:resources|close', { rid: 7 }],
       ['plugin:fs|remove', { path: 'bibles/eng.sqlite-wal', baseDir: 'AppData' }],
       ['plugin:path|resolve_directory', { directory: 'AppData' }],
       ['plugin:path|join', { paths: ['/a', 'bibles', 'eng.sqlite'] }],
@@ -49,7 +49,12 @@ describe('host operations', () => {
 
   it('base64 matches the standard encoding for chunks larger than one slice', () => {
     const bytes = new Uint8Array(100_003).map((_, i) => (i * 31) & 0xff);
-    expect(toBase64(bytes)).toBe(Buffer.from(bytes).toString('base64'));
+    const expected = Buffer.from(bytes).toString('base64');
+    expect(toBase64(bytes)).toBe(expected);
     expect(toBase64(new Uint8Array())).toBe('');
+    // An engine without its own encoder takes the portable road to the same text.
+    const plain = Uint8Array.from(bytes);
+    Object.defineProperty(plain, 'toBase64', { value: undefined });
+    expect(toBase64(plain)).toBe(expected);
   });
 });

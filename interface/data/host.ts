@@ -56,7 +56,8 @@ export function createHostOps(bridge: HostBridge): HostOps {
       await call('plugin:fs|write', { rid, data: toBase64(chunk) });
     },
     close: async (rid) => {
-      await call('plugin:fs|close', { rid });
+      // A file's id is a host resource like any other: the resources module closes it.
+      await call('plugin:resources|close', { rid });
     },
     remove: async (path) => {
       await call('plugin:fs|remove', { path, baseDir: APP_DATA });
@@ -81,8 +82,12 @@ export function createHostOps(bridge: HostBridge): HostOps {
   };
 }
 
-/** Standard base64 with padding; built in slices so large chunks do not overflow the argument list. */
+/** Standard base64 with padding. */
 export function toBase64(bytes: Uint8Array): string {
+  // The engine's own encoder where it has one: archives of megabytes pass through here chunk by
+  // chunk, and building a binary string first costs far more than the write itself.
+  const native = (bytes as Uint8Array & { toBase64?: () => string }).toBase64;
+  if (typeof native === 'function') return native.call(bytes);
   let binary = '';
   const slice = 0x8000;
   for (let i = 0; i < bytes.length; i += slice) {

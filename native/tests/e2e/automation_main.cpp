@@ -3,13 +3,19 @@
 // of an async function in the window `label` and answers {"id", "ok", "value"} or
 // {"id", "ok": false, "error"} on one line. {"id", "label", "op": "close"} asks the window to close
 // the way a window manager's close button does (a delete event), and answers once it was asked.
-// Built only into the end-to-end executable.
+// When SWK_E2E_START_SCRIPT names a file, its text runs at document start in every page of the
+// windows that exist once the host has started (main and the tray), before any page script: tests
+// use it to reach a page's running services the way developer tools do.
+// Built only into the end-to-end executables.
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
 
 #include "lib/gtk/app.hpp"
 #include "lib/gtk/gtk_host.hpp"
@@ -77,10 +83,34 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
   return TRUE;
 }
 
+// Adds the script to the windows' content managers. The hook runs inside the main loop's first
+// work, before the host could serve any page request, so the first documents already see it.
+void add_start_script(swk::gtk::GtkHost& host) {
+  const char* path = std::getenv("SWK_E2E_START_SCRIPT");
+  if (!path || !*path) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    g_printerr("start script: cannot read %s\n", path);
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  for (const std::string& label : host.window_labels()) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(host.native_window(label)));
+    if (!child || !WEBKIT_IS_WEB_VIEW(child)) continue;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
+    WebKitUserScript* script = webkit_user_script_new(text.str().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return swk::gtk::process_entry(argc, argv, [](swk::gtk::GtkHost& host) {
+    add_start_script(host);
     const char* path = std::getenv("SWK_AUTOMATION_SOCKET");
     if (!path || !*path) return;
     GSocketService* service = g_socket_service_new();

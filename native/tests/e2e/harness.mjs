@@ -5,8 +5,42 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repoRoot = path.resolve(here, '../../..');
+
+/** The start script that gives each page `window.__service(name)` (for SWK_E2E_START_SCRIPT). */
+export const EXPOSE_SERVICES_SCRIPT = path.join(here, 'expose-services.js');
+
+/**
+ * Builds the interface as a local build whose API addresses are `apiUrl` into a fresh temporary
+ * folder, for the host that serves pages from a folder (SWK_E2E_PAGES). Answers {dir, remove()}.
+ */
+export async function buildLocalInterface(apiUrl) {
+  const { build } = await import('vite');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-pages-'));
+  const saved = { url: process.env.VITE_SWK_LOCAL_API_URL, mode: process.env.VITE_SWK_DEFAULT_API_MODE };
+  process.env.VITE_SWK_LOCAL_API_URL = apiUrl;
+  process.env.VITE_SWK_DEFAULT_API_MODE = 'local';
+  try {
+    await build({
+      configFile: path.join(repoRoot, 'interface', 'vite.config.ts'),
+      logLevel: 'error',
+      build: { outDir: dir, emptyOutDir: true },
+    });
+  } catch (error) {
+    fs.rmSync(dir, { recursive: true, force: true });
+    throw error;
+  } finally {
+    for (const [key, value] of [['VITE_SWK_LOCAL_API_URL', saved.url], ['VITE_SWK_DEFAULT_API_MODE', saved.mode]]) {
+      if (value === undefined) delete process.env[key];
+      else process.env[key] = value;
+    }
+  }
+  return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+}
 
 export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
@@ -23,9 +57,10 @@ export async function startXvfb() {
   return { display, stop: () => xvfb.kill('SIGTERM') };
 }
 
-// `home` reuses the folder of an earlier start (kept by `keepHome`); `args` follow the program path.
+// `home` reuses the folder of an earlier start (kept by `keepHome`); `args` follow the program path;
+// `env` adds variables (SWK_E2E_PAGES, SWK_E2E_START_SCRIPT).
 export async function startHost({
-  display, executable = process.env.SWK_E2E_HOST, home: reuse, keepHome = false, args = [],
+  display, executable = process.env.SWK_E2E_HOST, home: reuse, keepHome = false, args = [], env: extra = {},
 } = {}) {
   if (!executable) throw new Error('SWK_E2E_HOST names no host executable');
   const home = reuse ?? fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-'));
@@ -42,6 +77,7 @@ export async function startHost({
     SWK_AUTOMATION_SOCKET: socket,
     NO_AT_BRIDGE: '1',
     GSETTINGS_BACKEND: 'memory',
+    ...extra,
   };
   delete env.WAYLAND_DISPLAY;
   const startedAt = Date.now();
@@ -134,7 +170,7 @@ export async function startHost({
     if (!keepHome) fs.rmSync(home, { recursive: true, force: true });
   };
   return {
-    child, home, env, executable, startedAt, evaluate, waitForPage, closeWindow, startAgain, exited, stop,
+    child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, startAgain, exited, stop,
     output: () => output,
   };
 }

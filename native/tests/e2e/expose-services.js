@@ -1,0 +1,37 @@
+// Runs at document start in the end-to-end host's pages (SWK_E2E_START_SCRIPT): a stand-in for
+// React's developer-tools hook records the committed roots, and `window.__service(name)` finds the
+// application's container as the value of its context provider among the fibers, so a test can
+// call a window's running services as developer tools would.
+(() => {
+  const roots = new Set();
+  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    renderers: new Map(),
+    supportsFiber: true,
+    isDisabled: false,
+    inject(renderer) {
+      const id = this.renderers.size + 1;
+      this.renderers.set(id, renderer);
+      return id;
+    },
+    onCommitFiberRoot(_id, root) {
+      roots.add(root);
+    },
+    onCommitFiberUnmount() {},
+    onPostCommitFiberRoot() {},
+    onScheduleFiberRoot() {},
+    checkDCE() {},
+  };
+  window.__service = (name) => {
+    for (const root of roots) {
+      const stack = [root.current];
+      while (stack.length) {
+        const fiber = stack.pop();
+        if (!fiber) continue;
+        const value = fiber.memoizedProps?.value;
+        if (value && value.bindings instanceof Map && typeof value.make === 'function') return value.make(name);
+        stack.push(fiber.child, fiber.sibling);
+      }
+    }
+    throw new Error('no running application');
+  };
+})();

@@ -1,0 +1,138 @@
+// Offline Bibles in the real host: a local build of the interface talks to a stand-in service
+// started here; English is downloaded and installed through the Bible model, then read from its
+// database with the service gone, exactly as the service served it, and removed again.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { startStandin } from '../../../standin/server.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let standin;
+let pages;
+let xvfb;
+let host;
+
+before(async () => {
+  standin = await startStandin({ port: 0 });
+  pages = await buildLocalInterface(standin.url);
+  xvfb = await startXvfb();
+  host = await startHost({
+    display: xvfb.display,
+    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+  });
+  await host.waitForPage('main');
+  await until(
+    () => host.evaluate('main', `try { await __service('bible').load(); return !!__service('bible').primary(); } catch { return false; }`),
+    (ready) => ready,
+  );
+});
+
+after(async () => {
+  await host?.stop();
+  xvfb?.stop();
+  await standin?.close();
+  pages?.remove();
+});
+
+// Polls `read` until `accept` holds for its value; answers the last value read.
+async function until(read, accept, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let value;
+  for (;;) {
+    value = await read();
+    if (accept(value) || Date.now() > end) return value;
+    await sleep(50);
+  }
+}
+
+const call = (command, args) =>
+  host.evaluate(
+    'main',
+    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
+     catch (e) { return { err: e }; }`,
+  );
+
+// Reads chapters through the primary Bible's own chapter requests; each answers its reply or the
+// failure's message.
+const readChapters = (chapters) =>
+  host.evaluate(
+    'main',
+    `const bible = __service('bible').primary();
+     const out = [];
+     for (const [book, chapter] of ${JSON.stringify(chapters)}) {
+       bible.book(book);
+       bible.chapter(chapter);
+       try { out.push({ reply: await bible.verses() }); } catch (e) { out.push({ error: e.message }); }
+     }
+     return out`,
+  );
+
+const CHAPTERS = [[1, 1], [43, 3]];
+const data = (...parts) => path.join(host.dataDir, ...parts);
+const chapterRoutes = () => standin.log().filter((e) => e.route === 'GET /bible/chapter').map((e) => e.path);
+
+test('the install command refuses a language code that is not three ASCII letters or digits and keeps the archive', async () => {
+  fs.mkdirSync(data('downloads'), { recursive: true });
+  fs.writeFileSync(data('downloads', 'bad.tar'), 'not an archive');
+  for (const language of ['xy!', 'en g', 'ñe', 'EN']) {
+    assert.deepEqual(await call('process_offline_bible', { path: 'downloads/bad.tar', language }), {
+      err: `Invalid language ${language}`,
+    });
+  }
+  assert.equal(fs.readFileSync(data('downloads', 'bad.tar'), 'utf8'), 'not an archive');
+  assert.equal(fs.existsSync(data('bibles')), false);
+  fs.rmSync(data('downloads', 'bad.tar'));
+});
+
+test('English downloads and installs, reads come from its database with the service gone, and removal ends them', async () => {
+  // Online: what the service serves for Genesis 1 and John 3.
+  standin.clearLog();
+  const online = await readChapters(CHAPTERS);
+  assert.deepEqual(chapterRoutes(), ['/bible/1/1', '/bible/43/3']);
+  for (const { reply, error } of online) {
+    assert.equal(error, undefined);
+    assert.ok(reply.links, 'an online reply carries links');
+  }
+  assert.equal(online[0].reply.data.length, 31);
+  assert.equal(online[0].reply.data[0].content, 'In the beginning, God created the heavens and the earth.');
+  assert.equal(online[1].reply.data.length, 36);
+  assert.match(online[1].reply.data[15].content, /^For God so loved the world/);
+
+  // Download and install through the Bible model.
+  const state = await host.evaluate(
+    'main',
+    `const bible = __service('bible').primary();
+     await bible.download();
+     return { downloaded: bible.isDownloaded, downloadedAt: bible.state.downloadedAt, language: bible.state.language }`,
+  );
+  const [download] = standin.log().filter((e) => e.route === 'GET /bible/download');
+  assert.equal(download.status, 200);
+  assert.equal(download.headers['x-translation'], 'eng');
+  assert.equal(download.headers['cache-control'], 'no-cache');
+  assert.match(state.downloadedAt, /^\d{4}-\d{2}-\d{2}$/);
+  assert.deepEqual(state, { downloaded: true, downloadedAt: state.downloadedAt, language: 'eng' });
+  assert.ok(fs.statSync(data('bibles', 'eng.sqlite')).size > 1_000_000);
+  assert.deepEqual(fs.readdirSync(data('downloads')), [], 'the archive is gone once installed');
+
+  // The service becomes unreachable: the same reads fail online and are answered from the database.
+  await standin.close();
+  const offline = await readChapters(CHAPTERS);
+  for (const [i, { reply, error }] of offline.entries()) {
+    assert.equal(error, undefined);
+    assert.equal(reply.links, undefined, 'an offline reply has no links');
+    assert.deepEqual(reply.data, online[i].reply.data);
+  }
+
+  // Removal: the files go and the reads fail with the missing database's message.
+  await host.evaluate('main', `await __service('bible').primary().removeDownload(); return true`);
+  assert.equal(fs.existsSync(data('bibles', 'eng.sqlite')), false);
+  assert.deepEqual(await readChapters(CHAPTERS), [
+    { error: 'No downloaded bible for eng.' },
+    { error: 'No downloaded bible for eng.' },
+  ]);
+  assert.equal(await host.evaluate('main', `return __service('bible').primary().isDownloaded`), false);
+});
