@@ -30,7 +30,7 @@ native: interface
 build: deps
 	@$(MAKE) --no-print-directory native
 
-run: build
+run: deps
 	bash scripts/run.sh
 
 test: build

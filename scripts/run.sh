@@ -6,14 +6,15 @@
 #      free loopback port, registrations kept in .cache/standin/registrations.json; waits for its
 #      "listening on <address>" line;
 #   2. builds the interface as a local build pointed at that address (VITE_SWK_LOCAL_API_URL and
-#      VITE_SWK_DEFAULT_API_MODE=local) and, when the host build is configured, rebuilds the host
-#      so that it embeds this interface;
+#      VITE_SWK_DEFAULT_API_MODE=local) and a host of its own in $BUILD_DIR/local that embeds this
+#      interface and lets the connectivity check reach the stand-in's IP echo (the ordinary build's
+#      HTTP scope allows only the public IP-echo service, over https);
 #   3. runs the host with this script's arguments; when the host exits, or this script is stopped,
 #      the stand-in is stopped too. The host's exit status is this script's.
 #
 # Environment:
 #   BUILD_DIR          build folder (default build)
-#   SWK_HOST_BIN       host executable (default $BUILD_DIR/native/scrollwick)
+#   SWK_HOST_BIN       host executable to run instead of the local build's (nothing is built then)
 #   SWK_STANDIN_PORT   the stand-in's port (default 0: a free one)
 #   SWK_INTERFACE_OUT  where the interface is built (default dist, the folder the host embeds)
 #
@@ -23,7 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BUILD_DIR:-build}
-host_bin=${SWK_HOST_BIN:-$build_dir/native/scrollwick}
+host_bin=${SWK_HOST_BIN:-$build_dir/local/scrollwick}
 out_dir=${SWK_INTERFACE_OUT:-dist}
 case $out_dir in /*) ;; *) out_dir=$PWD/$out_dir ;; esac
 cache=.cache/standin
@@ -69,12 +70,14 @@ say "stand-in service at $url (log: $log)"
 VITE_SWK_LOCAL_API_URL=$url VITE_SWK_DEFAULT_API_MODE=local \
   npm run --silent build -- --outDir "$out_dir" --emptyOutDir --logLevel warn
 
-if [ -f "$build_dir/native/CMakeCache.txt" ]; then
-  cmake --build "$build_dir/native" -j "$(nproc)"
+if [ -z "${SWK_HOST_BIN:-}" ]; then
+  cmake -S native -B "$build_dir/local" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSWK_FRONTEND_DIR="$out_dir" -DSWK_IPECHO_URL="$url/ip*" >/dev/null
+  cmake --build "$build_dir/local" -j "$(nproc)" --target scrollwick
 fi
 
 if [ ! -x "$host_bin" ]; then
-  say "no host executable at $host_bin (make build builds it)"
+  say "no host executable at $host_bin"
   exit 1
 fi
 
