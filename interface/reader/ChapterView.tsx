@@ -354,10 +354,14 @@ export function ChapterView({
         { once: true, capture: true },
       );
       const scroller = scrollParent(element);
-      if (scroller) {
+      const scroll = () => {
+        if (!scroller || !element.isConnected) return;
         const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop - 24 - safeTop();
         scroller.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
-      }
+      };
+      scroll();
+      // Text set in a face that is still loading reflows once it arrives: aim again then.
+      if (document.fonts && document.fonts.status !== 'loaded') void document.fonts.ready.then(scroll);
       if (primary) replaceRoute(container, book, chapter);
     }, 2);
   }, [verse, visit, verses, L, book, chapter, primary, container]);
