@@ -349,6 +349,8 @@ export function VerseToolbar({ tools = [], onClose, showClose = true, anchor = n
       className="absolute z-30 flex -translate-x-1/2 items-center gap-1 rounded-full bg-dark px-2 py-1 text-white shadow-lg dark:bg-light-gray dark:text-dark"
       style={placement ? { left: placement.left, top: placement.top } : { visibility: 'hidden', left: 0, top: 0 }}
       onClick={(event) => event.stopPropagation()}
+      // A press on the toolbar must not collapse the selection it acts on.
+      onMouseDown={(event) => event.preventDefault()}
     >
       <span
         aria-hidden

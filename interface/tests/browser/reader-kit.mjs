@@ -66,7 +66,12 @@ export function exposeContainer() {
   };
 }
 
-export const LOCALE = { 'plugin:os|locale': { value: 'en-US' }, 'plugin:window|set_title': { value: null } };
+export const LOCALE = {
+  'plugin:os|locale': { value: 'en-US' },
+  'plugin:window|set_title': { value: null },
+  // The connectivity probe: the service's address echo answers.
+  'plugin:http|fetch': { value: { status: 200, statusText: 'OK', headers: {}, body: '{"ip":"127.0.0.1"}' } },
+};
 
 /** The main window, started with `link` as the program's deep link when given. */
 export function openMain(context, { link = null, answers = {}, ...options } = {}) {
