@@ -17,11 +17,11 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { isNativeDesktop as hostIsNativeDesktop } from '../sharing/platform';
 import { Preferences } from '../windows/Preferences';
-import { BibleScreenPlaceholder } from './BibleScreenPlaceholder';
+import { registerReader } from '../reader';
 import { BibleStore } from './BibleStore';
 import { LanguageStore } from './languages';
 import { webEnvironment, type LanguageLookup, type LayoutChoice, type Unlisten, type WindowEvents } from './ports';
-import { BIBLE_ROUTE_PATTERNS, BIBLE_SCREEN, bibleRoutes, showBibleScreen } from './routes';
+import { BIBLE_ROUTE_PATTERNS, bibleRoutes, showBibleScreen } from './routes';
 
 /** The host's events as the Bible store uses them: each handler gets the payload and the sender. */
 export function hostWindowEvents(
@@ -177,6 +177,6 @@ export class BibleServiceProvider extends ServiceProvider {
       );
     }
     router.fallback(() => showBibleScreen(stage));
-    stage.register(BIBLE_SCREEN, BibleScreenPlaceholder);
+    registerReader(stage);
   }
 }

@@ -6,7 +6,6 @@ import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
   AudioServiceProvider,
-  DeeplinkServiceProvider,
   ExplorerServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
@@ -22,6 +21,7 @@ import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
+import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { configuration } from '../config';

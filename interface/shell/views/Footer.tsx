@@ -1,5 +1,6 @@
 import { type ReactNode } from 'react';
 import { AnimatePresence, motion } from 'motion/react';
+import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { useContext } from 'react';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
@@ -137,7 +138,8 @@ function BibleFooter({ items, active, surface, edge }: { items: FooterItem[]; ac
   return <TabBar items={items} active={active} surface={surface} edge={edge} pill={pill} />;
 }
 
-const NO_SELECTION = { current: new Set<VX>() };
+// Watched in place of a missing translation's selection, so it must be observable too.
+const NO_SELECTION = proxy({ current: new Set<VX>() });
 
 export interface TabBarProps {
   items: FooterItem[];

@@ -74,7 +74,7 @@ function exposeContainer() {
   };
 }
 
-const LOCALE = { 'plugin:os|locale': { value: 'en-US' } };
+const LOCALE = { 'plugin:os|locale': { value: 'en-US' }, 'plugin:window|set_title': { value: null } };
 const open = (context, label) => openWindow(context, { label, answers: LOCALE, before: exposeContainer });
 
 async function until(check, what, timeout = 15000) {
@@ -89,14 +89,14 @@ async function until(check, what, timeout = 15000) {
 
 const entries = (route) => standin.log().filter((entry) => entry.route === route);
 
-/** The Bible screen's heading and verse rows, or null while it shows none. */
+/** The Bible screen's title and the primary pane's verse rows, or null while it shows none. */
 const screen = (page) =>
   page.evaluate(() => {
-    const article = document.querySelector('[data-screen="bible"] article');
-    if (!article) return null;
+    const pane = document.querySelector('[data-screen="bible"] [data-pane="primary"]');
+    if (!pane || pane.hasAttribute('data-loading')) return null;
     return {
-      title: article.querySelector('h1')?.textContent ?? '',
-      rows: [...article.querySelectorAll('p[id]')].map((row) => [row.id, row.querySelector('[data-vx]')?.textContent ?? '']),
+      title: document.querySelector('[data-header-title]')?.textContent ?? '',
+      rows: [...pane.querySelectorAll('[data-vx]')].map((verse) => [verse.closest('[id]')?.id ?? '', verse.textContent ?? '']),
     };
   });
 

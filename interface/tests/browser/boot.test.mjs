@@ -18,7 +18,8 @@ describe('page start', () => {
     for (const page of [main, tray]) {
       const frame = await page.evaluate(() => ({
         lang: document.documentElement.lang,
-        title: document.title,
+        // The main window's Bible screen adds its own parts to the title.
+        title: document.title.split(' – ')[0],
         body: document.body.className,
         root: document.querySelectorAll('#root').length,
         viewport: document.querySelector('meta[name=viewport]')?.content,

@@ -52,6 +52,7 @@ function installFakeHost(options) {
     'plugin:event|emit_to': (args) => send(args.event, args.payload, args.target, label),
     'plugin:event|listen': () => null,
     'plugin:event|unlisten': () => null,
+    'plugin:window|set_title': () => null,
   };
 
   function invoke(command, args = {}) {

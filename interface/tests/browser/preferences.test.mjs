@@ -59,7 +59,7 @@ async function prefer(page, method, ...args) {
 /** Root attributes and computed styles that the stylesheet derives from them. */
 async function looks(page) {
   return page.evaluate(() => {
-    if (!document.getElementById('verses')) {
+    if (!document.querySelector('#verses p')) {
       document.body.insertAdjacentHTML('beforeend', '<div id="verses"><p class="font-default">In the beginning</p></div>');
     }
     const root = document.documentElement;

@@ -84,7 +84,8 @@ describe('chrome on the native desktop and on the web', () => {
       if (expected.titleBar) {
         const bar = page.locator('#title-bar');
         assert.equal((await bar.boundingBox()).height, 30);
-        assert.equal(await bar.innerText(), 'Scrollwick');
+        // The application's name until the Bible screen names its passage.
+        assert.match(await bar.innerText(), /^(Scrollwick|Bible)\b/);
         await page.evaluate(() => window.__views.title.set('Genesis 1', 'English'));
         await page.waitForFunction(() => document.querySelector('#title-bar').innerText.replace(/\s+/g, ' ') === 'Genesis 1 - English');
       }

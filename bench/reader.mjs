@@ -1,0 +1,83 @@
+#!/usr/bin/env node
+/*
+ * Reader figures in Chromium against the stand-in on loopback (prints figures; asserts nothing):
+ * navigation to the first verse painted, a key press to the next chapter painted, Psalm 119
+ * rendered, and the longest task seen while paging. Targets: < 300 ms, < 60 ms, < 100 ms, and no
+ * task over 50 ms while paging.
+ *   node bench/reader.mjs            ROUNDS=10 node bench/reader.mjs
+ */
+import { openMain, showing, startReader } from '../interface/tests/browser/reader-kit.mjs';
+
+const rounds = Number(process.env.ROUNDS ?? 8);
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+
+/** Watches long tasks and paints of chapters in the page. */
+function instrument() {
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longTasks.push(entry.duration);
+  }).observe({ type: 'longtask', buffered: true });
+  /** Resolves with the time of the first frame painted once the primary pane shows `chapter`. */
+  window.__paintedChapter = (chapter) =>
+    new Promise((done) => {
+      const check = () => {
+        const pane = document.querySelector('[data-pane="primary"]');
+        if (pane && pane.getAttribute('data-chapter') === chapter && pane.querySelector('[data-vx]') && !pane.hasAttribute('data-loading')) {
+          requestAnimationFrame(() => setTimeout(() => done(performance.now())));
+        } else requestAnimationFrame(check);
+      };
+      check();
+    });
+}
+
+const reader = await startReader();
+try {
+  const context = await reader.app.newContext();
+  const firstVerse = [];
+  for (let i = 0; i < rounds; i++) {
+    const page = await openMain(context, { link: `${reader.app.url}/john/3` });
+    // Watches paints from the next load on; the measured load is a reload, with warm caches.
+    await page.addInitScript(instrument);
+    await page.reload();
+    const painted = await page.evaluate(() => window.__paintedChapter('43:3'));
+    firstVerse.push(painted);
+    await page.close();
+  }
+
+  const page = await openMain(context, { link: `${reader.app.url}/genesis/1` });
+  await page.addInitScript(instrument);
+  await page.reload();
+  await page.setViewportSize({ width: 1200, height: 900 });
+  await showing(page, '1:1');
+  await page.evaluate(() => (window.__longTasks.length = 0));
+  const keyToNext = [];
+  for (let i = 0; i < rounds * 2; i++) {
+    const chapter = await page.evaluate(() => document.querySelector('[data-pane="primary"]').getAttribute('data-chapter'));
+    const [book, number] = chapter.split(':').map(Number);
+    const next = `${book}:${number + 1}`;
+    const started = await page.evaluate(() => performance.now());
+    const waiting = page.evaluate((c) => window.__paintedChapter(c), next);
+    await page.keyboard.press('ArrowRight');
+    keyToNext.push((await waiting) - started);
+  }
+  const pagingTasks = await page.evaluate(() => window.__longTasks.slice());
+
+  const psalm = [];
+  for (let i = 0; i < Math.max(3, rounds / 2); i++) {
+    await page.evaluate(() => window.__service('bible').changeLocation(19, 1, 'primary'));
+    await showing(page, '19:1');
+    const started = await page.evaluate(() => performance.now());
+    const waiting = page.evaluate(() => window.__paintedChapter('19:119'));
+    await page.evaluate(() => window.__service('bible').changeLocation(19, 119, 'primary'));
+    psalm.push((await waiting) - started);
+  }
+
+  console.log(`navigation to first verse painted: median ${fmt(median(firstVerse))} (target < 300 ms; ${firstVerse.map(fmt).join(', ')})`);
+  console.log(`key press to next chapter painted: median ${fmt(median(keyToNext))}, worst ${fmt(Math.max(...keyToNext))} (target < 60 ms; includes the stand-in's answer)`);
+  console.log(`Psalm 119 (176 verses) rendered: median ${fmt(median(psalm))} (target < 100 ms; includes the stand-in's answer)`);
+  console.log(`longest task while paging: ${pagingTasks.length ? fmt(Math.max(...pagingTasks)) : 'none over 50 ms'} (${pagingTasks.length} long tasks; target none > 50 ms)`);
+  await context.close();
+} finally {
+  await reader.close();
+}

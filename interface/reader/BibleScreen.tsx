@@ -1,0 +1,397 @@
+// The main reading screen "screen-bible": the primary and secondary translations in a unified,
+// stacked or split layout, their page arrows and arrow keys, the window title, the header's
+// wiring to the pickers, and a layout kept to what the window's size allows.
+import { useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useHotkeys } from 'react-hotkeys-hook';
+import type { Bible } from '../bible/Bible';
+import type { BibleStore } from '../bible/BibleStore';
+import type { Location } from '../bible/verses';
+import { ApplicationContext, useReactiveService } from '../framework/react';
+import type { Router } from '../shell/router';
+import type { Stage } from '../shell/stage';
+import type { WindowTitle } from '../shell/title';
+import { HeaderTab } from '../shell/views/Header';
+import { languageLabel } from '../shell/views/language';
+import { PageArrow } from '../shell/views/PageArrow';
+import { isNativeDesktop } from '../sharing/platform';
+import type { LayoutManager } from '../windows/LayoutManager';
+import type { LayoutMode, Preferences } from '../windows/Preferences';
+import { ChapterView, type PaneName } from './ChapterView';
+
+export interface BibleScreenProps {
+  book?: number | null;
+  chapter?: number | null;
+  verse?: number | null;
+  visit?: number | null;
+}
+
+export const ARROW_KEYS = ['arrowleft', 'arrowright', 'arrowup', 'arrowdown'] as const;
+export const SCREEN_KEYS = ARROW_KEYS.flatMap((key) => [key, `shift+${key}`, `alt+${key}`]);
+/** Scrolling this far in one direction sets or clears the scrolled state. */
+export const SCROLL_STEP = 100;
+export const IDLE_MS = 10_000;
+
+const other = (pane: PaneName): PaneName => (pane === 'primary' ? 'secondary' : 'primary');
+
+/** The pane's label: its reported one while current, else the book's name and chapter. */
+export function paneLabel(reported: Location | null, model: Bible | null, at: { book: number; chapter: number } | null = null): string {
+  if (!model) return '';
+  const book = at?.book ?? model.book();
+  const chapter = at?.chapter ?? model.chapter();
+  if (!at && reported && reported.book === book && reported.chapter === chapter) return reported.label;
+  const found = model.getBook(book);
+  return found ? `${found.canonical} ${chapter}` : '';
+}
+
+/** The mode a window's size allows for the chosen one. */
+export function allowedMode(mode: LayoutMode, canStack: boolean, canSplit: boolean): LayoutMode {
+  if (mode === 'unified') return mode;
+  if (canStack && !canSplit) return 'stacked';
+  if (canSplit && !canStack) return 'split';
+  if (!canSplit && !canStack) return 'unified';
+  return mode;
+}
+
+export interface Paging {
+  next(pane?: PaneName | null): void;
+  previous(pane?: PaneName | null): void;
+}
+
+/** Chapter paging of one pane, or of both together led by the primary. */
+export function paging(store: BibleStore, interleaved: () => boolean, offline: () => boolean): Paging {
+  const model = (pane: PaneName) => (pane === 'primary' ? store.primary() : store.secondary());
+  const move = (forward: boolean, pane: PaneName | null | undefined) => {
+    if (offline()) return;
+    if (pane) {
+      const target = model(pane);
+      if (forward) target?.nextChapter();
+      else target?.previousChapter();
+      return;
+    }
+    const primary = store.primary();
+    if (!primary) return;
+    const ids = interleaved() ? store.sharedBookIds() : null;
+    if (forward) primary.nextChapter(ids);
+    else primary.previousChapter(ids);
+    const secondary = store.secondary();
+    if (secondary && secondary !== primary) secondary.book(primary.book()).chapter(primary.chapter());
+  };
+  return { next: (pane) => move(true, pane), previous: (pane) => move(false, pane) };
+}
+
+function queryParameter(name: string): string | null {
+  if (typeof location === 'undefined') return null;
+  return new URLSearchParams(location.search).get(name);
+}
+
+export function BibleScreen({ book = null, chapter = null, verse = null, visit = null }: BibleScreenProps) {
+  const container = useContext(ApplicationContext)!;
+  const store = container.make<BibleStore>('bible');
+  const stage = useReactiveService<Stage>('stage');
+  const preferences = useReactiveService<Preferences>('preferences');
+  const layout = useReactiveService<LayoutManager>('layout');
+  const primary = store.usePrimary();
+  const secondary = store.useSecondary();
+  const syncing = store.useStore((state) => state.sync);
+
+  const mode = preferences.layout.mode;
+  const column = preferences.layout.column;
+  const swapped = mode === 'unified' && preferences.layout.unified === 'secondary' && secondary !== null;
+  const V: PaneName = swapped ? 'secondary' : 'primary';
+  const distinct = secondary !== null && primary !== null && secondary.state.language !== primary.state.language;
+  const interleaved = column === 'interleaved' && distinct;
+
+  const [reported, setReported] = useState<{ primary: Location | null; secondary: Location | null }>({ primary: null, secondary: null });
+  const [offline, setOffline] = useState(false);
+  const [scrolled, setScrolled] = useState(false);
+  const offlineRef = useRef(offline);
+  offlineRef.current = offline;
+  const interleavedRef = useRef(interleaved);
+  interleavedRef.current = interleaved;
+  const pager = useRef(paging(store, () => interleavedRef.current, () => offlineRef.current)).current;
+
+  const reportPrimary = useCallback((location: Location | null) => setReported((r) => (r.primary === location ? r : { ...r, primary: location })), []);
+  const reportSecondary = useCallback((location: Location | null) => setReported((r) => (r.secondary === location ? r : { ...r, secondary: location })), []);
+
+  const primaryLabel = paneLabel(reported.primary, primary);
+  const secondaryLabel = interleaved && primary ? paneLabel(null, secondary, { book: primary.book(), chapter: primary.chapter() }) : paneLabel(reported.secondary, secondary);
+  const visibleLabel = V === 'primary' ? primaryLabel : secondaryLabel;
+  const visible = V === 'primary' ? primary : secondary;
+
+  const visibleModel = store.bible();
+  const locate = verse !== null && visibleModel && visibleModel.book() === book && visibleModel.chapter() === chapter ? verse : null;
+
+  // ---- window title ----
+  useEffect(() => {
+    if (!container.bound('title')) return;
+    container.make<WindowTitle>('title').set('Bible', visibleLabel === '' ? null : visibleLabel);
+  }, [container, visibleLabel]);
+
+  // ---- tab action ----
+  useEffect(() => {
+    const live = container.make<Stage>('stage');
+    live.setTabAction(() => openSheet(live, 'sheet-translation', { mode: V, title: 'Select Language' }));
+    return () => {
+      live.setTabAction(null);
+    };
+  }, [container, V]);
+
+  // ---- missing secondary ----
+  useEffect(() => {
+    if (!primary || secondary || mode === 'unified') return;
+    const live = container.make<Stage>('stage');
+    if (live.stack.sheet()?.component === 'sheet-translation') return;
+    openSheet(live, 'sheet-translation', { mode: 'secondary', title: 'Select Language' });
+  }, [container, primary, secondary, mode]);
+
+  // ---- layout consistency ----
+  const canStack = layout.canStack();
+  const canSplit = layout.canSplit();
+  const canMulti = layout.canMultiColumn();
+  useEffect(() => {
+    const live = container.make<Preferences>('preferences');
+    const manager = container.make<LayoutManager>('layout');
+    const flag = distinct || (mode === 'unified' && !secondary);
+    if (!manager.columnOptions(flag).includes(column)) live.setLayoutColumn('single');
+    const allowed = allowedMode(mode, canStack, canSplit);
+    if (allowed !== mode) live.setLayoutMode(allowed);
+  }, [container, canStack, canSplit, canMulti, mode, column, distinct, secondary]);
+
+  // ---- keys ----
+  useHotkeys(
+    SCREEN_KEYS,
+    (event, hotkey) => {
+      event.preventDefault();
+      const alt = !!hotkey.alt;
+      const shift = !!hotkey.shift;
+      const key = (hotkey.keys ?? [])[0] ?? event.key.toLowerCase();
+      if (store.isSyncing !== alt) store.sync(alt);
+      const target: PaneName = shift ? other(V) : V;
+      const model = target === 'primary' ? store.primary() : store.secondary();
+      if (!model) return;
+      const both = alt || interleavedRef.current;
+      if (key === 'arrowleft' || key === 'left') {
+        pager.previous(both ? null : target);
+      } else if (key === 'arrowright' || key === 'right') {
+        pager.next(both ? null : target);
+      } else if (key === 'arrowup' || key === 'up' || key === 'arrowdown' || key === 'down') {
+        if (key.endsWith('up')) model.nextBook();
+        else model.previousBook();
+        if (!alt) return;
+        const partner = target === 'primary' ? store.secondary() : store.primary();
+        if (!partner || partner === model) return;
+        const wanted = model.book();
+        void partner.getBooks().then(
+          (books) => {
+            if (!books.some((b) => b.id === wanted)) store.sync(false);
+            else partner.book(wanted).chapter(model.chapter());
+          },
+          () => store.sync(false),
+        );
+      }
+    },
+    { keydown: true, keyup: false },
+    [V, pager, store],
+  );
+
+  // ---- scrolled state ----
+  const root = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    const element = root.current;
+    if (!element) return;
+    const scrollers = [...element.querySelectorAll<HTMLElement>('[data-scroll]')];
+    const stops = scrollers.map((scroller) => {
+      let reference = scroller.scrollTop;
+      const onScroll = () => {
+        const top = scroller.scrollTop;
+        if (top - reference > SCROLL_STEP) {
+          setScrolled(true);
+          reference = top;
+        } else if (reference - top > SCROLL_STEP) {
+          setScrolled(false);
+          reference = top;
+        }
+      };
+      scroller.addEventListener('scroll', onScroll, { passive: true });
+      return () => scroller.removeEventListener('scroll', onScroll);
+    });
+    let idle: ReturnType<typeof setTimeout> | null = null;
+    const restart = () => {
+      if (idle !== null) clearTimeout(idle);
+      idle = setTimeout(() => setScrolled(true), IDLE_MS);
+    };
+    const activity = ['pointermove', 'pointerdown', 'keydown', 'touchstart', 'wheel'] as const;
+    for (const name of activity) window.addEventListener(name, restart, { passive: true });
+    window.addEventListener('resize', restart);
+    restart();
+    return () => {
+      for (const stop of stops) stop();
+      if (idle !== null) clearTimeout(idle);
+      for (const name of activity) window.removeEventListener(name, restart);
+      window.removeEventListener('resize', restart);
+    };
+  }, [mode, secondary !== null]);
+
+  // ---- header ----
+  const referrer = queryParameter('referrer');
+  const back = referrer
+    ? () => {
+        const router = container.make<Router>('router');
+        router.clearSearch();
+        router.match(referrer);
+      }
+    : null;
+  const live = () => container.make<Stage>('stage');
+  const header = stage.getHeader({
+    scrolled,
+    title: visibleLabel,
+    subtitle: languageLabel(visible?.language ?? null),
+    alignment: visible?.alignment ?? 'ltr',
+    showSearch: true,
+    secondaryTitle: secondaryLabel,
+    back,
+    onClick: () => openSheet(live(), 'sheet-location', { mode: V, title: 'Select Passage' }),
+    secondaryOnClick: () => openSheet(live(), 'sheet-location', { mode: 'secondary', title: 'Select Passage' }),
+    showLayout: true,
+    showSync: true,
+  });
+  const footer = stage.showFooter ? stage.getFooter({ scrolled }) : null;
+
+  // ---- panes ----
+  const pane = (name: PaneName, model: Bible | null, partner: Bible | null, report: (l: Location | null) => void, reportSecond: (l: Location | null) => void) =>
+    model ? (
+      <ChapterView
+        bible={model}
+        pane={name}
+        primary={name === 'primary'}
+        showOffline={offline}
+        setShowOffline={setOffline}
+        verse={locate}
+        visit={visit}
+        secondaryBible={partner}
+        onLocation={report}
+        onSecondaryLocation={reportSecond}
+      />
+    ) : null;
+
+  const arrow = (direction: 'left' | 'right', action: () => void, extra = '') => (
+    <PageArrow
+      direction={direction}
+      scrolled={scrolled}
+      aria-label={direction === 'left' ? 'Previous chapter' : 'Next chapter'}
+      className={extra}
+      onClick={(event) => {
+        event.stopPropagation();
+        action();
+      }}
+    />
+  );
+  const pageOf = (pane: PaneName | null) => ({
+    previous: () => pager.previous(interleaved ? null : pane),
+    next: () => pager.next(interleaved ? null : pane),
+  });
+
+  let content: ReactNode;
+  if (mode === 'unified' || !secondary) {
+    const target = interleaved ? null : V;
+    content = (
+      <div className="absolute inset-0">
+        <Scroller>
+          {swapped
+            ? pane('secondary', secondary, primary, reportSecondary, reportPrimary)
+            : pane('primary', primary, secondary, reportPrimary, reportSecondary)}
+        </Scroller>
+        <div data-arrows="unified" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+          {arrow('left', () => pager.previous(target))}
+          {arrow('right', () => pager.next(target))}
+        </div>
+        {mode !== 'unified' ? (
+          <HeaderTab title="Select Bible" position="center" onClick={() => openSheet(live(), 'sheet-translation', { mode: 'secondary', title: 'Select Language' })} />
+        ) : null}
+      </div>
+    );
+  } else if (mode === 'stacked') {
+    const together = pageOf(null);
+    content = (
+      <div className="absolute inset-0 flex flex-col">
+        <div className="relative min-h-0 flex-1">
+          <Scroller>{pane('primary', primary, secondary, reportPrimary, reportSecondary)}</Scroller>
+          {syncing ? null : (
+            <div data-arrows="primary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+              {arrow('left', pageOf('primary').previous)}
+              {arrow('right', pageOf('primary').next)}
+            </div>
+          )}
+        </div>
+        <div className="relative min-h-0 flex-1 border-t border-light-gray dark:border-darker-gray">
+          <div className="relative z-10 h-0">
+            <HeaderTab
+              title={languageLabel(secondary.language ?? null)}
+              position="center"
+              showSync
+              className="top-0!"
+              onClick={() => openSheet(live(), 'sheet-translation', { mode: 'secondary', title: 'Select Language' })}
+              onContextMenu={isNativeDesktop && container.bound('window') ? () => (container.make('window') as { secondaryMenu?: () => unknown }).secondaryMenu?.() : null}
+            />
+          </div>
+          <Scroller>{pane('secondary', secondary, primary, reportSecondary, reportPrimary)}</Scroller>
+          {syncing ? null : (
+            <div data-arrows="secondary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+              {arrow('left', pageOf('secondary').previous)}
+              {arrow('right', pageOf('secondary').next)}
+            </div>
+          )}
+        </div>
+        {syncing ? (
+          <div data-arrows="both" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+            {arrow('left', together.previous)}
+            {arrow('right', together.next)}
+          </div>
+        ) : null}
+      </div>
+    );
+  } else {
+    content = (
+      <div className="absolute inset-0 flex">
+        <div className="relative min-w-0 flex-1">
+          <Scroller>{pane('primary', primary, secondary, reportPrimary, reportSecondary)}</Scroller>
+          <div data-arrows="primary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+            {arrow('left', () => pager.previous(interleaved || syncing ? null : 'primary'))}
+            {syncing ? null : arrow('right', pageOf('primary').next)}
+          </div>
+        </div>
+        <div className="relative min-w-0 flex-1 border-l border-light-gray dark:border-darker-gray">
+          <Scroller>{pane('secondary', secondary, primary, reportSecondary, reportPrimary)}</Scroller>
+          <div data-arrows="secondary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+            {syncing ? null : arrow('left', pageOf('secondary').previous)}
+            {arrow('right', () => pager.next(interleaved || syncing ? null : 'secondary'))}
+          </div>
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <div ref={root} data-screen="bible" data-mode={mode} data-scrolled={scrolled ? '' : undefined} className="relative h-full w-full overflow-hidden bg-default font-default">
+      {header}
+      <div className="absolute inset-0">{content}</div>
+      {footer}
+    </div>
+  );
+}
+
+function Scroller({ children }: { children: ReactNode }) {
+  return (
+    <div data-scroll="" className="absolute inset-0 overflow-y-auto pt-24">
+      {children}
+    </div>
+  );
+}
+
+function openSheet(stage: Stage, key: string, props: Record<string, unknown>): void {
+  if (!stage.registry.components.has(key)) {
+    console.warn(`Nothing is registered to show for ${key}.`);
+    return;
+  }
+  stage.pushSheet(key, { props });
+}

@@ -1,0 +1,625 @@
+// One pane of the Bible screen: the current chapter of one translation as verse rows, paragraphs or
+// interleaved with a second translation, with the pane's selections, locating a verse, swipe
+// paging, the offline and loading states, the attribution and the floating buttons.
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { proxy } from 'valtio/vanilla';
+import { useSnapshot } from 'valtio/react';
+import { useDrag } from '@use-gesture/react';
+import type { Bible } from '../bible/Bible';
+import type { BibleStore } from '../bible/BibleStore';
+import {
+  interleaveVerses,
+  locationOf,
+  next as nextVx,
+  previous as previousVx,
+  rangesIntoReferenceString,
+  toHtml,
+  verseIntoRanges,
+  vx as makeVx,
+  type Location,
+  type Verse,
+  type VX,
+} from '../bible/verses';
+import type { ChapterReply, Distributor } from '../bible/requests';
+import { RequestFailedError } from '../data/errors';
+import { ApplicationContext, useReactiveService } from '../framework/react';
+import { chapterComments, commentEntry, type CommentEntry, type Marking, type MarkingStore } from '../markings';
+import type { Router } from '../shell/router';
+import type { Stage } from '../shell/stage';
+import type { Preferences } from '../windows/Preferences';
+import { OfflineIcon } from './icons';
+import { useVerseSelection } from './useVerseSelection';
+import { afterFrames, LoadingIndicator } from './utils';
+import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
+
+export type PaneName = 'primary' | 'secondary';
+
+export interface ChapterViewProps {
+  bible: Bible;
+  showOffline: boolean;
+  setShowOffline: (flag: boolean) => void;
+  primary?: boolean;
+  /** Which pane of the screen this is (what the follow service hears). */
+  pane?: PaneName;
+  verse?: number | null;
+  visit?: number | null;
+  secondaryBible?: Bible | null;
+  onLocation?: (location: Location | null) => void;
+  onSecondaryLocation?: (location: Location | null) => void;
+}
+
+interface Loaded {
+  key: string;
+  verses: ShownVerse[];
+  paragraphs: VX[];
+  attribution: string | null;
+  distributor: Distributor | null;
+  complete: boolean;
+}
+
+interface Second {
+  key: string;
+  verses: ShownVerse[];
+  attribution: string | null;
+  distributor: Distributor | null;
+  complete: boolean;
+}
+
+const noop = () => {};
+const EMPTY_SET: ReadonlySet<VX> = new Set();
+
+/** The verses of a reply with their plain text and markup. */
+export function shownVerses(reply: ChapterReply | null | undefined): ShownVerse[] {
+  const data = Array.isArray(reply?.data) ? reply.data : [];
+  return data.map((verse: Verse) => {
+    const content = typeof verse.content === 'string' ? verse.content : '';
+    return { ...verse, content, text: content.replace(/\*/g, ''), html: toHtml(content) };
+  });
+}
+
+/** The language code rows are named by: the language record's, else the translation's own. */
+export function languageCode(bible: Bible | null | undefined): string {
+  return bible?.language?.iso3 || bible?.state.language || 'eng';
+}
+
+/**
+ * Groups of the paragraph layout: a new group at the first verse, at every listed paragraph start
+ * (only the first verse when none are listed) and at every verse with a heading.
+ */
+export function paragraphGroups<V extends { vx: VX; heading?: string | null }>(verses: readonly V[], starts: readonly VX[]): V[][] {
+  const opening = new Set(starts);
+  const groups: V[][] = [];
+  verses.forEach((verse, index) => {
+    if (index === 0 || opening.has(verse.vx) || verse.heading) groups.push([verse]);
+    else groups[groups.length - 1].push(verse);
+  });
+  return groups;
+}
+
+/** Share records for the verses, reusing each previous record whose values are unchanged. */
+export function shareRecords(verses: readonly ShownVerse[], selected: ReadonlySet<VX>, previous: ReadonlyMap<VX, ShareRecord>): Map<VX, ShareRecord> {
+  const records = new Map<VX, ShareRecord>();
+  for (const verse of verses) {
+    const on = selected.has(verse.vx);
+    const isBeginning = on && !selected.has(previousVx(verse.vx));
+    const isEnd = on && !selected.has(nextVx(verse.vx));
+    const old = previous.get(verse.vx);
+    records.set(
+      verse.vx,
+      old && old.selected === on && old.isBeginning === isBeginning && old.isEnd === isEnd && old.content === verse.text
+        ? old
+        : { vx: verse.vx, selected: on, isBeginning, isEnd, content: verse.text },
+    );
+  }
+  return records;
+}
+
+function hasRange(): boolean {
+  const selection = document.getSelection();
+  return !!selection && selection.rangeCount > 0 && !selection.isCollapsed;
+}
+
+function scrollParent(element: HTMLElement | null): HTMLElement | null {
+  return element?.closest<HTMLElement>('[data-scroll]') ?? null;
+}
+
+function safeTop(): number {
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:fixed;visibility:hidden;padding-top:env(safe-area-inset-top, 0px)';
+  document.body.appendChild(probe);
+  const inset = Number.parseFloat(getComputedStyle(probe).paddingTop) || 0;
+  probe.remove();
+  return inset;
+}
+
+interface StatusBarLike {
+  put(key: string, entry: object): () => void;
+}
+
+export function ChapterView({
+  bible,
+  showOffline,
+  setShowOffline,
+  primary = false,
+  pane = primary ? 'primary' : 'secondary',
+  verse = null,
+  visit = null,
+  secondaryBible = null,
+  onLocation = noop,
+  onSecondaryLocation = noop,
+}: ChapterViewProps) {
+  const container = useContext(ApplicationContext)!;
+  const store = container.make<BibleStore>('bible');
+  const preferences = useReactiveService<Preferences>('preferences');
+  const markings = useReactiveService<MarkingStore>('markings');
+  const syncing = store.useStore((state) => state.sync);
+
+  const bibleRef = useRef(bible);
+  bibleRef.current = bible;
+  const secondRef = useRef(secondaryBible);
+  secondRef.current = secondaryBible;
+  const reports = useRef({ onLocation, onSecondaryLocation, setShowOffline });
+  reports.current = { onLocation, onSecondaryLocation, setShowOffline };
+
+  const language = bible.state.language;
+  const book = bible.state.book;
+  const chapter = bible.state.chapter;
+  const L = languageCode(bible);
+  const paragraphMode = !!preferences.text.paragraph;
+  const column = preferences.layout.column;
+  const mode = preferences.layout.mode;
+  const study = !preferences.focus;
+  const otherLanguage = secondaryBible !== null && secondaryBible.state.language !== language;
+  const interleaved = column === 'interleaved' && otherLanguage;
+  const sharedPaging = (interleaved || syncing) && otherLanguage;
+  const twoColumns = column === 'multiple';
+  const paragraph = paragraphMode && !interleaved;
+  const chapterKey = `${language}:${book}:${chapter}`;
+
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  const [second, setSecond] = useState<Second | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [clicked, setClicked] = useState<string | null>(null);
+  const [paneElement, setPaneElement] = useState<HTMLDivElement | null>(null);
+  const text = useVerseSelection(paneElement);
+
+  // ---- loading ----
+  useEffect(() => {
+    const model = bibleRef.current;
+    const controller = new AbortController();
+    const includes = paragraphMode ? ['meta', 'links', 'paragraph'] : ['meta', 'links'];
+    setLoading(true);
+    model
+      .verses(includes, ['bible.distributor'], { recover: !sharedPaging, signal: controller.signal })
+      .then(
+        (reply) => {
+          if (controller.signal.aborted) return;
+          const verses = shownVerses(reply);
+          const meta = reply.meta ?? null;
+          reports.current.onLocation(locationOf(verses, meta));
+          setLoaded((previous) => ({
+            key: chapterKey,
+            verses,
+            paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
+            attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
+            distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
+            complete: meta?.bible?.isComplete ?? false,
+          }));
+          if (reply.links?.audio) model.audio(reply.links.audio);
+          const scroller = scrollParent(paneElementRef.current);
+          if (scroller) scroller.scrollTop = 0;
+          if (primary) replaceRoute(container, model.book(), model.chapter());
+          reports.current.setShowOffline(false);
+        },
+        (error: unknown) => {
+          if (controller.signal.aborted) return;
+          const other = secondRef.current;
+          if (sharedPaging && other && error instanceof RequestFailedError) {
+            void model.goToLowestSharedBook(other).catch(() => {});
+            return;
+          }
+          if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
+            reports.current.setShowOffline(true);
+            setLoaded(null);
+          }
+          if (store.isSyncing) store.sync(false);
+        },
+      )
+      .finally(() => {
+        if (!controller.signal.aborted) setTimeout(() => setLoading(false));
+      });
+    return () => controller.abort();
+    // The model object is replaced on every report; only these values start a new load.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [chapterKey, paragraphMode, sharedPaging]);
+
+  const paneElementRef = useRef<HTMLDivElement | null>(null);
+  paneElementRef.current = paneElement;
+
+  // ---- interleaved second translation ----
+  const secondLanguage = secondaryBible?.state.language ?? null;
+  useEffect(() => {
+    const other = secondRef.current;
+    if (!interleaved || !other) {
+      setSecond(null);
+      return;
+    }
+    let cancelled = false;
+    const model = bibleRef.current;
+    other.book(model.book(), true).chapter(model.chapter(), true);
+    other.verses(['meta', 'links'], ['bible.distributor'], { recover: false }).then(
+      (reply) => {
+        if (cancelled) return;
+        const verses = shownVerses(reply);
+        reports.current.onSecondaryLocation(locationOf(verses, reply.meta));
+        setSecond({
+          key: `${other.state.language}:${chapterKey}`,
+          verses,
+          attribution: reply.meta?.bible?.attribution ?? null,
+          distributor: reply.meta?.bible?.distributor ?? null,
+          complete: reply.meta?.bible?.isComplete ?? false,
+        });
+      },
+      (error: unknown) => {
+        if (cancelled) return;
+        setSecond(null);
+        if (error instanceof RequestFailedError) void model.goToLowestSharedBook(other).catch(() => {});
+      },
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, [interleaved, secondLanguage, chapterKey]);
+
+  // ---- selections ----
+  const selected = useSnapshot(bible.selection).current as ReadonlySet<VX>;
+  const secondSelected = useSnapshot(secondaryBible?.selection ?? EMPTY_SELECTION).current as ReadonlySet<VX>;
+  const verses = loaded && loaded.key === chapterKey ? loaded.verses : (loaded?.verses ?? []);
+  const secondVerses = interleaved && second ? second.verses : [];
+
+  const recordsRef = useRef(new Map<VX, ShareRecord>());
+  const records = useMemo(() => (recordsRef.current = shareRecords(verses, selected, recordsRef.current)), [verses, selected]);
+  const secondRecordsRef = useRef(new Map<VX, ShareRecord>());
+  const secondRecords = useMemo(
+    () => (secondRecordsRef.current = shareRecords(secondVerses, secondSelected, secondRecordsRef.current)),
+    [secondVerses, secondSelected],
+  );
+
+  const clearText = text.clear;
+  const select: SelectRow = useCallback(
+    (_event, id) => {
+      if (id === null) document.getSelection()?.removeAllRanges();
+      if (id === null || !hasRange()) {
+        setClicked(id);
+        clearText();
+      }
+    },
+    [clearText],
+  );
+  const share = useCallback((vx: VX) => void bibleRef.current.select(vx), []);
+  const shareSecond = useCallback((vx: VX) => void secondRef.current?.select(vx), []);
+
+  useEffect(() => {
+    setClicked(null);
+    clearText();
+  }, [chapterKey, mode, paragraphMode, column, clearText]);
+
+  const parts = text.selected?.parts ?? null;
+  const lastPart = parts && parts.length > 0 ? parts[parts.length - 1] : null;
+  const activeRow = text.adjusting ? null : !text.selected ? clicked : (lastPart?.row ?? null);
+  const draggedRows = useMemo(() => new Set((parts ?? []).map((part) => part.row)), [parts]);
+
+  // ---- markings and comments ----
+  const markingState = markings.state as Record<VX, Marking[]>;
+  const chapterVxs = useMemo(() => verses.map((v) => v.vx), [verses]);
+  const markingsOf = useMemo(() => {
+    const found = new Map<VX, readonly Marking[]>();
+    for (const vx of chapterVxs) {
+      const list = markingState[vx];
+      if (list && list.length > 0) found.set(vx, list);
+    }
+    return found;
+  }, [markingState, chapterVxs]);
+  const commentsOf = useMemo(() => {
+    const found = new Map<VX, CommentEntry[]>();
+    for (const [vx, list] of chapterComments(chapterVxs, (v) => (markingsOf.get(v) ?? NONE) as Marking[])) {
+      found.set(
+        vx,
+        list.map(({ marking, label }) => commentEntry(marking, label)),
+      );
+    }
+    return found;
+  }, [markingsOf, chapterVxs]);
+
+  // ---- locating a verse ----
+  const located = useRef('');
+  useEffect(() => {
+    if (verse === null || verse === undefined || verses.length === 0) return;
+    const id = `${L}-${makeVx(book, chapter, verse)}`;
+    const key = `${id}@${visit ?? ''}`;
+    if (located.current === key) return;
+    if (!verses.some((v) => v.vx === makeVx(book, chapter, verse))) return;
+    located.current = key;
+    afterFrames(() => {
+      for (const element of document.querySelectorAll('.verse-located')) element.classList.remove('verse-located');
+      const element = document.getElementById(id);
+      if (!element) return;
+      element.classList.add('verse-located');
+      element.addEventListener(
+        'click',
+        (event) => {
+          element.classList.remove('verse-located');
+          event.stopPropagation();
+        },
+        { once: true, capture: true },
+      );
+      const scroller = scrollParent(element);
+      const scroll = () => {
+        if (!scroller || !element.isConnected) return;
+        const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop - 24 - safeTop();
+        scroller.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
+      };
+      scroll();
+      // Text set in a face that is still loading reflows once it arrives: aim again then.
+      if (document.fonts && document.fonts.status !== 'loaded') void document.fonts.ready.then(scroll);
+      if (primary) replaceRoute(container, book, chapter);
+    }, 2);
+  }, [verse, visit, verses, L, book, chapter, primary, container]);
+
+  // ---- swipe paging (touch) ----
+  const swipe = useDrag(
+    ({ swipe: [direction] }) => {
+      if (direction === 0) return;
+      const model = bibleRef.current;
+      const ids = interleaved ? store.sharedBookIds() : null;
+      if (direction > 0) model.previousChapter(ids);
+      else model.nextChapter(ids);
+      const other = secondRef.current;
+      if (interleaved && other) other.book(model.book()).chapter(model.chapter());
+    },
+    { axis: 'x', pointer: { touch: true }, swipe: { distance: 100, duration: 250 }, filterTaps: true },
+  );
+
+  // ---- publishing the selection ----
+  const textVerses = useMemo(() => [...new Set((parts ?? []).map((part) => part.vx))], [parts]);
+  useEffect(() => {
+    if (!container.bound('follow')) return;
+    const follow = container.make('follow') as { drag?: (key: string, vxs: VX[]) => unknown };
+    follow.drag?.(pane, textVerses);
+  }, [container, pane, textVerses]);
+  useEffect(
+    () => () => {
+      if (container.bound('follow')) (container.make('follow') as { drag?: (key: string, vxs: VX[]) => unknown }).drag?.(pane, []);
+    },
+    [container, pane],
+  );
+
+  const chapterSelected = useMemo(() => verses.filter((v) => selected.has(v.vx)).map((v) => v.vx), [verses, selected]);
+  const focusVerses = textVerses.length > 0 ? textVerses : chapterSelected.length > 0 ? [...selected].sort() : [];
+  const referenceVerses = focusVerses.length > 0 ? focusVerses : verses.length > 0 ? [verses[0].vx] : [];
+  const referenceKey = referenceVerses.join(',');
+  const focusKey = focusVerses.join(',');
+
+  useEffect(() => {
+    if (!container.bound('statusbar') || referenceVerses.length === 0 || focusVerses.length === 0) return;
+    const bar = container.make<StatusBarLike>('statusbar');
+    const model = bibleRef.current;
+    const label = rangesIntoReferenceString(verseIntoRanges(referenceVerses.map((vx) => ({ vx }))), model.books);
+    const withText = referenceVerses.map((vx) => ({ vx, content: verses.find((v) => v.vx === vx)?.text ?? '' }));
+    return bar.put('reference', {
+      label,
+      action: () => openExplorer(container, withText, L),
+    });
+    // The keys stand for the lists.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [container, referenceKey, focusKey, L]);
+
+  const canShare = container.bound('share');
+  const shareVerses = useCallback(
+    (vxs: VX[]) => {
+      if (!container.bound('share')) return;
+      const model = bibleRef.current;
+      void model
+        .getBooks()
+        .catch(() => [])
+        .then(() => {
+          const service = container.make('share') as ShareServiceLike;
+          const selections = [...vxs].sort().map((vx) => ({ vx, content: findText(vx) }));
+          service.share?.(service.sharable?.(() => ({ selections, books: model.books, language: L })));
+        });
+    },
+    // findText reads the latest verses through the ref below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [container, L],
+  );
+  const versesRef = useRef(verses);
+  versesRef.current = verses;
+  const findText = (vx: VX) => versesRef.current.find((v) => v.vx === vx)?.text ?? '';
+
+  // ---- rendering ----
+  const anySelected = chapterSelected.length > 0;
+  let body: ReactNode;
+  if (showOffline) {
+    body = (
+      <div data-offline="" className="flex h-64 items-center justify-center text-dark-gray">
+        <OfflineIcon className="size-12" />
+      </div>
+    );
+  } else if (verses.length === 0 && loading) {
+    body = (
+      <div className="flex h-64 items-center justify-center">
+        <LoadingIndicator />
+      </div>
+    );
+  } else if (paragraph) {
+    const rtl = bible.isRTL;
+    body = paragraphGroups(verses, loaded?.paragraphs ?? []).map((group) => (
+      <div key={`${L}-${group[0].vx}`} className="break-inside-avoid">
+        <VerseHeading heading={group[0].heading} />
+        <p className={`bible-paragraph ${rtl ? 'text-rtl' : 'text-ltr'}`} dir={rtl ? 'rtl' : undefined}>
+          {group.map((v) => {
+            const id = `${L}-${v.vx}`;
+            return (
+              <VerseView
+                key={id}
+                verse={v}
+                idx={0}
+                paragraph
+                number={typeof v.id === 'number' ? v.id : null}
+                sharing={records.get(v.vx)!}
+                dragged={draggedRows.has(id)}
+                markings={markingsOf.get(v.vx) ?? NONE}
+                comments={commentsOf.get(v.vx) ?? NONE}
+                select={select}
+                share={share}
+                shareVerses={canShare ? shareVerses : null}
+                rtl={rtl}
+                isSelected={activeRow === id}
+                bible={bible}
+                language={language}
+                selectionId={id}
+                elementId={id}
+                selection={activeRow === id ? text.selected : null}
+                study={study}
+              />
+            );
+          })}
+        </p>
+      </div>
+    ));
+  } else {
+    const rows = interleaved && secondaryBible ? interleaveVerses(verses, secondVerses, secondaryBible) : verses.map((v, i) => ({ ...v, displayIdx: i }));
+    body = rows.map((row, position) => {
+      const secondRow = 'secondary' in row && row.secondary === true;
+      const model = secondRow ? (row as unknown as { model: Bible }).model : bible;
+      const id = `${languageCode(model)}-${row.vx}${secondRow ? '-b' : ''}`;
+      const shown = row as ShownVerse & { displayIdx: number };
+      return (
+        <VerseView
+          key={id}
+          verse={shown}
+          idx={shown.displayIdx ?? position}
+          showNumber={!secondRow}
+          sharing={(secondRow ? secondRecords : records).get(row.vx)!}
+          dragged={draggedRows.has(id)}
+          markings={markingsOf.get(row.vx) ?? NONE}
+          comments={secondRow ? NONE : (commentsOf.get(row.vx) ?? NONE)}
+          select={select}
+          share={secondRow ? shareSecond : share}
+          shareVerses={canShare ? shareVerses : null}
+          rtl={model.isRTL}
+          isSelected={activeRow === id}
+          bible={model}
+          language={language}
+          selectionId={id}
+          elementId={id}
+          selection={activeRow === id ? text.selected : null}
+          bookmarkable={clicked === id}
+          study={study}
+        />
+      );
+    });
+  }
+
+  const attributionShown = !showOffline && verses.length > 0 && (loaded?.attribution || loaded?.distributor?.name || (interleaved && mode === 'unified' && (second?.attribution || second?.distributor?.name)));
+  const voice = preferences.audio?.voice;
+  const license = bible.language?.voices?.find((v) => v.name === voice)?.license ?? null;
+
+  return (
+    <div
+      ref={setPaneElement}
+      data-pane={pane}
+      data-chapter={`${book}:${chapter}`}
+      data-loading={loading ? '' : undefined}
+      className="relative mx-auto w-full max-w-3xl px-10 pb-24"
+      style={{ touchAction: 'pan-y' }}
+      {...swipe()}
+    >
+      <div
+        id="verses"
+        lang={language}
+        dir={bible.isRTL && !interleaved ? 'rtl' : undefined}
+        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
+      >
+        {body}
+      </div>
+      {attributionShown ? (
+        <div id="distributor" className="mt-6 border-t border-light-gray pt-4 text-dark-gray dark:border-darker-gray">
+          <BibleAttribution
+            languageName={bible.languageName}
+            attribution={loaded?.attribution}
+            distributor={loaded?.distributor}
+            isComplete={loaded?.complete ?? true}
+            audioLicense={license}
+          />
+          {interleaved && mode === 'unified' && second && secondaryBible ? (
+            <BibleAttribution languageName={secondaryBible.languageName} attribution={second.attribution} distributor={second.distributor} isComplete={second.complete} />
+          ) : null}
+        </div>
+      ) : null}
+      <FloatingButtons
+        hidden={study && text.selected !== null}
+        explore={anySelected && container.make<Stage>('stage').registry.components.has('sheet-explorer')}
+        onExplore={() =>
+          openExplorer(
+            container,
+            chapterSelected.map((vx) => ({ vx, content: records.get(vx)?.content ?? '' })),
+            L,
+          )
+        }
+        share={canShare && verses.length > 0}
+        onShare={() => {
+          if (chapterSelected.length === 0 && verses.length > 0) bibleRef.current.addSelection(verses[0].vx);
+          shareVerses(chapterSelected.length > 0 ? chapterSelected : [verses[0].vx]);
+        }}
+      />
+    </div>
+  );
+}
+
+const EMPTY_SELECTION = proxy({ current: EMPTY_SET as Set<VX> });
+
+interface ShareServiceLike {
+  sharable?: (props: () => object) => unknown;
+  share?: (item?: unknown) => unknown;
+}
+
+function openExplorer(container: { make<T>(id: string): T }, verses: { vx: VX; content: string }[], language: string): void {
+  const stage = container.make<Stage>('stage');
+  if (!stage.registry.components.has('sheet-explorer')) return;
+  stage.pushSheet('sheet-explorer', { props: { verses, language } });
+}
+
+/** In the screen "screen-bible", the address becomes the passage's, without its verse. */
+function replaceRoute(container: { bound(id: string): boolean; make<T>(id: string): T }, book: number, chapter: number): void {
+  if (!container.bound('router') || !container.bound('stage')) return;
+  if (container.make<Stage>('stage').getCurrentScreenName() !== 'screen-bible') return;
+  try {
+    container.make<Router>('router').replace('bible', { book, chapter });
+  } catch (error) {
+    console.error('Failed to rewrite the address.', error);
+  }
+}
+
+function FloatingButtons({ hidden, explore, onExplore, share, onShare }: { hidden: boolean; explore: boolean; onExplore: () => void; share: boolean; onShare: () => void }) {
+  if (!explore && !share) return null;
+  return (
+    <div
+      data-toolbar=""
+      data-floating=""
+      inert={hidden || undefined}
+      className={`sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex justify-end gap-2 transition-opacity ${hidden ? 'pointer-events-none opacity-0' : 'opacity-100'}`}
+    >
+      {explore ? (
+        <button type="button" data-explore="" className="button" onClick={onExplore}>
+          Explore
+        </button>
+      ) : null}
+      {share ? (
+        <button type="button" data-share="" className="button" onClick={onShare}>
+          Share
+        </button>
+      ) : null}
+    </div>
+  );
+}

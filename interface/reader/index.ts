@@ -1,0 +1,19 @@
+// The reader: the Bible screen with its chapter and verse views, and the three pickers.
+import type { Stage } from '../shell/stage';
+import { BibleScreen } from './BibleScreen';
+import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './pickers';
+
+export * from './BibleScreen';
+export * from './ChapterView';
+export * from './VerseView';
+export * from './pickers';
+export * from './useVerseSelection';
+export * from './utils';
+
+/** Registers the screen and the sheets of the reader on the window's stage. */
+export function registerReader(stage: Pick<Stage, 'register'>): void {
+  stage.register('screen-bible', BibleScreen);
+  stage.register('sheet-location', SelectPassageSheet);
+  stage.register('sheet-translation', SelectLanguageSheet);
+  stage.register('sheet-voices', SelectVoiceSheet);
+}
