@@ -12,7 +12,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { startStandin } from '../../../standin/server.mjs';
-import { openWindow, startApp, waitUntilRunning } from './harness.mjs';
+import { exposeContainer, openWindow, startApp, waitUntilRunning } from './harness.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const interfaceDir = resolve(here, '../..');
@@ -40,39 +40,6 @@ after(async () => {
   if (outDir) await rm(outDir, { recursive: true, force: true });
 });
 
-function exposeContainer() {
-  const roots = new Set();
-  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
-    renderers: new Map(),
-    supportsFiber: true,
-    isDisabled: false,
-    inject(renderer) {
-      const id = this.renderers.size + 1;
-      this.renderers.set(id, renderer);
-      return id;
-    },
-    onCommitFiberRoot(_id, root) {
-      roots.add(root);
-    },
-    onCommitFiberUnmount() {},
-    onPostCommitFiberRoot() {},
-    onScheduleFiberRoot() {},
-    checkDCE() {},
-  };
-  window.__service = (name) => {
-    for (const root of roots) {
-      const stack = [root.current];
-      while (stack.length) {
-        const fiber = stack.pop();
-        if (!fiber) continue;
-        const value = fiber.memoizedProps?.value;
-        if (value && value.bindings instanceof Map && typeof value.make === 'function') return value.make(name);
-        stack.push(fiber.child, fiber.sibling);
-      }
-    }
-    throw new Error('no running application');
-  };
-}
 
 const LOCALE = { 'plugin:os|locale': { value: 'en-US' }, 'plugin:window|set_title': { value: null } };
 const open = (context, label) => openWindow(context, { label, answers: LOCALE, before: exposeContainer });

@@ -17,6 +17,12 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
+
+/**
+ * Init script giving a page `window.__service(name)`: its running container's services, reached the
+ * way developer tools reach them (for views that do not exist yet, and for setting up state).
+ */
+export const exposeContainer = { path: join(here, 'expose-services.js') };
 export const DIST = resolve(here, '../../../dist');
 const FAKE_HOST = await readFile(join(here, 'fake-host.js'), 'utf8');
 

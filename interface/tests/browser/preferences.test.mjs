@@ -1,45 +1,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { calls, openWindow, startApp } from './harness.mjs';
+import { calls, exposeContainer, openWindow, startApp } from './harness.mjs';
 
-/*
- * The preferences have no view of their own yet, so the tests reach a window's running container
- * the way developer tools do: a stand-in for React's developer-tools hook records the committed
- * roots, and the container is the value of the application's context provider among the fibers.
- */
-function exposeContainer() {
-  const roots = new Set();
-  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
-    renderers: new Map(),
-    supportsFiber: true,
-    isDisabled: false,
-    inject(renderer) {
-      const id = this.renderers.size + 1;
-      this.renderers.set(id, renderer);
-      return id;
-    },
-    onCommitFiberRoot(_id, root) {
-      roots.add(root);
-    },
-    onCommitFiberUnmount() {},
-    onPostCommitFiberRoot() {},
-    onScheduleFiberRoot() {},
-    checkDCE() {},
-  };
-  window.__service = (name) => {
-    for (const root of roots) {
-      const stack = [root.current];
-      while (stack.length) {
-        const fiber = stack.pop();
-        if (!fiber) continue;
-        const value = fiber.memoizedProps?.value;
-        if (value && value.bindings instanceof Map && typeof value.make === 'function') return value.make(name);
-        stack.push(fiber.child, fiber.sibling);
-      }
-    }
-    throw new Error('no running application');
-  };
-}
 
 const open = (context, options) => openWindow(context, { before: exposeContainer, ...options });
 

@@ -7,7 +7,8 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { hostEvent, waitUntilRunning } from './harness.mjs';
-import { exposeContainer, openMain, panes, showing, startReader, until } from './reader-kit.mjs';
+import { exposeContainer } from './harness.mjs';
+import { openMain, panes, showing, startReader, until } from './reader-kit.mjs';
 
 let reader;
 let standin;

@@ -12,7 +12,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const repoRoot = path.resolve(here, '../../..');
 
 /** The start script that gives each page `window.__service(name)` (for SWK_E2E_START_SCRIPT). */
-export const EXPOSE_SERVICES_SCRIPT = path.join(here, 'expose-services.js');
+export const EXPOSE_SERVICES_SCRIPT = path.join(repoRoot, 'interface/tests/browser/expose-services.js');
 
 /**
  * Builds the interface as a local build whose API addresses are `apiUrl` into a fresh temporary

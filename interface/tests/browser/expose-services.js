@@ -1,7 +1,8 @@
-// Runs at document start in the end-to-end host's pages (SWK_E2E_START_SCRIPT): a stand-in for
-// React's developer-tools hook records the committed roots, and `window.__service(name)` finds the
-// application's container as the value of its context provider among the fibers, so a test can
-// call a window's running services as developer tools would.
+// Runs at document start in a test's pages (an init script in the browser tests,
+// SWK_E2E_START_SCRIPT in the end-to-end host): a stand-in for React's developer-tools hook records
+// the committed roots, and `window.__service(name)` finds the application's container as the value
+// of its context provider among the fibers, so a test can call a window's running services as
+// developer tools would.
 (() => {
   const roots = new Set();
   window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
