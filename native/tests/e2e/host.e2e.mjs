@@ -33,8 +33,11 @@ test('main loads index.html from the embedded files as a secure context', async 
               secure: isSecureContext, uuid: typeof crypto.randomUUID(), label: __SWK_HOST__.label,
               os: __SWK_HOST__.os.name, frozen: Object.isFrozen(__SWK_HOST__) }`,
   );
+  // The interface names the window after what it shows ("Scrollwick – Bible").
+  assert.match(page.title, /^Scrollwick\b/);
+  delete page.title;
   assert.deepEqual(page, {
-    href: 'swk://app/index.html', title: 'Scrollwick', root: true, secure: true, uuid: 'string',
+    href: 'swk://app/index.html', root: true, secure: true, uuid: 'string',
     label: 'main', os: 'linux', frozen: true,
   });
   const fetched = await host.evaluate(

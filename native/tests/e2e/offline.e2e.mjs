@@ -92,7 +92,8 @@ test('English downloads and installs, reads come from its database with the serv
   // Online: what the service serves for Genesis 1 and John 3.
   standin.clearLog();
   const online = await readChapters(CHAPTERS);
-  assert.deepEqual(chapterRoutes(), ['/bible/1/1', '/bible/43/3']);
+  // The main window's reader may ask for a chapter of its own meanwhile.
+  assert.deepEqual([...new Set(chapterRoutes())].sort(), ['/bible/1/1', '/bible/43/3']);
   for (const { reply, error } of online) {
     assert.equal(error, undefined);
     assert.ok(reply.links, 'an online reply carries links');
