@@ -126,6 +126,34 @@ describe('loading a chapter', () => {
     expect(reports).not.toHaveBeenCalled();
   });
 
+  it('lets the next load of the same chapter take over a preload, once, on any copy of the model', async () => {
+    const { model, service } = await loadedModel(43, 3);
+    const before = service.calls.length;
+    model.preload();
+    model.preload();
+    // The store hands views a copy of the model; the copy shares the load started ahead.
+    const copy = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    expect((await copy.verses()).data).toHaveLength(chapterRows(43, 3).length);
+    await model.verses();
+    const chapter = 'GET /bible/43/3?include%5B%5D=meta&include%5B%5D=links&expand%5B%5D=bible.distributor [eng]';
+    expect(service.calls.slice(before)).toEqual([chapter, chapter]);
+
+    // A load asking something else drops the preload and asks for its own.
+    model.preload();
+    await model.verses(['meta', 'links', 'paragraph']);
+    await model.verses();
+    expect(service.calls.slice(before)).toHaveLength(5);
+  });
+
+  it('hands a failed preload to the load that takes it over, which recovers as usual', async () => {
+    const { model, service } = await loadedModel(43, 3, { failures: { '/bible/43/3': 404 } });
+    const before = service.calls.length;
+    model.preload();
+    await expect(model.verses()).rejects.toBeInstanceOf(RequestFailedError);
+    expect(at(model)).toEqual([1, 1]);
+    expect(service.calls.slice(before)).toHaveLength(1);
+  });
+
   it('recognises a missing chapter by its failure', async () => {
     const { model } = await loadedModel(43, 3, { online: false, offlineRunner: async () => [] });
     await expect(model.verses()).rejects.toBeInstanceOf(RecordNotFoundError);

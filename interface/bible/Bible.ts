@@ -99,6 +99,11 @@ export class Bible {
   chapterSummaries = new Map<string, Promise<ChapterSummary>>();
   updateSelf: ChangeReport = noop;
   readonly deps: ResolvedDeps;
+  /**
+   * A chapter load started ahead of the view that will show it, taken over by its `verses()`. A
+   * holder, so the copies the store makes of the model share it.
+   */
+  private readonly ahead: { current: { key: string; reply: Promise<ChapterReply> } | null } = ref({ current: null });
 
   constructor(language = 'eng', deps: BibleDeps = {}) {
     // Collaborators are never made observable, even if a model ends up inside a reactive object.
@@ -335,19 +340,44 @@ export class Bible {
     { recover = true, signal }: VersesOptions = {},
   ): Promise<ChapterReply> {
     const book = this.state.book;
+    const ahead = this.ahead.current;
+    this.ahead.current = null;
+    const taken = ahead && ahead.key === this.chapterKey(includes, expands) ? ahead.reply : null;
     const request = new ChapterRequest(book, this.state.chapter)
       .language(this.state.language)
       .includes(includes)
       .expands(expands);
     if (signal) request.signal(signal);
     try {
-      const reply = await this.deps.send(request);
+      const reply = await (taken ?? this.deps.send(request));
+      if (taken && signal?.aborted) throw signal.reason;
       if (!reply.meta) reply.meta = { book: { canonical: this.getBook(book)?.canonical } };
       return reply;
     } catch (error) {
       if (recover && !signal?.aborted && isMissingChapter(error)) this.goToLowestBook();
       throw error;
     }
+  }
+
+  /**
+   * Starts loading the current chapter before the view that shows it is rendered, so the answer
+   * and the rendering overlap. The next `verses()` for the same chapter, includes and expands takes
+   * the load over (its failure then reaches that caller); any other call drops it.
+   */
+  preload(includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): void {
+    const key = this.chapterKey(includes, expands);
+    if (this.ahead.current?.key === key) return;
+    const request = new ChapterRequest(this.state.book, this.state.chapter)
+      .language(this.state.language)
+      .includes(includes)
+      .expands(expands);
+    const reply = this.deps.send(request);
+    reply.catch(() => {});
+    this.ahead.current = { key, reply };
+  }
+
+  private chapterKey(includes: string[], expands: string[]): string {
+    return `${this.state.language}:${this.state.book}:${this.state.chapter}:${includes.join(',')}:${expands.join(',')}`;
   }
 
   verse(n: number): Promise<VerseReply> {

@@ -17,7 +17,8 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { isNativeDesktop as hostIsNativeDesktop } from '../sharing/platform';
 import { Preferences } from '../windows/Preferences';
-import { registerReader } from '../reader';
+import { chapterIncludes, registerReader } from '../reader';
+import type { Bible } from './Bible';
 import { BibleStore } from './BibleStore';
 import { LanguageStore } from './languages';
 import { webEnvironment, type LanguageLookup, type LayoutChoice, type Unlisten, type WindowEvents } from './ports';
@@ -170,6 +171,7 @@ export class BibleServiceProvider extends ServiceProvider {
       store,
       stage,
       isKnownLanguage: (code: string) => optional<LanguageStore>(container, LanguageStore)?.find(code) !== undefined,
+      preload: (model: Bible) => model.preload(chapterIncludes(!!optional<Preferences>(container, Preferences)?.text?.paragraph)),
     };
     for (const route of bibleRoutes(context)) {
       router.route(route.name, route.pattern, (bindings) =>

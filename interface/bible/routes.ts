@@ -86,6 +86,8 @@ export interface BibleRouteContext {
   /** Whether a code names a language the service offers (the languages list). */
   isKnownLanguage(code: string): boolean;
   clock?: Clock;
+  /** Starts loading the model's current chapter while the screen that shows it is being built. */
+  preload?(model: Bible): void;
 }
 
 /** The router's fallback and the address "/": the Bible screen without props. */
@@ -124,6 +126,12 @@ export async function openPassage(context: BibleRouteContext, bindings: PassageB
     // A new book without a chapter opens at its start: the old chapter number may not exist there.
     if (chapter !== null) model.chapter(chapter);
     else if (changesBook) model.chapter(1);
+  }
+  if (model && context.preload) {
+    context.preload(model);
+    // The request is sent a few promise steps later; building the screen first would hold it back
+    // for the whole render, so the screen waits one task for it to leave.
+    await new Promise((resolve) => setTimeout(resolve, 0));
   }
   stage.popScreen();
   stage.pushScreen(BIBLE_SCREEN, {

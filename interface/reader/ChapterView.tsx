@@ -77,6 +77,11 @@ export function shownVerses(reply: ChapterReply | null | undefined): ShownVerse[
   });
 }
 
+/** What a pane asks of a chapter: the paragraph starts only in the paragraph layout. */
+export function chapterIncludes(paragraph: boolean): string[] {
+  return paragraph ? ['meta', 'links', 'paragraph'] : ['meta', 'links'];
+}
+
 /** The language code rows are named by: the language record's, else the translation's own. */
 export function languageCode(bible: Bible | null | undefined): string {
   return bible?.language?.iso3 || bible?.state.language || 'eng';
@@ -187,7 +192,7 @@ export function ChapterView({
   useEffect(() => {
     const model = bibleRef.current;
     const controller = new AbortController();
-    const includes = paragraphMode ? ['meta', 'links', 'paragraph'] : ['meta', 'links'];
+    const includes = chapterIncludes(paragraphMode);
     setLoading(true);
     model
       .verses(includes, ['bible.distributor'], { recover: !sharedPaging, signal: controller.signal })
@@ -437,6 +442,13 @@ export function ChapterView({
   const findText = (vx: VX) => versesRef.current.find((v) => v.vx === vx)?.text ?? '';
 
   // ---- rendering ----
+  // Built once per chapter pair: new row objects on every render would re-render every row.
+  const interleavedRows = useMemo(
+    () => (interleaved && secondaryBible ? interleaveVerses(verses, secondVerses, secondaryBible) : []),
+    // The partner model is replaced on every report; its language is what the rows depend on.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [interleaved, verses, secondVerses, secondaryBible?.state.language],
+  );
   const anySelected = chapterSelected.length > 0;
   let body: ReactNode;
   if (showOffline) {
@@ -488,12 +500,12 @@ export function ChapterView({
       </div>
     ));
   } else {
-    const rows = interleaved && secondaryBible ? interleaveVerses(verses, secondVerses, secondaryBible) : verses.map((v, i) => ({ ...v, displayIdx: i }));
+    const rows = interleaved && secondaryBible ? interleavedRows : verses;
     body = rows.map((row, position) => {
       const secondRow = 'secondary' in row && row.secondary === true;
       const model = secondRow ? (row as unknown as { model: Bible }).model : bible;
       const id = `${languageCode(model)}-${row.vx}${secondRow ? '-b' : ''}`;
-      const shown = row as ShownVerse & { displayIdx: number };
+      const shown = row as ShownVerse & { displayIdx?: number };
       return (
         <VerseView
           key={id}

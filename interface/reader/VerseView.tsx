@@ -125,6 +125,22 @@ function useOpenComment(language: string): OpenComment {
   };
 }
 
+/**
+ * Rows re-render only when what they show changes. The store hands out a new object for a model on
+ * every change report (a page turn makes one); a row that shows no tools reads nothing of the model
+ * but its language code, so a new object with the same code leaves the row as it is.
+ */
+export function sameRow(before: VerseViewProps, after: VerseViewProps): boolean {
+  for (const key of Object.keys(after) as (keyof VerseViewProps)[]) {
+    if (key === 'bible') continue;
+    if (!Object.is(before[key], after[key])) return false;
+  }
+  if (Object.keys(before).length !== Object.keys(after).length) return false;
+  if (before.bible === after.bible) return true;
+  const showsTools = after.isSelected && after.selection;
+  return !showsTools && codeOf(before.bible) === codeOf(after.bible) && before.bible.state.language === after.bible.state.language;
+}
+
 /** The row's state of clicks: a single click toggles the verse a moment later. */
 export const VerseView = memo(function VerseView({
   verse,
@@ -230,7 +246,7 @@ export const VerseView = memo(function VerseView({
       </div>
     </>
   );
-});
+}, sameRow);
 
 export interface VerseTextProps {
   vx: VX;
