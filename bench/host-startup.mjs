@@ -1,8 +1,10 @@
 // Host start-up figures: time from process start to the main page's first script, resident
 // memory of the host and its web processes once the pages loaded, and the decompression time of
-// the largest embedded file. Prints figures; asserts nothing.
+// the largest embedded file. Prints figures; asserts nothing. TRACE=1 adds the host's start-up
+// marks of the median start (where the time goes); ROUNDS sets the number of starts.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -30,11 +32,31 @@ function children(pid) {
   return out;
 }
 
+// The host's own start-up marks (SWK_TRACE_STARTUP): first time of each mark, ms after the start.
+const traceDir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-trace-'));
+function readTrace(file, startedAt) {
+  const marks = new Map();
+  if (!fs.existsSync(file)) return marks;
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    const m = /^swk-trace (\S+) (.*)$/.exec(line);
+    if (!m) continue;
+    // Requests are named by path only, and the tray's assets are mostly the main page's too.
+    const what = m[2].replace(/swk:\/\/app/, '');
+    if (!marks.has(what)) marks.set(what, Number(m[1]) - startedAt);
+  }
+  return marks;
+}
+
+const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const loadBefore = loadAverage();
 const xvfb = await startXvfb();
 const firstScript = [];
+const traces = [];
 let memory;
 try {
   for (let i = 0; i < rounds; i++) {
+    const traceFile = path.join(traceDir, `round-${i}.log`);
+    process.env.SWK_TRACE_STARTUP = traceFile;
     const host = await startHost({ display: xvfb.display, executable: path.join(build, 'scrollwick_e2e') });
     try {
       await host.waitForPage('main', 30000);
@@ -44,6 +66,9 @@ try {
         "const n = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + n.domContentLoadedEventStart",
       );
       firstScript.push(at - host.startedAt);
+      const marks = readTrace(traceFile, host.startedAt);
+      marks.set("main page's first script", at - host.startedAt);
+      traces.push(marks);
       if (i === rounds - 1) {
         await host.waitForPage('tray', 30000);
         await new Promise((r) => setTimeout(r, 500));
@@ -60,12 +85,23 @@ try {
   }
 } finally {
   xvfb.stop();
+  delete process.env.SWK_TRACE_STARTUP;
+  fs.rmSync(traceDir, { recursive: true, force: true });
 }
 
-firstScript.sort((a, b) => a - b);
-const median = firstScript[Math.floor(firstScript.length / 2)];
+console.log(`load average before ${loadBefore}, after ${loadAverage()} (${os.cpus().length} processors): ` +
+  'other work on the machine slows every start');
+const sorted = [...firstScript].sort((a, b) => a - b);
+const median = sorted[Math.floor(sorted.length / 2)];
 console.log(`process start -> main page's first script: median ${median.toFixed(0)} ms over ${rounds} starts ` +
-  `(min ${firstScript[0].toFixed(0)}, max ${firstScript.at(-1).toFixed(0)}; target 400 ms)`);
+  `(min ${sorted[0].toFixed(0)}, max ${sorted.at(-1).toFixed(0)}; target 400 ms)`);
+if (process.env.TRACE) {
+  // The marks of the start whose first script came at the median, in time order.
+  const order = firstScript.map((v, i) => [v, i]).sort((a, b) => a[0] - b[0]);
+  const mid = traces[order[Math.floor(order.length / 2)][1]];
+  console.log('start-up marks (SWK_TRACE_STARTUP) of the median start, ms after process start:');
+  for (const [name, at] of [...mid].sort((a, b) => a[1] - b[1])) console.log(`  ${at.toFixed(0).padStart(6)}  ${name}`);
+}
 const mib = (k) => (k / 1024).toFixed(1);
 let total = memory.host;
 console.log(`resident memory after load: host ${mib(memory.host)} MiB`);

@@ -62,6 +62,8 @@ test('commands answer values and reject with plain error texts', async () => {
     err: 'Invalid archive path: expected downloads/eng.tar', type: 'string',
   });
   assert.deepEqual(await call('main', 'open_popover', {}), { ok: null });
+  // The hidden tray starts loading once the main page has loaded.
+  await host.waitForPage('tray');
   assert.deepEqual(await call('tray', 'plugin:window|is_visible', {}), { ok: true });
   assert.deepEqual(await call('main', 'plugin:window|hide', { target: 'tray' }), { ok: null });
 });

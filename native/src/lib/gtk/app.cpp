@@ -14,6 +14,8 @@
 #include "lib/desktop/instance_channel.hpp"
 #include "lib/gtk/desktop_settings.hpp"
 #include "lib/gtk/gtk_host.hpp"
+#include "lib/gtk/startup_env.hpp"
+#include "lib/gtk/startup_trace.hpp"
 #include "lib/host/desktop_plugins.hpp"
 #include "lib/host/dispatch.hpp"
 #include "lib/host/env.hpp"
@@ -29,6 +31,7 @@ namespace swk::gtk {
 int process_entry(int argc, char** argv, StartedHook started) { return app_main(argc, argv, started); }
 
 int app_main(int argc, char** argv, const StartedHook& started) {
+  trace_mark("entry");
   (void)host::refresh_path_env();
   return run_app(argc, argv, started);
 }
@@ -78,6 +81,7 @@ int run_app(int argc, char** argv, const StartedHook& started) {
     std::cerr << "the generated application context failed during creation: " << e.what() << std::endl;
     return 101;
   }
+  trace_mark("context built");
 
   // One instance per user: a later start hands its arguments to the first and ends before it
   // opens a display or a window.
@@ -95,18 +99,21 @@ int run_app(int argc, char** argv, const StartedHook& started) {
     return 1;
   }
   if (!channel) return 0;
+  trace_mark("instance claimed");
 
-  // Each web process costs tens of MB more with the DMA-BUF renderer under X servers without GPU.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  prepare_web_environment();
+  const SessionBusWarmup bus_warmup;
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) {
     std::cerr << "failed to build the application: cannot open the X11 display" << std::endl;
     return 1;
   }
+  trace_mark("gtk_init");
 
   host::PluginRegistry registry;
   DesktopSettings settings;
   GtkHost gtk_host(*context, registry, host::detect_os());
+  trace_mark("web context");
   // Declared after the host: its threads are joined first, while the host they report to lives.
   host::WorkerPool workers(4);
   gtk_host.register_framework_modules(registry);
@@ -133,6 +140,7 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   };
   host::Dispatcher dispatcher(registry, context->permissions, program, workers);
   gtk_host.set_dispatcher(&dispatcher);
+  trace_mark("plugins assembled");
 
   struct Start {
     GtkHost* host;
@@ -149,9 +157,13 @@ int run_app(int argc, char** argv, const StartedHook& started) {
       [](gpointer p) -> gboolean {
         auto* s = static_cast<Start*>(p);
         try {
+          trace_mark("loop running");
           s->host->create_window(host::main_window_options(*s->config));
+          trace_mark("main window created");
           host::setup_app(*s->host, *s->config, s->desktop->register_schemes);
+          trace_mark("setup done");
           s->registry->run_setup(*s->host);
+          trace_mark("plugin setup done");
         } catch (const std::exception& e) {
           std::cerr << "Failed to setup app: " << e.what() << std::endl;
           s->failed = true;

@@ -8,6 +8,7 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
+#include "lib/gtk/startup_trace.hpp"
 
 namespace swk::gtk {
 
@@ -27,6 +28,8 @@ struct GtkHost::View {
   std::optional<GdkRectangle> last_on_screen;
   bool always_on_top = false;
   bool destroyed = false;
+  // The page a hidden window loads once the first window's page has loaded (empty: none waits).
+  std::string deferred_uri;
 
   bool listens(std::string_view event) const {
     auto it = listeners.find(event);
@@ -80,6 +83,9 @@ GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& regis
   webkit_security_manager_register_uri_scheme_as_secure(security, "swk");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "swk");
   webkit_web_context_register_uri_scheme(web_context_, "swk", serve_scheme, this, nullptr);
+  if (trace_enabled())
+    g_signal_connect(web_context_, "initialize-web-extensions",
+                     G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_mark("web process spawn"); }), nullptr);
 
   GtkSettings* settings = gtk_settings_get_default();
   gboolean dark = FALSE;
@@ -99,6 +105,7 @@ GtkHost::~GtkHost() {
     g_signal_handlers_disconnect_by_data(v->content, v.get());
     gtk_widget_destroy(GTK_WIDGET(v->window));
   }
+  if (deferred_timer_) g_source_remove(deferred_timer_);
   views_.clear();
   if (web_context_) g_object_unref(web_context_);
   if (chrome_provider_) {
@@ -107,35 +114,23 @@ GtkHost::~GtkHost() {
   }
 }
 
-void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
-  auto* host = static_cast<GtkHost*>(self);
-  const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  const context::AssetRecord* record = nullptr;
-  if (host::origin_of(uri) == context::kAppOrigin) {
-    // The path as sent, still percent-encoded: the lookup decodes it once.
-    std::string_view rest = std::string_view(uri).substr(std::string_view("swk://app").size());
-    record = host->context_.assets.lookup(rest);
-  }
-  if (!record) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  std::string* body;
-  try {
-    body = new std::string(context::decompress(*record));
-  } catch (const std::exception& e) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  const std::string type(context::content_type_for(record->path));
-  GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()),
-                                                             [](gpointer) {});
-  g_object_set_data_full(G_OBJECT(stream), "swk-body", body, [](gpointer p) { delete static_cast<std::string*>(p); });
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+namespace {
+
+void fail_request(WebKitURISchemeRequest* request, GQuark domain, int code, const std::string& message) {
+  GError* error = g_error_new_literal(domain, code, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Answers the request with the plain bytes of `record`; takes `body`.
+void respond(WebKitURISchemeRequest* request, const context::AssetRecord& record, std::string* body) {
+  const std::string type(context::content_type_for(record.path));
+  const gsize size = body->size();
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); },
+                                             body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
@@ -144,6 +139,67 @@ void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+  if (trace_enabled()) trace_mark(std::string("served ") + webkit_uri_scheme_request_get_uri(request));
+}
+
+// Files up to this size are decompressed at once on the main thread: handing them to a thread
+// would cost more than the work. Larger ones (the big modules and the fonts, milliseconds each)
+// are decompressed on GLib's worker threads, so that the main loop goes on serving the page's
+// other requests and the windows meanwhile, and several files decompress side by side.
+constexpr size_t kInlineDecompressLimit = 64 * 1024;
+
+}  // namespace
+
+void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
+  auto* host = static_cast<GtkHost*>(self);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  if (trace_enabled()) trace_mark("request " + uri);
+  const context::AssetRecord* record = nullptr;
+  if (host::origin_of(uri) == context::kAppOrigin) {
+    // The path as sent, still percent-encoded: the lookup decodes it once.
+    std::string_view rest = std::string_view(uri).substr(std::string_view("swk://app").size());
+    record = host->context_.assets.lookup(rest);
+  }
+  if (!record) {
+    fail_request(request, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: " + uri);
+    return;
+  }
+  if (record->plain_size <= kInlineDecompressLimit) {
+    try {
+      respond(request, *record, new std::string(context::decompress(*record)));
+    } catch (const std::exception& e) {
+      fail_request(request, G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
+    }
+    return;
+  }
+  // The record lies in the executable's static table, so it outlives the task; the task holds the
+  // request, and the answer is given on the main loop.
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* req = static_cast<WebKitURISchemeRequest*>(data);
+        GTask* done = G_TASK(result);
+        const auto* rec = static_cast<const context::AssetRecord*>(g_task_get_task_data(done));
+        GError* error = nullptr;
+        if (auto* body = static_cast<std::string*>(g_task_propagate_pointer(done, &error)))
+          respond(req, *rec, body);
+        else {
+          webkit_uri_scheme_request_finish_error(req, error);
+          g_error_free(error);
+        }
+        g_object_unref(req);
+      },
+      g_object_ref(request));
+  g_task_set_task_data(task, const_cast<context::AssetRecord*>(record), nullptr);
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    try {
+      g_task_return_pointer(t, new std::string(context::decompress(*static_cast<const context::AssetRecord*>(data))),
+                            [](gpointer p) { delete static_cast<std::string*>(p); });
+    } catch (const std::exception& e) {
+      g_task_return_new_error(t, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what());
+    }
+  });
+  g_object_unref(task);
 }
 
 std::string GtkHost::injected_script(const View& v) const {
@@ -194,6 +250,8 @@ const deliver = (message) => {
   }
 };
 const host = { label: V.label, os: Object.freeze(V.os), invoke, listen };
+// Tells the host that this page has loaded (windows waiting for it may start their own loads).
+addEventListener('load', () => { post(stringify({ loaded: true, token: V.token })).catch(() => {}); }, { once: true });
 Object.defineProperty(host, '__emit', { value: deliver, enumerable: false });
 Object.freeze(host);
 Object.defineProperty(window, '__SWK_HOST__', { value: host, writable: false, enumerable: false, configurable: false });
@@ -270,7 +328,26 @@ void GtkHost::create_window(const host::WindowOptions& o) {
 
   std::string path = o.url;
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
-  webkit_web_view_load_uri(v->web, ("swk://app/" + path).c_str());
+  const std::string uri = "swk://app/" + path;
+  if (!o.visible && first_view_ && !first_view_->destroyed && !first_load_done_) {
+    // A hidden window is nothing the user waits for: its web process and page would only compete
+    // for the processors with the page of the first window, so its load starts once that page
+    // reports its load event, or after kDeferredLoadLimitMs at the latest (a page that fails or
+    // hangs). The engine's own "finished" comes too early for this: before the page's scripts.
+    v->deferred_uri = uri;
+    if (!deferred_timer_)
+      deferred_timer_ = g_timeout_add(kDeferredLoadLimitMs, [](gpointer p) -> gboolean {
+        auto* self = static_cast<GtkHost*>(p);
+        self->deferred_timer_ = 0;
+        self->release_deferred_loads();
+        return G_SOURCE_REMOVE;
+      }, this);
+    if (trace_enabled()) trace_mark("load deferred " + o.label);
+  } else {
+    if (!first_view_ && o.visible) first_view_ = v;
+    webkit_web_view_load_uri(v->web, uri.c_str());
+    if (trace_enabled()) trace_mark("load asked " + o.label);
+  }
   if (o.visible) {
     if (o.focus)
       gtk_window_present(v->window);
@@ -366,6 +443,11 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
     message = json::parse(text, nullptr, false);
     g_free(text);
   }
+  if (message.is_object() && message.value("loaded", json()) == json(true) && message.value("token", json()) == json(v->token)) {
+    if (v == self->first_view_) self->release_deferred_loads();
+    answer(host::CallResult::success(nullptr));
+    return TRUE;
+  }
   if (!message.is_object() || !message.value("cmd", json()).is_string()) {
     answer(host::CallResult::failure("invalid call"));
     return TRUE;
@@ -409,6 +491,10 @@ void GtkHost::on_destroy(GtkWidget*, gpointer data) {
   GtkHost* self = v->host;
   g_signal_handlers_disconnect_by_data(v->content, v);
   g_signal_handlers_disconnect_by_data(v->web, v);
+  if (v == self->first_view_) {
+    self->release_deferred_loads();
+    self->first_view_ = nullptr;
+  }
   host::WindowEvent event{host::WindowEventKind::Destroyed};
   self->registry_.run_window_event(*self, v->label, event);
   self->emit(std::nullopt, "host://destroyed", v->label, std::nullopt);
@@ -457,7 +543,27 @@ gboolean GtkHost::on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer
   return FALSE;
 }
 
+void GtkHost::release_deferred_loads() {
+  first_load_done_ = true;
+  if (deferred_timer_) {
+    g_source_remove(deferred_timer_);
+    deferred_timer_ = 0;
+  }
+  for (auto& [label, v] : views_) {
+    if (v->destroyed || v->deferred_uri.empty()) continue;
+    const std::string uri = std::move(v->deferred_uri);
+    v->deferred_uri.clear();
+    webkit_web_view_load_uri(v->web, uri.c_str());
+    if (trace_enabled()) trace_mark("load asked " + label);
+  }
+}
+
 void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  if (trace_enabled()) {
+    static const char* names[] = {"started", "redirected", "committed", "finished"};
+    trace_mark("load " + v->label + " " + names[load_event]);
+  }
   // A new document starts without listeners.
   if (load_event == WEBKIT_LOAD_STARTED) static_cast<View*>(data)->listeners.clear();
 }

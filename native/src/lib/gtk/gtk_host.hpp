@@ -76,6 +76,8 @@ class GtkHost final : public host::Host {
   host::CommandTable window_commands();
   host::CommandTable webview_commands();
   std::string current_theme() const;
+  // Starts the loads that hidden windows hold back for the first window's page.
+  void release_deferred_loads();
 
   static void serve_scheme(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -98,6 +100,12 @@ class GtkHost final : public host::Host {
   bool exiting_ = false;
   bool system_prefers_dark_ = false;
   std::string last_theme_;
+  // The first window created visible (the main window): until its first page has loaded, hidden
+  // windows hold their own loads back.
+  View* first_view_ = nullptr;
+  bool first_load_done_ = false;
+  guint deferred_timer_ = 0;
+  static constexpr guint kDeferredLoadLimitMs = 2000;
   // One style sheet for the whole screen, reloaded on every chrome paint.
   GtkCssProvider* chrome_provider_ = nullptr;
 };
