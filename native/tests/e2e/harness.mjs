@@ -31,7 +31,7 @@ export async function buildLocalInterface(apiUrl) {
       build: { outDir: dir, emptyOutDir: true },
     });
   } catch (error) {
-    fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     throw error;
   } finally {
     for (const [key, value] of [['VITE_SWK_LOCAL_API_URL', saved.url], ['VITE_SWK_DEFAULT_API_MODE', saved.mode]]) {
@@ -39,7 +39,7 @@ export async function buildLocalInterface(apiUrl) {
       else process.env[key] = value;
     }
   }
-  return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+  return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 export async function startXvfb() {
@@ -167,7 +167,8 @@ export async function startHost({
       await exited;
       clearTimeout(timer);
     }
-    if (!keepHome) fs.rmSync(home, { recursive: true, force: true });
+    // The web view's network process may still be writing storage as the host exits.
+    if (!keepHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   return {
     child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, startAgain, exited, stop,
