@@ -7,19 +7,10 @@
  * and take it from a fill class such as "fill-white" or "fill-blue".
  */
 import { createIcon } from './icon';
-import { arcBand, bar, circle, gear, onCircle, polygon, roundedRect, sparkle, star } from './shapes';
+import { arcBand, bar, circle, gear, lines, onCircle, polygon, roundedRect, sparkle, star } from './shapes';
 
 const evenodd = { fillRule: 'evenodd', clipRule: 'evenodd' } as const;
 
-/** Stroke group for line drawings of the first kind. */
-const lines = (width: number) =>
-  ({
-    fill: 'none',
-    stroke: 'currentColor',
-    strokeWidth: width,
-    strokeLinecap: 'round',
-    strokeLinejoin: 'round',
-  }) as const;
 
 // --- Theme -------------------------------------------------------------------
 

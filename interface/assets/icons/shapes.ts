@@ -93,3 +93,13 @@ export function bar(x1: number, y1: number, x2: number, y2: number, thickness: n
     [x1 - nx, y1 - ny],
   ]);
 }
+
+/** Stroke attributes of a line drawing in the text colour, `width` units wide. */
+export const lines = (width: number) =>
+  ({
+    fill: 'none',
+    stroke: 'currentColor',
+    strokeWidth: width,
+    strokeLinecap: 'round',
+    strokeLinejoin: 'round',
+  }) as const;

@@ -4,15 +4,7 @@
  * unified layouts. Same contract as the shared icons (title, titleId, size by class, text colour).
  */
 import { createIcon } from '../../assets/icons/icon';
-
-const lines = (width: number) =>
-  ({
-    fill: 'none',
-    stroke: 'currentColor',
-    strokeWidth: width,
-    strokeLinecap: 'round',
-    strokeLinejoin: 'round',
-  }) as const;
+import { lines } from '../../assets/icons/shapes';
 
 /** Points left; callers rotate it (for example "rotate-180") for other directions. */
 export const ChevronIcon = createIcon('ChevronIcon', { viewBox: '0 0 24 24', paint: 'text' }, <path {...lines(2.5)} d="M15 4.5 7.5 12 15 19.5" />);
