@@ -11,7 +11,8 @@
  *   await app.close();
  */
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -162,4 +163,29 @@ export async function setAnswer(page, command, answer) {
 /** An event from the host (source null) to this window, or to every window with `toAll`. */
 export async function hostEvent(page, event, payload = null, { toAll = false } = {}) {
   await page.evaluate(([name, value, all]) => window.__SWK_FAKE_HOST__.hostEvent(name, value, all), [event, payload, toAll]);
+}
+
+/**
+ * Builds the test page `<name>-fixture/index.html` into a temporary folder (beside nothing that
+ * ships) and serves it like `startApp`; `close` also removes the folder.
+ */
+export async function startFixture(name) {
+  const out = await mkdtemp(join(tmpdir(), `swk-${name}-`));
+  const { build } = await import('vite');
+  await build({
+    configFile: join(here, '../../vite.config.ts'),
+    logLevel: 'error',
+    build: {
+      outDir: out,
+      emptyOutDir: true,
+      rolldownOptions: { input: { [name]: join(here, `${name}-fixture/index.html`) } },
+    },
+  });
+  const app = await startApp({ root: out });
+  const close = app.close.bind(app);
+  app.close = async () => {
+    await close();
+    await rm(out, { recursive: true, force: true });
+  };
+  return app;
 }

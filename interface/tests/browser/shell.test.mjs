@@ -1,34 +1,15 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { calls, openWindow, startApp } from './harness.mjs';
+import { calls, openWindow, startFixture } from './harness.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
 const FIXTURE = '/tests/browser/shell-fixture/index.html';
 
 let app;
-let out;
 before(async () => {
-  // The shell's test page, built beside nothing that ships.
-  out = await mkdtemp(join(tmpdir(), 'swk-shell-'));
-  await build({
-    configFile: join(here, '../../vite.config.ts'),
-    logLevel: 'error',
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      rolldownOptions: { input: { shell: join(here, 'shell-fixture/index.html') } },
-    },
-  });
-  app = await startApp({ root: out });
+  app = await startFixture('shell');
 });
 after(async () => {
   await app?.close();
-  if (out) await rm(out, { recursive: true, force: true });
 });
 
 async function shellWindow(context, label = 'main', size = { width: 1024, height: 800 }, before = undefined) {

@@ -1,35 +1,17 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { openWindow, startApp, waitUntilRunning } from './harness.mjs';
+import { openWindow, startFixture, waitUntilRunning } from './harness.mjs';
 
-const here = fileURLToPath(new URL('.', import.meta.url));
 const FIXTURE = '/tests/browser/views-fixture/index.html';
 const PHONE = { width: 390, height: 800 };
 const DESKTOP = { width: 1280, height: 800 };
 
 let app;
-let out;
 before(async () => {
-  out = await mkdtemp(join(tmpdir(), 'swk-views-'));
-  await build({
-    configFile: join(here, '../../vite.config.ts'),
-    logLevel: 'error',
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      rolldownOptions: { input: { views: join(here, 'views-fixture/index.html') } },
-    },
-  });
-  app = await startApp({ root: out });
+  app = await startFixture('views');
 });
 after(async () => {
   await app?.close();
-  if (out) await rm(out, { recursive: true, force: true });
 });
 
 /**
