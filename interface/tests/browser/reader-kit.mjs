@@ -23,6 +23,14 @@ export async function startReader() {
   return {
     standin,
     app,
+    /** The stand-in's log entries of one route ("GET /bible/chapter", ...). */
+    entries: (route) => standin.log().filter((entry) => entry.route === route),
+    /** The main window opened on `link` (a route address; none for the first address) at `size`. */
+    async mainAt(context, link, { size = { width: 1200, height: 800 }, answers = {} } = {}) {
+      const page = await openMain(context, { link: link ? `${app.url}${link}` : null, answers });
+      await page.setViewportSize(size);
+      return page;
+    },
     async close() {
       await app.close();
       await standin.close();

@@ -22,13 +22,8 @@ after(async () => {
   await reader?.close();
 });
 
-const entries = (route) => standin.log().filter((entry) => entry.route === route);
-
-async function mainAt(context, link, answers = {}) {
-  const page = await openMain(context, { link: `${app.url}${link}`, answers });
-  await page.setViewportSize({ width: 1200, height: 900 });
-  return page;
-}
+const entries = (route) => reader.entries(route);
+const mainAt = (context, link, answers = {}) => reader.mainAt(context, link, { answers, size: { width: 1200, height: 900 } });
 
 /** The Spanish translation answers with its New Testament only. */
 async function newTestamentOnlySpanish(page) {

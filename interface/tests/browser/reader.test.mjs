@@ -6,9 +6,8 @@
  */
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { hostEvent, waitUntilRunning } from './harness.mjs';
-import { exposeContainer } from './harness.mjs';
-import { openMain, panes, showing, startReader, until } from './reader-kit.mjs';
+import { exposeContainer, hostEvent, waitUntilRunning } from './harness.mjs';
+import { panes, showing, startReader, until } from './reader-kit.mjs';
 
 let reader;
 let standin;
@@ -23,7 +22,7 @@ after(async () => {
   await reader?.close();
 });
 
-const entries = (route) => standin.log().filter((entry) => entry.route === route);
+const entries = (route) => reader.entries(route);
 const path = (page) => page.evaluate(() => location.pathname);
 const match = (page, address) => page.evaluate((a) => void window.__service('router').match(a), address);
 const press = async (page, key) => {
@@ -31,11 +30,7 @@ const press = async (page, key) => {
 };
 const primaryChapter = async (page) => (await panes(page)).find((p) => p.pane === 'primary')?.chapter;
 
-async function mainAt(context, link, size = { width: 1200, height: 800 }) {
-  const page = await openMain(context, { link: link ? `${app.url}${link}` : null });
-  await page.setViewportSize(size);
-  return page;
-}
+const mainAt = (context, link, size) => reader.mainAt(context, link, { size });
 
 describe('opening and paging', () => {
   it('a deep link locates its verse, rewrites the address and titles the window', async () => {
