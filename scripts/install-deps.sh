@@ -13,6 +13,11 @@ packages=(
   sword-text-web sword-text-sparv libsword-utils
   fonts-lato fonts-linuxlibertine
   sqlite3
+  diatheke
+  espeak-ng lame gstreamer1.0-plugins-good gstreamer1.0-libav
+  openbox trayer xclip
+  dbus-daemon python3-dbus python3-gi
+  ffmpeg
 )
 
 missing=()
