@@ -72,8 +72,32 @@ const readChapters = (chapters) =>
   );
 
 const CHAPTERS = [[1, 1], [43, 3]];
+
+// Day 3 of the Gospel of John plan, started two days ago, through the plan's own day request.
+const readPlanDay = () =>
+  host.evaluate(
+    'main',
+    `const store = __service('schedules');
+     store.add('reading', 'gospel-of-john');
+     const plan = store.get('gospel-of-john');
+     plan.start = Date.now() - 2 * 86400000;
+     try {
+       const item = await plan.for(Date.now());
+       return { id: item.id, title: item.title, references: item.references, verses: item.verses.length, first: item.verses[0]?.content };
+     } catch (e) { return { error: e.message }; }`,
+  );
 const data = (...parts) => path.join(host.dataDir, ...parts);
 const chapterRoutes = () => standin.log().filter((e) => e.route === 'GET /bible/chapter').map((e) => e.path);
+
+test('a reading plan day shows on the plan screen', async () => {
+  await host.evaluate('main', `__service('router').push('schedule', { type: 'reading', permalink: 'gospel-of-john' }); return true`);
+  const shown = await until(
+    () => host.evaluate('main', `const rows = document.querySelectorAll('#schedule-content [data-reference]'); return { rows: rows.length, heading: document.querySelector('#schedule-content section button')?.textContent ?? null }`),
+    (v) => v.rows > 0,
+  );
+  assert.deepEqual(shown, { rows: 51, heading: 'John 1' });
+  await host.evaluate('main', `__service('router').push('bible', { book: 1, chapter: 1 }); return true`);
+});
 
 test('the install command refuses a language code that is not three ASCII letters or digits and keeps the archive', async () => {
   fs.mkdirSync(data('downloads'), { recursive: true });
@@ -119,8 +143,13 @@ test('English downloads and installs, reads come from its database with the serv
   assert.ok(fs.statSync(data('bibles', 'eng.sqlite')).size > 1_000_000);
   assert.deepEqual(fs.readdirSync(data('downloads')), [], 'the archive is gone once installed');
 
+  const planOnline = await readPlanDay();
+  assert.deepEqual(planOnline.references, ['John 3:1-36']);
+  assert.equal(planOnline.verses, 36);
+
   // The service becomes unreachable: the same reads fail online and are answered from the database.
   await standin.close();
+  assert.deepEqual(await readPlanDay(), planOnline, 'the plan day from the database');
   const offline = await readChapters(CHAPTERS);
   for (const [i, { reply, error }] of offline.entries()) {
     assert.equal(error, undefined);
