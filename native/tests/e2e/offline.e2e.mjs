@@ -71,7 +71,9 @@ const readChapters = (chapters) =>
      return out`,
   );
 
-const CHAPTERS = [[1, 1], [43, 3]];
+// Genesis 1 and John 3, and chapters whose text once came out wrong (Luke 12's notes before
+// punctuation, Psalm 42's two titles, the glossary after Revelation 22:21).
+const CHAPTERS = [[1, 1], [43, 3], [42, 12], [19, 42], [66, 22]];
 
 // Day 3 of the Gospel of John plan, started two days ago, through the plan's own day request.
 const readPlanDay = () =>
@@ -117,7 +119,7 @@ test('English downloads and installs, reads come from its database with the serv
   standin.clearLog();
   const online = await readChapters(CHAPTERS);
   // The main window's reader may ask for a chapter of its own meanwhile.
-  assert.deepEqual([...new Set(chapterRoutes())].sort(), ['/bible/1/1', '/bible/43/3']);
+  assert.deepEqual([...new Set(chapterRoutes())].sort(), ['/bible/1/1', '/bible/19/42', '/bible/42/12', '/bible/43/3', '/bible/66/22']);
   for (const { reply, error } of online) {
     assert.equal(error, undefined);
     assert.ok(reply.links, 'an online reply carries links');
@@ -126,6 +128,9 @@ test('English downloads and installs, reads come from its database with the serv
   assert.equal(online[0].reply.data[0].content, 'In the beginning, God created the heavens and the earth.');
   assert.equal(online[1].reply.data.length, 36);
   assert.match(online[1].reply.data[15].content, /^For God so loved the world/);
+  assert.equal(online[2].reply.data[5].content, '“Aren’t five sparrows sold for two assaria coins? Not one of them is forgotten by God.');
+  assert.equal(online[3].reply.data[0].heading, 'BOOK 2. For the Chief Musician. A contemplation by the sons of Korah.');
+  assert.equal(online[4].reply.data.at(-1).content, 'The grace of the Lord Jesus Christ be with all the saints. Amen.');
 
   // Download and install through the Bible model.
   const state = await host.evaluate(
@@ -160,9 +165,6 @@ test('English downloads and installs, reads come from its database with the serv
   // Removal: the files go and the reads fail with the missing database's message.
   await host.evaluate('main', `await __service('bible').primary().removeDownload(); return true`);
   assert.equal(fs.existsSync(data('bibles', 'eng.sqlite')), false);
-  assert.deepEqual(await readChapters(CHAPTERS), [
-    { error: 'No downloaded bible for eng.' },
-    { error: 'No downloaded bible for eng.' },
-  ]);
+  assert.deepEqual(await readChapters(CHAPTERS), CHAPTERS.map(() => ({ error: 'No downloaded bible for eng.' })));
   assert.equal(await host.evaluate('main', `return __service('bible').primary().isDownloaded`), false);
 });
