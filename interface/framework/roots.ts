@@ -7,7 +7,6 @@ import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } 
 import {
   AudioServiceProvider,
   ExplorerServiceProvider,
-  LibraryServiceProvider,
   NotesServiceProvider,
   NotificationServiceProvider,
   SearchServiceProvider,
@@ -24,6 +23,7 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { LibraryServiceProvider } from '../library/provider';
 import { configuration } from '../config';
 
 export function mainProviders() {
