@@ -10,6 +10,7 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
+import { LIBRARY_ROUTES } from './library.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
@@ -38,6 +39,7 @@ const ROUTES = [
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
+  ...LIBRARY_ROUTES,
 ];
 export const ROUTE_IDS = ROUTES.map((r) => r.id);
 
@@ -388,7 +390,7 @@ async function handle(state, req, res) {
     } else if (answer.json !== undefined) {
       sendJson(res, answer.status, cors, answer.json);
     } else if (answer.text !== undefined) {
-      send(res, answer.status, { ...cors, 'Content-Type': 'text/plain; charset=utf-8' }, answer.text);
+      send(res, answer.status, { ...cors, 'Content-Type': answer.contentType ?? 'text/plain; charset=utf-8' }, answer.text);
     } else {
       send(res, answer.status, cors);
     }
