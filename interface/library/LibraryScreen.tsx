@@ -13,7 +13,7 @@ import { ClockIcon } from '../schedules/icons';
 import type { LibrarySort, LibraryStore } from './LibraryStore';
 import type { Resource } from './Resource';
 import type { LanguageRecord } from './requests';
-import { ErrorIcon, PlayIcon, PopOutIcon, SortIcon, optional, resourceBindings } from './shared';
+import { ErrorIcon, PlayIcon, PopOutIcon, ScreenFrame, SortIcon, optional, resourceBindings } from './shared';
 
 export interface LibrarySection {
   key: string;
@@ -200,10 +200,9 @@ export function LibraryScreen({ category = null }: { category?: string | null })
   }
 
   return (
-    <div className="relative flex h-full flex-col" data-screen="screen-library">
-      {header}
-      <div className="relative min-h-0 flex-1 overflow-y-auto pt-4 pb-8">{body}</div>
-    </div>
+    <ScreenFrame name="screen-library" header={header}>
+      {body}
+    </ScreenFrame>
   );
 }
 

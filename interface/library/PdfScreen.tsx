@@ -17,7 +17,7 @@ import type { LanguageRecord } from './requests';
 import { PdfViewer, type ViewerHandle } from './PdfViewer';
 import { pdfViewerConfig, viewerTheme } from './pdfTheme';
 import { applyPageControlsRule, mountLanguageSwitcher, type SwitcherOption } from './pdfToolbar';
-import { isResourceWindow, ShareButton, useAsyncValue, usePopOut, useShareItem } from './shared';
+import { isResourceWindow, ScreenFrame, ShareButton, useAsyncValue, usePopOut, useShareItem } from './shared';
 import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio';
 
@@ -116,8 +116,7 @@ export function PdfScreen({ resource, src }: { resource: Resource; src: string }
       });
 
   return (
-    <div className="relative flex h-full flex-col" data-screen="screen-pdf">
-      {header}
+    <ScreenFrame name="screen-pdf" header={header} scrolls={false} after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
       <PdfViewer
         config={config}
         onReady={setViewer}
@@ -126,7 +125,6 @@ export function PdfScreen({ resource, src }: { resource: Resource; src: string }
           window.dispatchEvent(new CustomEvent('swk:pdf-painted'));
         }}
       />
-      {isNativeDesktop ? <ShareButton onClick={share} /> : null}
-    </div>
+    </ScreenFrame>
   );
 }

@@ -14,7 +14,7 @@ import { toast } from '../shell/toasts';
 import type { LibraryStore } from './LibraryStore';
 import { Resource } from './Resource';
 import type { LanguageRecord } from './requests';
-import { ErrorIcon, isResourceWindow, optional, OutsideLink, PlayIcon } from './shared';
+import { ErrorIcon, isResourceWindow, optional, OutsideLink, PlayIcon, ScreenFrame } from './shared';
 import { useSnapshot } from 'valtio';
 
 export const RADIO_POLL_INTERVAL = 15_000;
@@ -268,10 +268,9 @@ export function RadioScreen({ resource = null, autoplay = false }: { resource?: 
   }
 
   return (
-    <div className="relative flex h-full flex-col" data-screen="screen-radio">
-      {header}
-      <div className="min-h-0 flex-1 overflow-y-auto pt-4">{body}</div>
-    </div>
+    <ScreenFrame name="screen-radio" header={header}>
+      {body}
+    </ScreenFrame>
   );
 }
 

@@ -23,6 +23,7 @@ import {
   openAttachment,
   optional,
   resourceBindings,
+  ScreenFrame,
   ShareButton,
   useAsyncValue,
   usePopOut,
@@ -222,11 +223,9 @@ export function ResourceScreen({ resource = null }: { resource?: Resource | null
   }
 
   return (
-    <div className={`relative flex h-full flex-col ${inWindow ? '' : ''}`} data-screen="screen-resource" data-resource={resource?.id}>
-      {header}
-      <div className="min-h-0 flex-1 overflow-y-auto pt-4">{body}</div>
-      {isNativeDesktop && resource ? <ShareButton onClick={share} /> : null}
-    </div>
+    <ScreenFrame name="screen-resource" header={header} dataProps={{ 'data-resource': resource?.id }} after={isNativeDesktop && resource ? <ShareButton onClick={share} /> : null}>
+      {body}
+    </ScreenFrame>
   );
 }
 

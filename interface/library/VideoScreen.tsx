@@ -8,7 +8,7 @@ import type { Stage } from '../shell/stage';
 import { isNativeDesktop } from '../sharing/platform';
 import type { LibraryStore } from './LibraryStore';
 import type { Resource } from './Resource';
-import { isResourceWindow, ShareButton, usePopOut, useShareItem } from './shared';
+import { isResourceWindow, ScreenFrame, ShareButton, usePopOut, useShareItem } from './shared';
 
 /** "m:ss" or "h:mm:ss" as seconds; anything else gives null. */
 export function parseResumeTime(text: unknown): number | null {
@@ -66,17 +66,15 @@ export function VideoScreen({ resource, src }: { resource: Resource; src: string
       });
 
   return (
-    <div className="relative flex h-full flex-col bg-black" data-screen="screen-video">
-      {header}
+    <ScreenFrame name="screen-video" header={header} scrolls={false} after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
       <video
         ref={video}
         src={src}
         controls
         playsInline
-        className="min-h-0 w-full flex-1"
+        className="min-h-0 w-full flex-1 bg-black"
         style={{ colorScheme: 'light dark', accentColor: 'orange' }}
       />
-      {isNativeDesktop ? <ShareButton onClick={share} /> : null}
-    </div>
+    </ScreenFrame>
   );
 }

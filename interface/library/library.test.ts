@@ -43,13 +43,13 @@ function fakeLibrary(records: Record<number, ResourceRecord>): ResourceLibrary &
   const byId = new Map(Object.values(records).map((r) => [r.id, r]));
   const lib = {
     fetches: [] as string[],
-    async get(rid: string, iso3: string, options: { includes?: string[]; expands?: string[] } = {}) {
+    async get(rid: string, iso3: string, options: { includes?: string[]; expands?: string[] } = {}): Promise<Resource> {
       lib.fetches.push(`${rid}:${[...(options.includes ?? []), ...(options.expands ?? [])].join(',')}`);
       const found = byId.get(rid);
       if (!found) throw new RequestFailedError(404, { message: 'Resource not found.' });
       return new Resource(lib, { ...found, iso3 });
     },
-    async uri(address: string) {
+    async uri(address: string): Promise<Resource> {
       return lib.get(new URL(address).pathname.split('/').pop()!, 'eng');
     },
     async stream() {

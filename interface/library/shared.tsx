@@ -162,3 +162,15 @@ export async function openAttachment(container: Container, attachment: Attachmen
   }
   return { resource: null, pushed: false };
 }
+
+/** A screen under its header: the body scrolls below the header (or from the top in a resource window). */
+export function ScreenFrame({ name, header, children, after = null, scrolls = true, dataProps = {} }: { name: string; header: React.ReactNode; children: React.ReactNode; after?: React.ReactNode; scrolls?: boolean; dataProps?: Record<string, string | undefined> }) {
+  const top = header ? 'pt-32 sm:pt-24' : 'pt-4';
+  return (
+    <div data-screen={name} {...dataProps} className="relative h-full w-full overflow-hidden bg-default font-default text-default">
+      {header}
+      <div className={scrolls ? `absolute inset-0 overflow-y-auto pb-8 ${top}` : `absolute inset-0 flex flex-col ${top}`}>{children}</div>
+      {after}
+    </div>
+  );
+}

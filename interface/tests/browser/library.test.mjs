@@ -1,0 +1,104 @@
+/*
+ * The library in real windows of a local build against the stand-in's catalogue: sections with and
+ * without "See All", a section by address, a collection's members, a chain that loops, and a
+ * station whose stream plays.
+ */
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startReader, until } from './reader-kit.mjs';
+import { IDS } from '../../../standin/library.mjs';
+
+const SHOTS = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../.cache/screenshots/library');
+
+let reader;
+before(async () => {
+  reader = await startReader();
+  await mkdir(SHOTS, { recursive: true });
+});
+after(async () => {
+  await reader?.close();
+});
+
+const shot = (page, name) => page.screenshot({ path: join(SHOTS, `${name}.png`) });
+const sections = (page) => page.evaluate(() => [...document.querySelectorAll('[data-resource-row]')].map((s) => [s.querySelector('h2').textContent, s.querySelectorAll('[data-resource-card]').length]));
+
+async function withTheme(context, theme) {
+  await context.addInitScript((t) => {
+    if (!localStorage.getItem('preferences')) localStorage.setItem('preferences', JSON.stringify({ theme: t }));
+  }, theme);
+}
+
+describe('the library', () => {
+  it('shows its sections, opens one whole by See All and by address, and goes back', async () => {
+    const context = await reader.app.newContext();
+    const main = await reader.mainAt(context, '/library', { size: { width: 1280, height: 800 } });
+    await until(async () => (await sections(main)).length === 4, 'the four sections');
+    assert.deepEqual(await sections(main), [
+      ['Sermons, Podcasts & Radio', 10],
+      ['Videos', 1],
+      ['Books', 5],
+      ['Collections', 1],
+    ]);
+    assert.equal(await main.getByRole('button', { name: 'See All' }).count(), 1, 'only the section with more than ten');
+    await main.getByRole('button', { name: 'Sort by Title' }).waitFor();
+    await shot(main, 'library-light-wide');
+
+    await main.getByRole('button', { name: 'See All' }).click();
+    await until(async () => (await sections(main)).length === 1, 'the one section');
+    assert.equal(await main.evaluate(() => location.pathname), '/library/radio');
+    assert.deepEqual(await sections(main), [['Sermons, Podcasts & Radio', 13]]);
+    await main.getByRole('button', { name: 'Back' }).first().click();
+    await until(async () => (await sections(main)).length === 4, 'the whole library again');
+
+    const videos = await reader.mainAt(context, '/library/videos', { size: { width: 390, height: 800 } });
+    await until(async () => JSON.stringify(await sections(videos)) === JSON.stringify([['Videos', 1]]), 'the videos section by address');
+    await context.close();
+  });
+
+  it('shows a collection with its members as cards and its own PDF as a row', async () => {
+    const context = await reader.app.newContext();
+    await withTheme(context, 'dark');
+    const main = await reader.mainAt(context, `/library/${IDS.collection}`, { size: { width: 390, height: 800 } });
+    await until(() => main.evaluate(() => document.querySelectorAll('[data-screen="screen-resource"] [data-resource-card]').length === 3), 'three member cards');
+    assert.equal(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').count(), 1);
+    assert.match(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').innerText(), /Pdf/);
+    await shot(main, 'collection-dark-narrow');
+    await context.close();
+  });
+
+  it('a chain of resources opens its PDF; a loop shows the error', async () => {
+    const context = await reader.app.newContext();
+    const main = await reader.mainAt(context, `/library/${IDS.chainStart}`);
+    await until(() => main.evaluate(() => !!document.querySelector('[data-screen="screen-pdf"]')), 'the PDF screen of the chain end');
+    const looping = await reader.mainAt(context, `/library/${IDS.loopA}`);
+    await until(() => looping.evaluate(() => document.body.innerText.includes('An error occured when trying to open the resource.')), 'the loop error toast');
+    await context.close();
+  });
+
+  it('a station shows what it plays and its history, and its stream plays', async () => {
+    const context = await reader.app.newContext();
+    const main = await reader.mainAt(context, `/library/${IDS.station}`, { size: { width: 1280, height: 800 } });
+    await until(() => main.evaluate(() => !!document.querySelector('[data-screen="screen-radio"] [data-history] li')), 'the history');
+    const line = await main.locator('[data-track-line]').innerText();
+    assert.match(line, /^\S.* - \S/);
+    assert.equal(await main.locator('[data-history] li').count(), 5);
+    assert.match(await main.locator('[data-listeners]').innerText(), /^\d+$/);
+    await shot(main, 'radio-light-wide');
+
+    const reply = await (await fetch(`${reader.standin.url}/library/resources/${IDS.station}?iso3=eng&expand[]=resource.attachment`)).json();
+    const stream = reply.data.attachments[0].uri;
+    const played = await main.evaluate(async (src) => {
+      const audio = new Audio(src);
+      audio.muted = true;
+      await audio.play();
+      await new Promise((done) => setTimeout(done, 1200));
+      return { time: audio.currentTime, duration: audio.duration };
+    }, stream);
+    assert.ok(played.time > 0.3, `the stream played (${JSON.stringify(played)})`);
+    assert.ok(played.duration > 5);
+    await context.close();
+  });
+});
