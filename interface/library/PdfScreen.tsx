@@ -116,7 +116,7 @@ export function PdfScreen({ resource, src }: { resource: Resource; src: string }
       });
 
   return (
-    <ScreenFrame name="screen-pdf" header={header} scrolls={false} after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
+    <ScreenFrame name="screen-pdf" header={header} scrolls={false} compact after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
       <PdfViewer
         config={config}
         onReady={setViewer}

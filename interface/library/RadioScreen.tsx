@@ -318,7 +318,7 @@ export function SelectRadioSheet({
 
   if (minimized) return null;
   return (
-    <div className="sheet px-4 pb-6" data-sheet="sheet-select-radio">
+    <div className="sheet px-4 pb-6 text-default" data-sheet="sheet-select-radio">
       <div className="title mb-3 text-lg font-bold">Select Station</div>
       {stations === null ? (
         <LoadingIndicator className="flex justify-center py-6" />

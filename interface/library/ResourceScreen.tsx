@@ -243,7 +243,7 @@ export function ResourceSheet({ resource, minimized = false, close }: { resource
   };
   const others = (languages ?? []).filter((code) => code !== resource.iso3).map((code) => known?.find((l) => l.iso3 === code)).filter((l): l is LanguageRecord => !!l);
   return (
-    <div className="sheet px-4 pb-6" data-sheet="sheet-resource">
+    <div className="sheet px-4 pb-6 text-default" data-sheet="sheet-resource">
       {resource.cover ? <img src={resource.cover} alt="" className="mx-auto mb-4 max-h-60 rounded-lg" /> : null}
       <div className="text-xl font-bold">{resource.title}</div>
       <div className="mb-4 text-dark-gray dark:text-gray">{resource.author}</div>

@@ -66,7 +66,7 @@ export function VideoScreen({ resource, src }: { resource: Resource; src: string
       });
 
   return (
-    <ScreenFrame name="screen-video" header={header} scrolls={false} after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
+    <ScreenFrame name="screen-video" header={header} scrolls={false} compact after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
       <video
         ref={video}
         src={src}

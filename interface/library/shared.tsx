@@ -164,8 +164,8 @@ export async function openAttachment(container: Container, attachment: Attachmen
 }
 
 /** A screen under its header: the body scrolls below the header (or from the top in a resource window). */
-export function ScreenFrame({ name, header, children, after = null, scrolls = true, dataProps = {} }: { name: string; header: React.ReactNode; children: React.ReactNode; after?: React.ReactNode; scrolls?: boolean; dataProps?: Record<string, string | undefined> }) {
-  const top = header ? 'pt-32 sm:pt-24' : 'pt-4';
+export function ScreenFrame({ name, header, children, after = null, scrolls = true, compact = false, dataProps = {} }: { name: string; header: React.ReactNode; children: React.ReactNode; after?: React.ReactNode; scrolls?: boolean; compact?: boolean; dataProps?: Record<string, string | undefined> }) {
+  const top = !header ? (scrolls ? 'pt-4' : '') : compact ? 'pt-20' : 'pt-32 sm:pt-24';
   return (
     <div data-screen={name} {...dataProps} className="relative h-full w-full overflow-hidden bg-default font-default text-default">
       {header}

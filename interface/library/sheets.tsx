@@ -24,7 +24,7 @@ export function SelectOptionSheet<T extends { label: string }>({ title = '', ite
 
   if (minimized) return null;
   return (
-    <div className="sheet px-4 pb-6" data-sheet="sheet-select-language">
+    <div className="sheet px-4 pb-6 text-default" data-sheet="sheet-select-language">
       <div className="title mb-3 text-lg font-bold">{title}</div>
       <ul className="mb-4">
         {items.map((item, index) => (
