@@ -70,7 +70,7 @@ function catalogue(iso3) {
           },
           {
             id: IDS.genesis, category: 'book', title: 'Genesis: The Beginning', author: null, publisher: 'Scrollwick Press',
-            description: 'The first book of the Bible, in fifty pages.', languages: ['eng'],
+            description: 'The first book of the Bible, in more than fifty pages.', languages: ['eng'],
             attachments: [{ id: `${IDS.genesis}-pdf`, type: 'pdf', file: 'genesis-eng.pdf' }], created: 40,
           },
           {
