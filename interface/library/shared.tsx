@@ -135,6 +135,18 @@ export function usePopOut(library: LibraryStore, resource: Resource | null): voi
 
 export type OpenFrom = 'row' | 'screen';
 
+interface ClipPlayer {
+  loadClips?: (description: unknown, clips: { src: string; start: number; end: number | null }[], autoplay?: boolean) => unknown;
+}
+
+/** A sermon's or podcast's audio file plays through the window's player, when it has one. */
+export function playAudio(container: Container, resource: Resource | null, src: string): void {
+  const audio = optional<ClipPlayer>(container, 'audio');
+  if (!audio?.loadClips) return;
+  const description = { entity: 'resource', category: resource?.category ?? null, key: `resource:${resource?.id ?? src}`, title: resource?.title ?? '' };
+  Promise.resolve(audio.loadClips(description, [{ src, start: 0, end: null }], true)).catch((error) => console.error('Failed to play the audio.', error));
+}
+
 /**
  * Opens an attachment: a stream on the radio screen, a PDF or video on its screen, a resource on
  * its own screen (from a row) or by its route (from the resource screen, when not the one shown).
@@ -148,6 +160,10 @@ export async function openAttachment(container: Container, attachment: Attachmen
   if (resolved.attachment) {
     if (resolved.attachment.type === 'stream') {
       return { resource: resolved.resource, pushed: pushKnown(stage, 'screen', 'screen-radio', { props: { resource: resource ?? shown, autoplay: true } }) };
+    }
+    if (resolved.attachment.type === 'audio') {
+      playAudio(container, resource ?? shown, resolved.attachment.uri);
+      return { resource: resolved.resource, pushed: false };
     }
     const key = `screen-${resolved.attachment.type}`;
     if (!stage.registry.components.has(key)) return { resource: resolved.resource, pushed: false };
