@@ -47,7 +47,8 @@ export function mainProviders() {
     NotesServiceProvider,
     SearchServiceProvider,
     ShareServiceProvider,
-      WindowServiceProvider,
+    NotificationServiceProvider,
+    WindowServiceProvider,
     UpdateServiceProvider,
   ];
 }
