@@ -82,8 +82,11 @@ describe('the library', () => {
     const context = await reader.app.newContext();
     const main = await reader.mainAt(context, `/library/${IDS.station}`, { size: { width: 1280, height: 800 } });
     await until(() => main.evaluate(() => !!document.querySelector('[data-screen="screen-radio"] [data-history] li')), 'the history');
+    // The station's track follows the clock; the line is "title - artist", or the title alone.
     const line = await main.locator('[data-track-line]').innerText();
-    assert.match(line, /^\S.* - \S/);
+    const { data } = await (await fetch(`${reader.standin.url}/library/resources/${IDS.station}/stream?iso3=eng&include[]=track`)).json();
+    const { title, artist } = data.data.track;
+    assert.equal(line, artist ? `${title} - ${artist}` : title);
     assert.equal(await main.locator('[data-history] li').count(), 5);
     assert.match(await main.locator('[data-listeners]').innerText(), /^\d+$/);
     await shot(main, 'radio-light-wide');
