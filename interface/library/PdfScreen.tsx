@@ -1,12 +1,10 @@
 // The PDF screen: a resource's PDF in the reading-only viewer, with the page controls kept in the
 // top toolbar and a language switcher beside them that reopens the resource in another language.
-import { useContext, useEffect, useRef, useState } from 'react';
+import { useContext, useEffect, useState } from 'react';
 import pdfiumWasmUrl from '@embedpdf/pdfium/pdfium.wasm?url';
-import { ApplicationContext, useReactiveService } from '../framework/react';
-import { ShareIcon } from '../assets/icons';
+import { ApplicationContext } from '../framework/react';
 import { afterFrames } from '../reader/utils';
 import type { Router } from '../shell/router';
-import type { Stage } from '../shell/stage';
 import { languageLabel } from '../shell/views/language';
 import { useOptional } from '../shell/views/services';
 import { isNativeDesktop } from '../sharing/platform';
@@ -17,7 +15,7 @@ import type { LanguageRecord } from './requests';
 import { PdfViewer, type ViewerHandle } from './PdfViewer';
 import { pdfViewerConfig, viewerTheme } from './pdfTheme';
 import { applyPageControlsRule, mountLanguageSwitcher, type SwitcherOption } from './pdfToolbar';
-import { isResourceWindow, ScreenFrame, ShareButton, useAsyncValue, usePopOut, useShareItem } from './shared';
+import { isResourceWindow, ScreenFrame, useAsyncValue, useMediaScreen } from './shared';
 import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio';
 
@@ -40,16 +38,12 @@ const noPreferences = proxy({ theme: 'auto' as string });
 
 export function PdfScreen({ resource, src }: { resource: Resource; src: string }) {
   const container = useContext(ApplicationContext)!;
-  const stage = useReactiveService<Stage>('stage');
   const library = container.make<LibraryStore>('library');
   const preferences = useSnapshot(useOptional<{ theme: string }>('preferences', noPreferences));
   const [config] = useState(() => pdfViewerConfig(src, PDF_WASM_URL, preferences.theme));
   const [viewer, setViewer] = useState<ViewerHandle | null>(null);
-  const sheetShown = useRef(false);
   const inWindow = isResourceWindow();
   const small = useBreakpointValue({ sm: false }, true);
-  const share = useShareItem(container, resource);
-  usePopOut(library, resource);
 
   const languages = useAsyncValue(() => resource.languages(), [resource]);
   const known = useAsyncValue(() => library.languages(), [library]);
@@ -57,12 +51,6 @@ export function PdfScreen({ resource, src }: { resource: Resource; src: string }
   const ownRecord = known?.find((l) => l.iso3 === resource.iso3);
   const label = ownRecord ? languageLabel(ownRecord, resource.iso3) : resource.iso3;
   const dark = typeof document !== 'undefined' && document.documentElement.dataset.theme === 'dark';
-
-  useEffect(() => {
-    if (sheetShown.current || !stage.registry.components.has('sheet-resource')) return;
-    sheetShown.current = true;
-    container.make<Stage>('stage').pushSheet('sheet-resource', { props: { resource } });
-  }, [container, resource, stage]);
 
   useEffect(() => {
     viewer?.setTheme(viewerTheme(preferences.theme));
@@ -100,23 +88,10 @@ export function PdfScreen({ resource, src }: { resource: Resource; src: string }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [viewer, label, optionsKey, resource.iso3, dark, preferences.theme, small]);
 
-  const header = inWindow
-    ? null
-    : stage.getHeader({
-        title: resource?.title ?? '',
-        fade: false,
-        scrolled: true,
-        onClick: () => stage.registry.components.has('sheet-resource') && stage.pushSheet('sheet-resource', { props: { resource } }),
-        back: () => container.make<Router>('router').back(),
-        right: !isNativeDesktop ? (
-          <button type="button" aria-label="Share" onClick={share} className="rounded-full p-2">
-            <ShareIcon className="size-4 fill-current" />
-          </button>
-        ) : null,
-      });
+  const { header, after } = useMediaScreen(resource, { scrolled: true });
 
   return (
-    <ScreenFrame name="screen-pdf" header={header} scrolls={false} compact after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
+    <ScreenFrame name="screen-pdf" header={header} scrolls={false} compact after={after}>
       <PdfViewer
         config={config}
         onReady={setViewer}

@@ -1,14 +1,8 @@
 // The video screen: the attachment's video on black with the browser's own controls, resuming at
 // the address's "resume" time when the video is long enough.
-import { useContext, useEffect, useRef } from 'react';
-import { ApplicationContext, useReactiveService } from '../framework/react';
-import { ShareIcon } from '../assets/icons';
-import type { Router } from '../shell/router';
-import type { Stage } from '../shell/stage';
-import { isNativeDesktop } from '../sharing/platform';
-import type { LibraryStore } from './LibraryStore';
+import { useEffect, useRef } from 'react';
 import type { Resource } from './Resource';
-import { isResourceWindow, ScreenFrame, ShareButton, usePopOut, useShareItem } from './shared';
+import { ScreenFrame, useMediaScreen } from './shared';
 
 /** "m:ss" or "h:mm:ss" as seconds; anything else gives null. */
 export function parseResumeTime(text: unknown): number | null {
@@ -25,19 +19,8 @@ export function parseResumeTime(text: unknown): number | null {
 export const resumeStart = (duration: number, resume: number) => (!Number.isFinite(duration) || duration < resume ? 0 : resume);
 
 export function VideoScreen({ resource, src }: { resource: Resource; src: string }) {
-  const container = useContext(ApplicationContext)!;
-  const stage = useReactiveService<Stage>('stage');
-  const library = container.make<LibraryStore>('library');
   const video = useRef<HTMLVideoElement | null>(null);
-  const sheetShown = useRef(false);
-  const share = useShareItem(container, resource);
-  usePopOut(library, resource);
-
-  useEffect(() => {
-    if (!resource || sheetShown.current || !stage.registry.components.has('sheet-resource')) return;
-    sheetShown.current = true;
-    container.make<Stage>('stage').pushSheet('sheet-resource', { props: { resource } });
-  }, [container, resource, stage]);
+  const { header, after } = useMediaScreen(resource);
 
   useEffect(() => {
     const element = video.current;
@@ -51,22 +34,9 @@ export function VideoScreen({ resource, src }: { resource: Resource; src: string
     return () => element.removeEventListener('loadedmetadata', seek);
   }, [src]);
 
-  const header = isResourceWindow()
-    ? null
-    : stage.getHeader({
-        title: resource?.title ?? '',
-        fade: false,
-        onClick: () => stage.registry.components.has('sheet-resource') && stage.pushSheet('sheet-resource', { props: { resource } }),
-        back: () => container.make<Router>('router').back(),
-        right: !isNativeDesktop ? (
-          <button type="button" aria-label="Share" onClick={share} className="rounded-full p-2">
-            <ShareIcon className="size-4 fill-current" />
-          </button>
-        ) : null,
-      });
 
   return (
-    <ScreenFrame name="screen-video" header={header} scrolls={false} compact after={isNativeDesktop ? <ShareButton onClick={share} /> : null}>
+    <ScreenFrame name="screen-video" header={header} scrolls={false} compact after={after}>
       <video
         ref={video}
         src={src}

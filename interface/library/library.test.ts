@@ -12,27 +12,8 @@ import { LIBRARY_SECTIONS, sectionFor, shownSections } from './LibraryScreen';
 import { switcherOptions } from './PdfScreen';
 import { pdfViewerConfig } from './pdfTheme';
 import { applyPageControlsRule, mountLanguageSwitcher } from './pdfToolbar';
+import { MemoryDriver } from '../framework/memoryStorage';
 
-class MemoryDriver {
-  data = new Map<string, unknown>();
-  async get(key: string, fallback: unknown = null) {
-    return this.data.has(key) ? structuredClone(this.data.get(key)) : fallback;
-  }
-  async put(key: string, value: unknown) {
-    this.data.set(key, structuredClone(value));
-    return true;
-  }
-  async forget(key: string) {
-    return this.data.delete(key);
-  }
-  async flush() {
-    this.data.clear();
-    return true;
-  }
-  async keys() {
-    return [...this.data.keys()];
-  }
-}
 
 const id = (n: number) => `01jtest${String(n).padStart(19, '0')}`;
 const record = (n: number, extra: Partial<ResourceRecord> = {}): ResourceRecord => ({ entity: 'resource', id: id(n), iso3: 'eng', category: 'book', title: `R${n}`, ...extra });

@@ -1,11 +1,11 @@
 // Pieces the library's views share: pictograms, the async-value hook, the resource-window test,
 // the floating share button, outside links, and the rule that opens an attachment.
-import { useContext, useEffect, useState, type DependencyList } from 'react';
+import { useContext, useEffect, useRef, useState, type DependencyList } from 'react';
 import { createIcon } from '../assets/icons/icon';
 import { circle, lines } from '../assets/icons/shapes';
 import { ShareIcon } from '../assets/icons';
 import { invoke } from '../framework/bridge';
-import { ApplicationContext } from '../framework/react';
+import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Container } from '../framework/container';
 import { isNativeDesktop } from '../sharing/platform';
 import type { Router } from '../shell/router';
@@ -189,4 +189,41 @@ export function ScreenFrame({ name, header, children, after = null, scrolls = tr
       {after}
     </div>
   );
+}
+
+/**
+ * What the video and PDF screens share: the pop-out offer and share item while shown, the resource
+ * sheet once on the first showing, a compact header with the title, and the share button.
+ */
+export function useMediaScreen(resource: Resource, { scrolled = false }: { scrolled?: boolean } = {}): { header: React.ReactNode; after: React.ReactNode } {
+  const container = useContext(ApplicationContext)!;
+  const stage = useReactiveService<Stage>('stage');
+  const library = container.make<LibraryStore>('library');
+  const sheetShown = useRef(false);
+  const share = useShareItem(container, resource);
+  usePopOut(library, resource);
+  const showSheet = () => stage.registry.components.has('sheet-resource') && container.make<Stage>('stage').pushSheet('sheet-resource', { props: { resource } });
+
+  useEffect(() => {
+    if (!resource || sheetShown.current) return;
+    sheetShown.current = true;
+    showSheet();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [resource]);
+
+  const header = isResourceWindow()
+    ? null
+    : stage.getHeader({
+        title: resource?.title ?? '',
+        fade: false,
+        ...(scrolled ? { scrolled: true } : {}),
+        onClick: showSheet,
+        back: () => container.make<Router>('router').back(),
+        right: !isNativeDesktop ? (
+          <button type="button" aria-label="Share" onClick={share} className="rounded-full p-2">
+            <ShareIcon className="size-4 fill-current" />
+          </button>
+        ) : null,
+      });
+  return { header, after: isNativeDesktop ? <ShareButton onClick={share} /> : null };
 }

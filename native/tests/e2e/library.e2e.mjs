@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 
 import { IDS } from '../../../standin/library.mjs';
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SHOTS = path.resolve(import.meta.dirname, '../../../.cache/screenshots/library-host');
@@ -37,15 +37,8 @@ after(async () => {
   pages?.remove();
 });
 
-async function until(read, accept, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read().catch((error) => ({ error: error.message }));
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(100);
-  }
-}
+// A failed read counts as not there yet.
+const poll = (read, accept, timeoutMs = 20000) => until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
 
 const screenshot = (name) => promisify(execFile)('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', xvfb.display, '-frames:v', '1', path.join(SHOTS, `${name}.png`)]).catch(() => {});
 
@@ -86,7 +79,7 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
   standin.clearLog();
   await host.evaluate('main', `performance.clearResourceTimings(); __service('stage').pushScreen('screen-pdf', { props: { resource: window.__book, src: ${JSON.stringify(src)} } }); return true;`);
 
-  const state = await until(() => host.evaluate('main', VIEWER_STATE), (s) => s.inked > 500 && s.switcher && s.options?.length === 2);
+  const state = await poll(() => host.evaluate('main', VIEWER_STATE), (s) => s.inked > 500 && s.switcher && s.options?.length === 2);
   assert.equal(state.controls, true, JSON.stringify(state));
   assert.equal(state.divider, false);
   assert.equal(state.fix, true);
@@ -111,7 +104,7 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
   // The dark theme reaches the viewer without reopening the document.
   standin.clearLog();
   await host.evaluate('main', `__service('preferences').changeTheme('dark'); return true;`);
-  const dark = await until(() => host.evaluate('main', `return document.querySelector('[data-pdf-viewer]').shadowRoot.querySelector('.viewer')?.dataset.theme;`), (t) => t === 'dark');
+  const dark = await poll(() => host.evaluate('main', `return document.querySelector('[data-pdf-viewer]').shadowRoot.querySelector('.viewer')?.dataset.theme;`), (t) => t === 'dark');
   assert.equal(dark, 'dark');
   await sleep(300);
   await screenshot('pdf-dark');
@@ -123,9 +116,9 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
     root.querySelector('[data-swk-language-button]').click();
     root.querySelector('[data-swk-language-option="spa"]').click();
     return true;`);
-  const spanish = await until(() => host.evaluate('main', `return location.search + '|' + (document.querySelector('[data-pdf-viewer]')?.shadowRoot?.querySelector('[data-page="1"] canvas')?.width ?? 0);`), (v) => /iso3=spa\|[1-9]/.test(v));
+  const spanish = await poll(() => host.evaluate('main', `return location.search + '|' + (document.querySelector('[data-pdf-viewer]')?.shadowRoot?.querySelector('[data-page="1"] canvas')?.width ?? 0);`), (v) => /iso3=spa\|[1-9]/.test(v));
   assert.match(spanish, /iso3=spa/);
-  const reopened = await until(async () => standin.log().some((e) => e.path === '/library/media/john-spa.pdf'), (v) => v === true);
+  const reopened = await poll(async () => standin.log().some((e) => e.path === '/library/media/john-spa.pdf'), (v) => v === true);
   assert.ok(reopened, 'the Spanish edition\'s PDF is opened');
   await host.evaluate('main', `__service('preferences').changeTheme('light'); return true;`);
 });
