@@ -25,11 +25,12 @@ after(async () => {
 const shot = (page, name) => page.screenshot({ path: join(SHOTS, `${name}.png`) });
 const sections = (page) => page.evaluate(() => [...document.querySelectorAll('[data-resource-row]')].map((s) => [s.querySelector('h2').textContent, s.querySelectorAll('[data-resource-card]').length]));
 
-async function withTheme(context, theme) {
-  await context.addInitScript((t) => {
-    if (!localStorage.getItem('preferences')) localStorage.setItem('preferences', JSON.stringify({ theme: t }));
-  }, theme);
-}
+/** The lightness (0 to 1) of an element's text colour. */
+const lightness = (page, selector) =>
+  page.evaluate((sel) => {
+    const [r, g, b] = getComputedStyle(document.querySelector(sel)).color.match(/\d+/g).map(Number);
+    return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+  }, selector);
 
 describe('the library', () => {
   it('shows its sections, opens one whole by See All and by address, and goes back', async () => {
@@ -60,7 +61,6 @@ describe('the library', () => {
 
   it('shows a collection with its members as cards and its own PDF as a row', async () => {
     const context = await reader.app.newContext();
-    await withTheme(context, 'dark');
     const main = await reader.mainAt(context, `/library/${IDS.collection}`, { size: { width: 390, height: 800 } });
     await until(() => main.evaluate(() => document.querySelectorAll('[data-screen="screen-resource"] [data-resource-card]').length === 3), 'three member cards');
     assert.equal(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').count(), 1);
@@ -102,6 +102,33 @@ describe('the library', () => {
     }, stream);
     assert.ok(played.time > 0.3, `the stream played (${JSON.stringify(played)})`);
     assert.ok(played.duration > 5);
+    await context.close();
+  });
+
+  it('reads in both themes, in narrow and wide windows', async () => {
+    const context = await reader.app.newContext();
+    const views = [
+      ['library', '/library', '[data-resource-row] h2'],
+      ['station', `/library/${IDS.station}`, '[data-track-line]'],
+      ['sheet', `/library/${IDS.video}`, '[data-sheet="sheet-resource"] .text-xl'],
+    ];
+    for (const [name, link, text] of views) {
+      for (const width of [390, 1280]) {
+        const page = await reader.mainAt(context, link, { size: { width, height: 800 } });
+        await until(() => page.evaluate((sel) => !!document.querySelector(sel), text), `${name} at ${width} px`);
+        for (const theme of ['light', 'dark']) {
+          await page.evaluate((t) => window.__service('preferences').changeTheme(t), theme);
+          await until(() => page.evaluate((t) => document.documentElement.getAttribute('data-theme') === t, theme), theme);
+          await new Promise((r) => setTimeout(r, 300));
+          const light = await lightness(page, text);
+          assert.ok(theme === 'dark' ? light > 0.6 : light < 0.4, `${name} text readable in the ${theme} theme at ${width} px (${light.toFixed(2)})`);
+          const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+          assert.ok(overflow <= 0, `${name} fits ${width} px`);
+          await shot(page, `${name}-${theme}-${width}`);
+        }
+        await page.close();
+      }
+    }
     await context.close();
   });
 });
