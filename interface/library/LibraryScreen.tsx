@@ -144,7 +144,6 @@ export function LibraryScreen({ category = null }: { category?: string | null })
   const header = stage.getHeader({
     title: 'Library',
     subtitle: languageLabel(record, 'English'),
-    subtitleOnClick: chooseLanguage,
     back: selected ? () => backToLibrary(router()) : null,
     right: (
       <button

@@ -56,6 +56,14 @@ describe('the library', () => {
 
     const videos = await reader.mainAt(context, '/library/videos', { size: { width: 390, height: 800 } });
     await until(async () => JSON.stringify(await sections(videos)) === JSON.stringify([['Videos', 1]]), 'the videos section by address');
+
+    // A language chosen while a section shows returns to the whole library in that language.
+    await videos.click('#tab');
+    await videos.getByRole('button', { name: 'Español (Spanish)' }).click();
+    await videos.getByRole('button', { name: 'Select' }).click();
+    await until(async () => JSON.stringify(await sections(videos)) === JSON.stringify([['Sermons, Podcasts & Radio', 2], ['Books', 1]]), 'the Spanish library');
+    assert.equal(await videos.evaluate(() => location.pathname), '/library');
+    assert.deepEqual(await videos.evaluate(() => JSON.parse(localStorage.getItem('library'))), { language: 'spa' });
     await context.close();
   });
 
