@@ -45,6 +45,8 @@ export interface Resolution {
   displayType: string | null;
 }
 
+export const STREAM_INCLUDES = ['track', 'history', 'server'];
+
 export const RECURSION_MESSAGE = 'Recursive resource attachment detected.';
 
 export class Attachment {
@@ -174,8 +176,9 @@ export class Resource {
     return this._attachments.filter((a): a is Attachment => a instanceof Attachment);
   }
 
-  stream(includes: string[] = ['track', 'history', 'server']): Promise<unknown> {
-    return this.library.stream(this.id, this.iso3, includes);
+  /** The station's stream information; no includes asks for all three parts. */
+  stream(includes: string[] = []): Promise<unknown> {
+    return this.library.stream(this.id, this.iso3, includes.length > 0 ? includes : STREAM_INCLUDES);
   }
 
   merge(other: Resource): this {

@@ -78,6 +78,13 @@ describe('Resource', () => {
     expect(lib.fetches).toHaveLength(2);
   });
 
+  it('stream without includes asks for the track, history and server', async () => {
+    const lib = fakeLibrary({});
+    const stream = vi.spyOn(lib, 'stream');
+    await new Resource(lib, record(1, { category: 'radio' })).stream([]);
+    expect(stream).toHaveBeenCalledWith(id(1), 'eng', ['track', 'history', 'server']);
+  });
+
   it('lazy parts fetch with their include; a failed fetch leaves the part empty and is tried again', async () => {
     const lib = fakeLibrary({ 1: record(1, { links: { website: 'https://w.example' } }) });
     const r = new Resource(lib, record(1));
