@@ -10,7 +10,6 @@ import {
   LibraryServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
-  ShareServiceProvider,
   TrayForwardingProvider,
   WindowServiceProvider,
 } from './providers/pending';
@@ -22,6 +21,7 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 
