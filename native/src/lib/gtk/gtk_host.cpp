@@ -8,6 +8,7 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
+#include "lib/gtk/channel_bridge.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/host/page_message.hpp"
 
@@ -237,9 +238,27 @@ std::string GtkHost::injected_script(const View& v) const {
   return "(() => {\n"
          "const V = " + to_json_text(values) + ";\n" + R"JS(
 if (location.protocol !== 'swk:' || location.host !== 'app') return;
-const handler = window.webkit.messageHandlers.swk;
-const post = handler.postMessage.bind(handler);
 const stringify = JSON.stringify, parse = JSON.parse;
+// Messages go through the channel's own script world (channel_bridge.hpp), paired by id.
+const dispatch = dispatchEvent.bind(window), CallEvent = CustomEvent;
+const calls = new Map();
+let nextCall = 1;
+addEventListener('swk:reply', (event) => {
+  const detail = event.detail;
+  if (typeof detail !== 'string') return;
+  const colon = detail.indexOf(':');
+  const id = Number(detail.slice(0, colon));
+  const call = calls.get(id);
+  if (!call) return;
+  calls.delete(id);
+  if (detail[colon + 1] === 'o') call.resolve(detail.slice(colon + 2));
+  else call.reject(detail.slice(colon + 2));
+});
+const post = (text) => new Promise((resolve, reject) => {
+  const id = nextCall++;
+  calls.set(id, { resolve, reject });
+  dispatch(new CallEvent('swk:call', { detail: id + ':' + text }));
+});
 const handlers = new Map();
 let next = 1;
 const invoke = (command, args) => {
@@ -336,7 +355,13 @@ void GtkHost::create_window(const host::WindowOptions& o) {
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(v->content, user_script);
   webkit_user_script_unref(user_script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", nullptr);
+  const std::string bridge_script = channel_bridge_script();
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kChannelWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(v->content, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", kChannelWorld);
   g_signal_connect(v->content, "script-message-with-reply-received::swk", G_CALLBACK(on_script_message), v);
 
   v->web = WEBKIT_WEB_VIEW(
