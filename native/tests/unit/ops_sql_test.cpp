@@ -130,6 +130,13 @@ TEST(SqlScope, HostileStatementsAreRefusedAndTheFormatsStatementsWork) {
   const fs::path bibles = folders.data / "bibles";
   fs::create_directories(bibles);
   make_bible_database(bibles / "eng.sqlite", 3);
+  {
+    // A database may serve rows through views built with SQL functions (the stand-in's plan items).
+    sqlite3* raw = nullptr;
+    sqlite3_open((bibles / "eng.sqlite").c_str(), &raw);
+    exec(raw, "CREATE VIEW book_json AS SELECT id, json_object('name', canonical) AS j FROM books");
+    sqlite3_close(raw);
+  }
   const fs::path other = temp.path() / "other.sqlite";
   make_bible_database(other, 1);
   const std::string before = read_file(other);
@@ -197,6 +204,8 @@ TEST(SqlScope, HostileStatementsAreRefusedAndTheFormatsStatementsWork) {
     EXPECT_EQ(run(commands, "execute", {{"db", db}, {"query", query}, {"values", values}})["rowsAffected"], 0);
   }
   EXPECT_EQ(run(commands, "select", {{"db", db}, {"query", "SELECT 1 AS one; -- done"}})[0]["one"], 1);
+  EXPECT_EQ(run(commands, "select", {{"db", db}, {"query", "SELECT j FROM book_json WHERE id = 2"}})[0]["j"],
+            "{\"name\":\"Book 2\"}");
 }
 
 }  // namespace
