@@ -24,7 +24,8 @@ void WorkerPool::start_thread() {
 }
 
 void WorkerPool::lend_if_starved() {
-  if (!queue_.empty() && idle_ == 0 && threads_ - waiting_ < size_) start_thread();
+  // Bounded, so a flood of waiting calls cannot start threads without end.
+  if (!queue_.empty() && idle_ == 0 && threads_ - waiting_ < size_ && threads_ < size_ * kSpareFactor) start_thread();
 }
 
 void WorkerPool::post(std::function<void()> task) {

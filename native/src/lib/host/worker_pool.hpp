@@ -3,6 +3,7 @@
 // The pool keeps `threads` workers able to take queued calls. A worker that announces a long wait
 // (lib/long_wait.hpp) stops counting: if calls are queued and no worker is free, a spare thread
 // starts for them, and it ends again once the pool is back above its size and the queue is empty.
+// At most `threads` times kSpareFactor threads run at once.
 #pragma once
 
 #include <condition_variable>
@@ -30,6 +31,7 @@ class WorkerPool : private WaitObserver {
   void wait_begins() override;
   void wait_ends() override;
 
+  static constexpr unsigned kSpareFactor = 16;
   const unsigned size_;
   std::mutex mutex_;
   std::condition_variable ready_;
