@@ -1,6 +1,7 @@
-// The real host against hostile pages and files: foreign pages have no channel, messages that
-// are deep, huge or without the page's token are refused while the host keeps answering; SQL reaches nothing but the opened Bible; an archive
-// that declares gigabytes of zeros installs nothing; a start repairs what a killed install left.
+// The real host against hostile pages and files: foreign pages have no channel; messages that
+// are deep, huge or without the page's token are refused while the host keeps answering; SQL
+// reaches nothing but the opened Bible; an archive that declares gigabytes of zeros installs
+// nothing; a start repairs what a killed install left.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -50,7 +51,8 @@ const postRaw = (label, build, waitMs = 10000) =>
 const refused = (error) => 'o' + JSON.stringify({ err: error });
 
 // What scripts of the page's own world see of the channel itself.
-const channelOf = (label) => host.evaluate(label, `return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.swk)`);
+const channelOf = (label) =>
+  host.evaluate(label, 'return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.swk)');
 
 const alive = async (label = 'main') => assert.deepEqual(await call(label, 'plugin:app|version', {}), { ok: '3.8.2' });
 const data = (...parts) => path.join(host.dataDir, ...parts);
