@@ -9,7 +9,6 @@ import {
   ExplorerServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
-  ShareServiceProvider,
   TrayForwardingProvider,
   WindowServiceProvider,
 } from './providers/pending';
@@ -21,6 +20,7 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { LibraryServiceProvider } from '../library/provider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
