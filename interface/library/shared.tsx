@@ -1,6 +1,7 @@
 // Pieces the library's views share: pictograms, the async-value hook, the resource-window test,
 // the floating share button, outside links, and the rule that opens an attachment.
 import { useContext, useEffect, useRef, useState, type DependencyList } from 'react';
+import { ref } from 'valtio/vanilla';
 import { createIcon } from '../assets/icons/icon';
 import { circle, lines } from '../assets/icons/shapes';
 import { ShareIcon } from '../assets/icons';
@@ -108,23 +109,25 @@ export function ShareButton({ onClick }: { onClick: () => unknown }) {
 
 interface ShareService {
   item?: unknown;
+  sharable?: (props: () => Record<string, unknown>) => unknown;
   share?: (item?: unknown) => unknown;
 }
 
-/** The share service's current item while the view shows; gives the share action. */
+/** The resource as the share service's current item while the view shows; gives the share action. */
 export function useShareItem(container: Container, resource: Resource | null): () => void {
   useEffect(() => {
     const share = optional<ShareService>(container, 'share');
     if (!share || !resource) return;
-    const item = { props: { id: resource.id, type: 'resource', iso3: resource.iso3, title: resource.title, references: resource.title, message: resource.description } };
+    const props = () => ({ id: resource.id, type: 'resource', iso3: resource.iso3, title: resource.title, references: resource.title, message: resource.description });
+    // Kept out of the service's observation: the item holds the resource and its library.
+    const item = ref((share.sharable?.(props) ?? { props }) as object);
     share.item = item;
     return () => {
       if (share.item === item) share.item = null;
     };
   }, [container, resource]);
   return () => {
-    const share = optional<ShareService>(container, 'share');
-    share?.share?.(share.item);
+    optional<ShareService>(container, 'share')?.share?.();
   };
 }
 

@@ -73,7 +73,12 @@ describe('the library', () => {
     await until(() => main.evaluate(() => document.querySelectorAll('[data-screen="screen-resource"] [data-resource-card]').length === 3), 'three member cards');
     assert.equal(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').count(), 1);
     assert.match(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').innerText(), /Pdf/);
-    await shot(main, 'collection-dark-narrow');
+    await shot(main, 'collection-narrow');
+    // The collection is what the share button shares.
+    await main.getByRole('button', { name: 'Share' }).last().click();
+    await until(() => main.evaluate(() => window.__service('stage').getCurrentSheet()?.component === 'share-sheet'), 'the share sheet');
+    const shared = await main.evaluate(() => window.__service('share').item.props());
+    assert.deepEqual([shared.type, shared.id, shared.title], ['resource', IDS.collection, 'Getting Started']);
     await context.close();
   });
 
