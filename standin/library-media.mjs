@@ -100,8 +100,22 @@ async function exists(file) {
   }
 }
 
-/** Makes whatever is missing; answers {dir, files: name -> path}. */
-export async function ensureLibraryMedia({ cacheDir }) {
+const making = new Map(); // cache folder -> promise of its media
+
+/**
+ * Makes whatever is missing; answers {dir, files: name -> path}. Callers in one process share one
+ * run; other processes write under names of their own and rename into place.
+ */
+export function ensureLibraryMedia({ cacheDir }) {
+  if (!making.has(cacheDir)) {
+    const work = makeMedia(cacheDir);
+    making.set(cacheDir, work);
+    work.catch(() => making.delete(cacheDir));
+  }
+  return making.get(cacheDir);
+}
+
+async function makeMedia(cacheDir) {
   const dir = mediaDir(cacheDir);
   await fs.mkdir(dir, { recursive: true });
   const files = {};
@@ -116,10 +130,10 @@ export async function ensureLibraryMedia({ cacheDir }) {
   for (const [iso3, script] of Object.entries(RADIO_SCRIPT)) {
     const file = path.join(dir, `radio-${iso3}.mp3`);
     if (!(await exists(file))) {
-      const wav = path.join(dir, `radio-${iso3}.wav`);
+      const wav = path.join(dir, `radio-${iso3}.${process.pid}.wav`);
       await run('espeak-ng', ['-v', iso3 === 'spa' ? 'es' : 'en', '-w', wav, script]);
-      await run('lame', ['--quiet', '-b', '64', wav, `${file}.tmp`]);
-      await fs.rename(`${file}.tmp`, file);
+      await run('lame', ['--quiet', '-b', '64', wav, `${file}.${process.pid}.tmp`]);
+      await fs.rename(`${file}.${process.pid}.tmp`, file);
       await fs.rm(wav, { force: true });
     }
     files[`radio-${iso3}.mp3`] = file;
@@ -130,9 +144,9 @@ export async function ensureLibraryMedia({ cacheDir }) {
       '-loglevel', 'error', '-y',
       '-f', 'lavfi', '-i', 'testsrc2=duration=6:size=640x360:rate=25',
       '-f', 'lavfi', '-i', 'sine=frequency=440:duration=6',
-      '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', '-movflags', '+faststart', '-f', 'mp4', `${video}.tmp`,
+      '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-c:a', 'aac', '-shortest', '-movflags', '+faststart', '-f', 'mp4', `${video}.${process.pid}.tmp`,
     ]);
-    await fs.rename(`${video}.tmp`, video);
+    await fs.rename(`${video}.${process.pid}.tmp`, video);
   }
   files['psalm-clip.mp4'] = video;
   return { dir, files };
