@@ -14,7 +14,8 @@
     new Promise((done) => {
       const check = () => {
         const pane = document.querySelector('[data-pane="primary"]');
-        const rows = pane && !pane.hasAttribute('data-loading') ? rowsOf(pane) : null;
+        // The pane keeps its loading mark for a task after the new rows are in: the rows decide.
+        const rows = pane ? rowsOf(pane) : null;
         if (rows && (chapter === undefined || (rows === chapter && pane.getAttribute('data-chapter') === chapter))) {
           // The frame that holds the rows is painted before the task after the next frame callback.
           requestAnimationFrame(() => setTimeout(() => done(performance.now())));

@@ -50,17 +50,21 @@ try {
   execFileSync('xdotool', ['windowfocus', '--sync', xid], { env: { ...process.env, DISPLAY: xvfb.display } });
 
   const keyToNext = [];
+  const phases = [];
   for (let i = 0; i < rounds; i++) {
     await host.evaluate('main', 'window.__keyAt = null; window.__next = null; return true');
     // Waits in the page for the chapter after the one shown, from before the key is sent.
     await host.evaluate('main', `const [b, c] = document.querySelector('[data-pane="primary"]').getAttribute('data-chapter').split(':').map(Number);
       window.__next = window.__paintedChapter(b + ':' + (c + 1)).then((at) => (window.__nextAt = at)); window.__nextAt = null; return true`);
     execFileSync('xdotool', ['key', '--window', xid, 'Right'], { env: { ...process.env, DISPLAY: xvfb.display } });
-    const [key, at] = await until(async () => {
-      const v = await host.evaluate('main', 'return window.__nextAt && window.__keyAt ? [window.__keyAt, window.__nextAt] : null');
+    const [key, at, request] = await until(async () => {
+      const v = await host.evaluate('main', `if (!window.__nextAt || !window.__keyAt) return null;
+        const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/bible/') && e.startTime >= window.__keyAt)[0];
+        return [window.__keyAt, window.__nextAt, r ? [r.startTime, r.responseEnd] : null]`);
       return v;
     }, 'the next chapter');
     keyToNext.push(at - key);
+    if (request) phases.push([request[0] - key, request[1] - key]);
     await sleep(100);
   }
 
@@ -74,6 +78,7 @@ try {
       return (await painted) - started`));
   }
   console.log(`real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
+  if (phases.length) console.log(`  where it goes (medians): chapter request sent ${ms(median(phases.map((p) => p[0])))} after the key, answered at ${ms(median(phases.map((p) => p[1])))}`);
   console.log(`real host: Psalm 119 rows painted: median ${ms(median(psalm))}, worst ${ms(Math.max(...psalm))} (target at most 80 ms)`);
 } finally {
   await host?.stop();

@@ -6,7 +6,8 @@
 //   memory: 10 s after the text shows, with the hidden tray page loaded, summed over every process
 //           of the program: PSS, private (USS) and unique (each resident page once)
 // Prints figures and targets; asserts nothing. ROUNDS (default 5), SETTLE_MS (default 10000),
-// PEERS=0 leaves the peers out.
+// PEERS=0 leaves the peers out. BASELINE names another checkout (node_modules linked) whose
+// interface runs as "baseline", interleaved, for a before/after; BASELINE_HOST its host executable.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -85,9 +86,9 @@ export function freshEnv(display) {
   return { home, env };
 }
 
-async function runOurs(display, pages) {
+async function runOurs(display, pages, program = executable) {
   const host = await startHost({
-    display, executable,
+    display, executable: program,
     env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'chapter-painted.js') },
   });
   try {
@@ -129,9 +130,13 @@ const loadBefore = loadAverage();
 const floor = buildFloor();
 const standin = await startStandin({ port: 0 });
 const built = await buildLocalInterface(standin.url);
+const baseline = process.env.BASELINE
+  ? await (await import(path.join(path.resolve(process.env.BASELINE), 'native/tests/e2e/harness.mjs'))).buildLocalInterface(standin.url)
+  : null;
+const baselineHost = process.env.BASELINE_HOST ?? executable;
 const xvfb = await startXvfb();
 let floorDir;
-const results = { ours: [], floor: [] };
+const results = { ours: [], ...(baseline ? { baseline: [] } : {}), floor: [] };
 const installed = process.env.PEERS === '0' ? [] : peers.filter((p) => p.installed());
 for (const p of installed) results[p.name] = [];
 try {
@@ -140,6 +145,7 @@ try {
   floorDir = floorPages(warm.text);
   for (let i = 0; i < rounds; i++) {
     results.ours.push(await runOurs(xvfb.display, built.dir));
+    if (baseline) results.baseline.push(await runOurs(xvfb.display, baseline.dir, baselineHost));
     results.floor.push(await runFloor(xvfb.display, floor, floorDir));
     for (const p of installed) results[p.name].push(await p.run(xvfb.display, freshEnv, settleMs));
   }
@@ -147,6 +153,7 @@ try {
   xvfb.stop();
   await standin.close();
   built.remove();
+  baseline?.remove();
   if (floorDir) fs.rmSync(floorDir, { recursive: true, force: true });
 }
 
