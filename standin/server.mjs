@@ -13,6 +13,7 @@ import { ensureArchive } from './offline-db.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
+import { crossrefEntries, loadCrossReferences } from './crossrefs.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
 import { verifySignature } from './signing.mjs';
@@ -42,6 +43,7 @@ const ROUTES = [
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
+  { id: 'GET /explorer', method: 'GET', pattern: /^\/explorer$/, signature: 'optional', handler: explorer },
   { id: 'POST /link', method: 'POST', pattern: /^\/link$/, signature: 'optional', handler: createLink },
   { id: 'GET /share', method: 'GET', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: clickLink },
   { id: 'POST /share', method: 'POST', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: readLink },
@@ -182,6 +184,34 @@ async function bibleUpdate(ctx) {
 
 async function appUpdate(ctx) {
   return { status: 200, json: ctx.state.releases.appReply() };
+}
+
+// The explorer: cross-references of the queried verses (from and to them), the account's notes
+// that comment on them, and library resources about their books.
+async function explorer(ctx) {
+  const facets = ctx.params.getAll('facets[]');
+  const verses = ctx.params.getAll('query[]').filter((v) => /^\d{8}$/.test(v));
+  const languages = ctx.params.getAll('iso3[]');
+  const language = languages[0] ?? ctx.translation;
+  const data = {};
+  if (facets.includes('crossref')) {
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    const titleOf = (id) => bible?.text.books.find((b) => b.id === id)?.title ?? String(id);
+    data.crossref = crossrefEntries(await loadCrossReferences({ cacheDir: ctx.state.cacheDir }), verses, (id) => referenceTexts([id], titleOf)[0]);
+  }
+  if (facets.includes('note')) {
+    const account = ctx.auth.appId ? accountOf(ctx) : null;
+    const ids = new Set();
+    for (const a of account ? ctx.state.annotations.list(account) : []) {
+      if (a.note_id && a.resource_ids.some((id) => verses.includes(id))) ids.add(a.note_id);
+    }
+    data.note = [...ids].map((id) => ctx.state.notes?.get(account, id)).filter(Boolean).map((n) => ({ id: n.id, title: n.title ?? '', plaintext: n.plaintext ?? '' }));
+  }
+  if (facets.includes('library')) {
+    const books = [...new Set(verses.map((v) => Number(v.slice(0, 2))))];
+    data.library = ctx.state.library?.relatedTo?.(books, language) ?? [];
+  }
+  return { status: 200, json: { data } };
 }
 
 // The share host. A link's owner is the signing device (or "anonymous" for an unsigned request);

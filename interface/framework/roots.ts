@@ -6,7 +6,6 @@ import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
   AudioServiceProvider,
-  ExplorerServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
@@ -21,6 +20,7 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ExplorerServiceProvider } from '../explorer/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
