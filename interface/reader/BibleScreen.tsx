@@ -61,10 +61,10 @@ export function headerRoom(header: HTMLElement): number {
 }
 
 /**
- * The inner arrows of the split layout stand back from the divider: flush against it, the two
- * half ellipses would read as one shape.
+ * The inner arrows of the split layout stand back from the divider, as wide as the outer ones
+ * show: flush against it, the two half ellipses would read as one shape.
  */
-const INNER = { left: { left: 8 }, right: { right: 8 } } as const;
+const INNER = { left: { left: 6, width: 30 }, right: { right: 6, width: 30 } } as const;
 
 export interface Paging {
   next(pane?: PaneName | null): void;

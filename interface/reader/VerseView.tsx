@@ -633,7 +633,7 @@ export function BookmarkGutter({ isSelected, bookmark, verse, study = true, rtl 
   if (!study) return null;
   const visibility = bookmark
     ? 'opacity-100 text-orange'
-    : `text-mid-gray opacity-0 pointer-fine:group-hover:opacity-100 ${isSelected ? 'pointer-coarse:opacity-100' : ''}`;
+    : `text-dark-gray opacity-0 pointer-fine:group-hover:opacity-100 ${isSelected ? 'pointer-coarse:opacity-100' : ''}`;
   return (
     <button
       type="button"

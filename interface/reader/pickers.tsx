@@ -323,7 +323,8 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
                 type="button"
                 data-language={code}
                 aria-disabled={!selectable && !current}
-                className={`flex flex-1 items-center gap-2 rounded-lg px-3 py-2 text-left ${current ? 'bg-orange font-bold text-dark' : ''} ${!online && !downloaded ? 'opacity-40' : ''}`}
+                // Offline, what cannot be downloaded is dimmed; the current row stays readable.
+                className={`flex flex-1 items-center gap-2 rounded-lg px-3 py-2 text-left ${current ? 'bg-orange font-bold text-dark' : ''} ${!current && !online && !downloaded ? 'opacity-40' : ''}`}
                 onClick={() => {
                   if (!selectable) return;
                   setChoice((c) => ({ ...c, [mode]: code }));

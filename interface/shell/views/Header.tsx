@@ -222,7 +222,7 @@ export function HeaderTab({ title = '', alignment = 'ltr', onClick = null, posit
       type="button"
       id="tab"
       dir={alignment === 'rtl' ? 'rtl' : undefined}
-      className={`absolute top-full z-10 flex items-center gap-1 rounded-b-xl bg-default px-3 py-1 text-xs font-bold uppercase tracking-widest text-default shadow-sm ${TAB_POSITION[position]} ${action ? 'hover:text-orange' : ''} ${className}`}
+      className={`absolute top-full z-10 flex items-center gap-1 rounded-b-xl bg-default px-3 py-1 text-xs font-bold uppercase tracking-widest text-default shadow-sm ${TAB_POSITION[position]} ${action ? 'hover:bg-light-gray dark:hover:bg-darker-gray' : ''} ${className}`}
       onClick={() => {
         if (typeof onClick === 'function') onClick();
         else stage.tabAction?.();

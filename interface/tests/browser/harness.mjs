@@ -103,8 +103,8 @@ export async function startApp({ root = DIST } = {}) {
   return {
     url: server.url,
     browser,
-    async newContext() {
-      const context = await browser.newContext({ baseURL: server.url });
+    async newContext(options = {}) {
+      const context = await browser.newContext({ baseURL: server.url, ...options });
       contexts.push(context);
       return context;
     },
