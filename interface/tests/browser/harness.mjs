@@ -103,6 +103,7 @@ export async function startApp({ root = DIST } = {}) {
   return {
     url: server.url,
     browser,
+    /** `options`: further context options, such as the `viewport` a page starts with. */
     async newContext(options = {}) {
       const context = await browser.newContext({ baseURL: server.url, ...options });
       contexts.push(context);
