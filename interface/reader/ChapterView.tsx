@@ -671,7 +671,8 @@ function FloatingButtons({ hidden, explore, onExplore, share, onShare }: { hidde
       data-toolbar=""
       data-floating=""
       inert={hidden || undefined}
-      className={`sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex justify-end gap-2 transition-opacity ${hidden ? 'pointer-events-none opacity-0' : 'opacity-100'}`}
+      // The bar spans the pane; only its buttons take the pointer, so the text beneath stays usable.
+      className={`pointer-events-none sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex justify-end gap-2 transition-opacity ${hidden ? 'opacity-0' : 'opacity-100 [&>*]:pointer-events-auto'}`}
     >
       {explore ? (
         <button type="button" data-explore="" className="button" onClick={onExplore}>

@@ -24,6 +24,8 @@ after(async () => {
 
 /** The parts that must lie inside the window without covering each other. */
 const PARTS = { title: '[data-header-title]', tab: '#tab', 'first verse': ['[data-pane]', '[data-vx]'] };
+/** The screen's own checks: its parts, and what floats over its text (the toolbar, the floating buttons). */
+const SCREEN = { parts: PARTS, floating: '[data-verse-toolbar], [data-floating]' };
 const sizeName = ({ width, height }) => `${width}x${height}`;
 const settle = (page) => page.evaluate(() => document.fonts.ready.then(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))));
 
@@ -58,16 +60,16 @@ describe('readable, and laid out inside the window', () => {
         const name = (state) => `bible/${theme}-${sizeName(size)}-${state}`;
         await showing(page, '1:1');
         await settle(page);
-        const problems = await lookAt(page, name('text'), { parts: PARTS });
+        const problems = await lookAt(page, name('text'), SCREEN);
 
-        // A few words of verse 3 selected: the toolbar floats under them, over the rest of the row.
+        // A few words of verse 3 selected: the toolbar floats under them.
         await page.evaluate(() => {
           const text = document.querySelector('[data-vx="01001003"]').firstChild;
           document.getSelection().setBaseAndExtent(text, 0, text, 8);
         });
         await page.waitForSelector('[data-verse-toolbar] [data-tool="highlighter"]');
         await settle(page);
-        problems.push(...(await lookAt(page, name('toolbar'), { parts: PARTS, skip: '.verse-body:has([data-verse-toolbar])' })));
+        problems.push(...(await lookAt(page, name('toolbar'), SCREEN)));
         await page.evaluate(() => document.getSelection().removeAllRanges());
         await page.waitForSelector('[data-verse-toolbar]', { state: 'detached' });
 
@@ -85,7 +87,7 @@ describe('readable, and laid out inside the window', () => {
         await page.keyboard.press('ArrowRight');
         await showing(page, '1:2');
         await settle(page);
-        problems.push(...(await lookAt(page, name('paged'), { parts: PARTS })));
+        problems.push(...(await lookAt(page, name('paged'), SCREEN)));
 
         assert.deepEqual(problems, []);
         assert.deepEqual(page.errors, []);
@@ -112,7 +114,7 @@ describe('readable, and laid out inside the window', () => {
           await page.waitForSelector('[data-sheet-frame]', { state: 'detached' });
           await settle(page);
           const shown = await page.evaluate(() => document.querySelector('[data-screen]').dataset.mode);
-          problems.push(...(await lookAt(page, `bible/${theme}-${sizeName(size)}-${shown}-alone`, { parts: PARTS })));
+          problems.push(...(await lookAt(page, `bible/${theme}-${sizeName(size)}-${shown}-alone`, SCREEN)));
           await page.click('[data-missing-secondary] #tab');
           await sheetOpen(page, 'sheet-translation');
           await page.evaluate(() => window.__service('stage').popSheet());
@@ -121,7 +123,7 @@ describe('readable, and laid out inside the window', () => {
           await page.evaluate(() => window.__service('bible').changeLanguage('eng', 'spa'));
           await showing(page, '1:1', 'secondary');
           await settle(page);
-          problems.push(...(await lookAt(page, `bible/${theme}-${sizeName(size)}-${shown}`, { parts: PARTS })));
+          problems.push(...(await lookAt(page, `bible/${theme}-${sizeName(size)}-${shown}`, SCREEN)));
         }
         assert.deepEqual(page.errors, []);
         await context.close();
@@ -168,13 +170,12 @@ describe('swipe paging', () => {
     const { context, page } = await openAt({ width: 390, height: 844 }, 'light', '/genesis/1', { hasTouch: true });
     await showing(page, '1:1');
     const session = await context.newCDPSession(page);
-    const swipe = async (from, to) => {
+    // Sent without waiting for each answer: a swipe must end within 250 ms, busy machine or not.
+    const swipe = (from, to) => {
       const y = 400;
-      await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: from, y }] });
-      for (let step = 1; step <= 5; step++) {
-        await session.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: from + ((to - from) * step) / 5, y }] });
-      }
-      await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      const moves = [1, 2, 3, 4, 5].map((step) => ({ type: 'touchMove', touchPoints: [{ x: from + ((to - from) * step) / 5, y }] }));
+      const events = [{ type: 'touchStart', touchPoints: [{ x: from, y }] }, ...moves, { type: 'touchEnd', touchPoints: [] }];
+      return Promise.all(events.map((event) => session.send('Input.dispatchTouchEvent', event)));
     };
     await swipe(330, 80);
     await showing(page, '1:2');

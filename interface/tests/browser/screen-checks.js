@@ -11,12 +11,7 @@
     return `${element.tagName.toLowerCase()}${id}${data}${text ? ` "${text}"` : ''}`;
   };
 
-  /**
-   * Colour contrast at WCAG AA. Texts whose background axe cannot work out count as failures too:
-   * an invisible layer over the page hides every fault from the check.
-   */
-  async function contrast(root = document, skip = null) {
-    const context = skip ? { include: [root], exclude: [...document.querySelectorAll(skip)] } : root;
+  async function textContrast(context) {
     const result = await window.axe.run(context, {
       runOnly: { type: 'rule', values: ['color-contrast'] },
       resultTypes: ['violations', 'incomplete'],
@@ -30,6 +25,26 @@
         }
       }
     }
+    return problems;
+  }
+
+  /**
+   * Colour contrast at WCAG AA. Texts whose background axe cannot work out count as failures too:
+   * an invisible layer over the page hides every fault from the check. What matches `floating`
+   * (toolbars and buttons that float over the text on purpose) is checked on its own, and hidden
+   * while the text under it is checked.
+   */
+  async function contrast(root = document, floating = null) {
+    const over = floating ? [...root.querySelectorAll(floating)] : [];
+    const kept = over.map((element) => element.style.visibility);
+    over.forEach((element) => (element.style.visibility = 'hidden'));
+    let problems;
+    try {
+      problems = await textContrast(root);
+    } finally {
+      over.forEach((element, index) => (element.style.visibility = kept[index]));
+    }
+    for (const element of over) problems.push(...(await textContrast(element)));
     return problems;
   }
 

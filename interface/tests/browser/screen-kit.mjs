@@ -43,20 +43,21 @@ async function install(page) {
 
 /**
  * Screenshot, contrast and layout of what `page` shows now. `contrastRoot` limits the contrast
- * check to one element (a sheet over a screen hides the screen's text from the check), `skip`
- * leaves text out that something covers on purpose (the verse under a floating toolbar);
+ * check to one element (a sheet over a screen hides the screen's text from the check), `floating`
+ * names what floats over the text on purpose (a toolbar, floating buttons): it is checked on its
+ * own and set aside while the text under it is checked;
  * `parts` names the selectors whose boxes must lie inside the window and apart. Answers the
  * problems found.
  */
-export async function lookAt(page, name, { parts = {}, contrastRoot = null, skip = null } = {}) {
+export async function lookAt(page, name, { parts = {}, contrastRoot = null, floating = null } = {}) {
   await install(page);
   await page.screenshot({ path: await screenshotPath(name) });
   const contrast = await page.evaluate(
-    async ([selector, skipped]) => {
+    async ([selector, over]) => {
       const root = selector ? document.querySelector(selector) : document;
-      return [...(await window.__screenChecks.contrast(root, skipped)), ...window.__screenChecks.icons(root)];
+      return [...(await window.__screenChecks.contrast(root, over)), ...window.__screenChecks.icons(root)];
     },
-    [contrastRoot, skip],
+    [contrastRoot, floating],
   );
   const { problems } = await page.evaluate((named) => window.__screenChecks.layout(named), parts);
   return [...contrast, ...problems].map((problem) => `${name}: ${problem}`);
@@ -66,15 +67,14 @@ export async function lookAt(page, name, { parts = {}, contrastRoot = null, skip
  * The same checks in the host's window `label` (`host` from native/tests/e2e/harness.mjs). The
  * screenshot is taken by `capture(path)` when given (the host has no page screenshots of its own).
  */
-export async function hostLookAt(host, label, name, { parts = {}, contrastRoot = null, skip = null, capture = null } = {}) {
+export async function hostLookAt(host, label, name, { parts = {}, contrastRoot = null, floating = null, capture = null } = {}) {
   await host.evaluate(label, `if (!window.axe) { ${AXE}\n} if (!window.__screenChecks) { ${CHECKS}\n} return true;`);
   if (capture) await capture(await screenshotPath(name));
   const found = await host.evaluate(
     label,
     `const root = ${JSON.stringify(contrastRoot)};
      const element = root ? document.querySelector(root) : document;
-     const skip = ${JSON.stringify(skip)};
-     const contrast = [...(await window.__screenChecks.contrast(element, skip)), ...window.__screenChecks.icons(element)];
+     const contrast = [...(await window.__screenChecks.contrast(element, ${JSON.stringify(floating)})), ...window.__screenChecks.icons(element)];
      return [...contrast, ...window.__screenChecks.layout(${JSON.stringify(parts)}).problems];`,
   );
   return found.map((problem) => `${name}: ${problem}`);

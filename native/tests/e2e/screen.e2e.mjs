@@ -11,6 +11,7 @@ import { startLocalHost } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const PARTS = { title: '[data-header-title]', tab: '#tab', 'first verse': ['[data-pane]', '[data-vx]'] };
+const SCREEN = { parts: PARTS, floating: '[data-verse-toolbar], [data-floating]' };
 
 let local;
 let xvfb;
@@ -70,13 +71,13 @@ test('the Bible screen reads in both themes and keeps its parts inside the defau
     await main(`window.__service('preferences').changeTheme('${theme}'); return true`);
     await until(() => main(`return document.documentElement.dataset.theme === '${theme}'`), theme);
     await settle();
-    problems.push(...(await hostLookAt(host, 'main', name('text'), { parts: PARTS, capture })));
+    problems.push(...(await hostLookAt(host, 'main', name('text'), { ...SCREEN, capture })));
 
     await main(`const text = document.querySelectorAll('[data-pane="primary"] [data-vx]')[2].firstChild;
       document.getSelection().setBaseAndExtent(text, 0, text, 8); return true`);
     await until(() => main(`return !!document.querySelector('[data-verse-toolbar] [data-tool="highlighter"]')`), 'the toolbar');
     await settle();
-    problems.push(...(await hostLookAt(host, 'main', name('toolbar'), { parts: PARTS, skip: '.verse-body:has([data-verse-toolbar])', capture })));
+    problems.push(...(await hostLookAt(host, 'main', name('toolbar'), { ...SCREEN, capture })));
     await main(`document.getSelection().removeAllRanges(); return true`);
     await until(() => main(`return !document.querySelector('[data-verse-toolbar]')`), 'the toolbar gone');
 
@@ -94,7 +95,7 @@ test('the Bible screen reads in both themes and keeps its parts inside the defau
     chapter += 1;
     await chapterShown(`1:${chapter}`);
     await settle();
-    problems.push(...(await hostLookAt(host, 'main', name('paged'), { parts: PARTS, capture })));
+    problems.push(...(await hostLookAt(host, 'main', name('paged'), { ...SCREEN, capture })));
   }
   assert.deepEqual(problems, []);
 });
