@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
 import { hostLookAt } from '../../../interface/tests/browser/screen-kit.mjs';
-import { startLocalHost } from './harness.mjs';
+import { startLocalHost, until as poll } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const PARTS = { title: '[data-header-title]', tab: '#tab', 'first verse': ['[data-pane]', '[data-vx]'] };
@@ -26,14 +26,11 @@ after(async () => {
   await local?.stop();
 });
 
-async function until(read, what, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read().catch(() => null);
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
+// Waits until `read` answers a true value (a page mid-render may throw meanwhile).
+async function until(read, what) {
+  const value = await poll(() => read().catch(() => null), Boolean);
+  if (!value) throw new Error(`timed out waiting for ${what}`);
+  return value;
 }
 
 const main = (body) => host.evaluate('main', body);
