@@ -44,7 +44,7 @@ export async function buildLocalInterface(apiUrl) {
 
 /**
  * The host serving a local build of the interface that talks to a stand-in service started here,
- * under its own Xvfb, with `window.__service(name)` in its pages. Answers {standin, xvfb, host, stop()}.
+ * under its own Xvfb, with `window.__service(name)` in its pages. Answers {standin, pages, xvfb, host, stop()}.
  */
 export async function startLocalHost() {
   const { startStandin } = await import('../../../standin/server.mjs');
@@ -68,7 +68,7 @@ export async function startLocalHost() {
     await stop();
     throw error;
   }
-  return { standin, xvfb, host, stop };
+  return { standin, pages, xvfb, host, stop };
 }
 
 export async function startXvfb() {
