@@ -113,6 +113,17 @@ export class AnnotationStore {
     return true;
   }
 
+  /** Removes every record of the account that matches; answers how many went. */
+  removeWhere(account, match) {
+    const records = this.#byAccount.get(account);
+    if (!records) return 0;
+    const gone = [...records.values()].filter(match).map((r) => r.id);
+    for (const id of gone) records.delete(id);
+    if (!records.size) this.#byAccount.delete(account);
+    if (gone.length) this.#save();
+    return gone.length;
+  }
+
   /** Adds valid records, replacing those whose id the account already has. */
   seed(account, list) {
     let records = this.#byAccount.get(account);
