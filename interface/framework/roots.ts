@@ -8,7 +8,6 @@ import {
   AudioServiceProvider,
   ExplorerServiceProvider,
   LibraryServiceProvider,
-  NotesServiceProvider,
   NotificationServiceProvider,
   SchedulesServiceProvider,
   SearchServiceProvider,
@@ -18,6 +17,7 @@ import {
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
+import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';

@@ -16,7 +16,6 @@ export class SchedulesServiceProvider extends ServiceProvider {
     super();
   }
 }
-export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
 export class ShareServiceProvider extends ServiceProvider {}
 export class NotificationServiceProvider extends ServiceProvider {}
