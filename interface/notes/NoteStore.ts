@@ -382,7 +382,8 @@ export class NoteStore implements NotesState {
     const label = this.windows.label;
     const owner = await this.inMain('claim', id, label);
     if (typeof owner === 'string' && owner !== label) {
-      await this.windows.ensureVisible(owner);
+      // Bringing the owner forward is a courtesy; the owner stands either way.
+      await this.windows.ensureVisible(owner).catch(() => undefined);
       return null;
     }
     try {
@@ -413,7 +414,7 @@ export class NoteStore implements NotesState {
   async focusOwner(id: string): Promise<boolean> {
     const owner = await this.inMain('ownerOtherThan', id, this.windows.label);
     if (typeof owner !== 'string' || owner === '') return false;
-    await this.windows.ensureVisible(owner);
+    await this.windows.ensureVisible(owner).catch(() => undefined);
     return true;
   }
 

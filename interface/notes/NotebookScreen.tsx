@@ -172,9 +172,9 @@ export function NotebookScreen() {
   const footer = stage.showFooter ? stage.getFooter({}) : null;
 
   return (
-    <div className="flex h-full flex-col bg-white text-dark dark:bg-dark dark:text-light">
+    <div className="relative flex h-full flex-col bg-white text-dark dark:bg-dark dark:text-light">
       {header}
-      <main id="notebook" className="min-h-0 flex-1 overflow-y-auto px-4 pt-4 pb-24">
+      <main id="notebook" className="min-h-0 flex-1 overflow-y-auto px-4 pt-24 pb-24">
         <section aria-label="Recents" className="mx-auto max-w-5xl">
           <div className="mb-3 flex items-center gap-2">
             <h2 className="text-lg font-bold">Recents</h2>
