@@ -174,7 +174,7 @@ export function NotebookScreen() {
   return (
     <div className="relative flex h-full flex-col bg-white text-dark dark:bg-dark dark:text-light">
       {header}
-      <main id="notebook" className="min-h-0 flex-1 overflow-y-auto px-4 pt-24 pb-24">
+      <main id="notebook" className="min-h-0 flex-1 overflow-y-auto px-4 pt-28 pb-24">
         <section aria-label="Recents" className="mx-auto max-w-5xl">
           <div className="mb-3 flex items-center gap-2">
             <h2 className="text-lg font-bold">Recents</h2>
@@ -202,7 +202,7 @@ export function NotebookScreen() {
                 onClick={newNote}
                 className="flex aspect-[0.84] w-34 shrink-0 items-center justify-center rounded-xl border-2 border-dashed border-mid-gray text-dark-gray hover:text-orange sm:w-44 md:w-47 dark:border-dark-gray"
               >
-                <PlusIcon className="size-10" />
+                <PlusIcon className="size-10 fill-current" />
               </button>
             )}
           </div>

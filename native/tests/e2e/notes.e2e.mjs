@@ -101,3 +101,10 @@ test('a note written and saved is in the notebook after the application starts a
   screenshot('notebook');
   assert.equal(await inMain(`return __service('notes').list().map((n) => n.title).join();`), 'Morning reading');
 });
+
+test('links open only as web or mail addresses', async () => {
+  const refused = await inMain(
+    `try { await window.__SWK_HOST__.invoke('plugin:opener|open_url', { url: 'javascript:alert(1)' }); return 'opened'; } catch (e) { return e; }`,
+  );
+  assert.equal(refused, 'url not allowed: javascript:alert(1)');
+});
