@@ -2,7 +2,7 @@
 // lists, with the edit lock of one device at a time. Deleting a note leaves a tombstone-free store:
 // the record goes, and so do the account's comment markings that point at it.
 import { randomUUID } from 'node:crypto';
-import { StateFile } from './statefile.mjs';
+import { AccountRecords } from './accounts.mjs';
 
 export const MAX_PAGE_SIZE = 100;
 const MAX_TITLE = 500;
@@ -27,26 +27,12 @@ export function noteProblems(value, { partial = false } = {}) {
 
 const excerptOf = (plain) => (plain.split('\n').find((line) => line.trim() !== '') ?? '').trim().slice(0, 140);
 
-export class NoteStore {
-  #byAccount = new Map(); // account id -> Map(note id -> record)
-  #state;
+export class NoteStore extends AccountRecords {
   #now;
 
   constructor({ state = null, now = () => new Date() } = {}) {
-    this.#state = state ?? new StateFile(null);
+    super('notes', { state, revive: (n) => (isObject(n) && typeof n.id === 'string' ? n : null) });
     this.#now = now;
-    const saved = this.#state.get('notes');
-    if (isObject(saved)) {
-      for (const [account, list] of Object.entries(saved)) {
-        if (Array.isArray(list)) this.#byAccount.set(account, new Map(list.filter(isObject).map((n) => [n.id, n])));
-      }
-    }
-  }
-
-  #records(account) {
-    let records = this.#byAccount.get(account);
-    if (!records) this.#byAccount.set(account, (records = new Map()));
-    return records;
   }
 
   /** A note as the API answers it; `lock` only while a device holds it. */
@@ -57,7 +43,7 @@ export class NoteStore {
 
   /** One page of the account's notes, most recently changed first. */
   page(account, page, max) {
-    const all = [...this.#records(account).values()].sort((a, b) => (a.updated_at < b.updated_at ? 1 : a.updated_at > b.updated_at ? -1 : 0));
+    const all = [...this.records(account).values()].sort((a, b) => (a.updated_at < b.updated_at ? 1 : a.updated_at > b.updated_at ? -1 : 0));
     const last = Math.max(1, Math.ceil(all.length / max));
     const current = Math.min(Math.max(1, page), last);
     return {
@@ -67,7 +53,7 @@ export class NoteStore {
   }
 
   get(account, id) {
-    const record = this.#records(account).get(id);
+    const record = this.records(account).get(id);
     return record ? NoteStore.wire(record) : undefined;
   }
 
@@ -88,73 +74,58 @@ export class NoteStore {
       deleted_at: null,
     };
     record.hash = hashOf(record);
-    this.#records(account).set(record.id, record);
-    this.#save();
+    this.records(account).set(record.id, record);
+    this.save();
     return NoteStore.wire(record);
   }
 
   /** Applies the given members; answers the note, or undefined when there is none. */
   update(account, id, changes) {
-    const record = this.#records(account).get(id);
+    const record = this.records(account).get(id);
     if (!record) return undefined;
     for (const key of ['title', 'content', 'plaintext']) if (typeof changes[key] === 'string') record[key] = key === 'title' ? changes[key].trim() : changes[key];
     record.excerpt = excerptOf(record.plaintext);
     record.updated_at = this.#now().toISOString();
     record.hash = hashOf(record);
-    this.#save();
+    this.save();
     return NoteStore.wire(record);
   }
 
   remove(account, id) {
-    if (!this.#records(account).delete(id)) return false;
-    this.#save();
+    if (!this.records(account).delete(id)) return false;
+    this.save();
     return true;
   }
 
   /** Who holds the note's lock: a device id, or null. */
   holder(account, id) {
-    return this.#records(account).get(id)?.lock?.device ?? null;
+    return this.records(account).get(id)?.lock?.device ?? null;
   }
 
   lock(account, id, device) {
-    const record = this.#records(account).get(id);
+    const record = this.records(account).get(id);
     record.lock = { device, locked_at: this.#now().toISOString() };
-    this.#save();
+    this.save();
     return NoteStore.wire(record);
   }
 
   unlock(account, id) {
-    const record = this.#records(account).get(id);
+    const record = this.records(account).get(id);
     delete record.lock;
-    this.#save();
+    this.save();
     return NoteStore.wire(record);
   }
 
   /** Marks a note as belonging to a comment marking. */
   attach(account, id, annotationId) {
-    const record = this.#records(account).get(id);
+    const record = this.records(account).get(id);
     if (!record) return;
     record.annotation_id = annotationId;
-    this.#save();
+    this.save();
   }
 
   seed(account, list) {
-    const records = this.#records(account);
-    for (const note of list) records.set(note.id, { ...note });
-    this.#save();
-  }
-
-  dropAccount(account) {
-    if (this.#byAccount.delete(account)) this.#save();
-  }
-
-  clear() {
-    this.#byAccount.clear();
-    this.#save();
-  }
-
-  #save() {
-    this.#state.set('notes', Object.fromEntries([...this.#byAccount].map(([account, records]) => [account, [...records.values()]])));
+    this.seedWith(account, list, (note) => ({ ...note }));
   }
 }
 

@@ -78,7 +78,7 @@ export const OutdentIcon = createIcon(
 export const LinkIcon = createIcon(
   'LinkIcon',
   { viewBox: '0 0 640 640', paint: 'text' },
-  <g fill="none" stroke="currentColor" strokeWidth="64" strokeLinecap="round" strokeLinejoin="round">
+  <g {...lines(64)}>
     <path d="M280 360A96 96 0 0 0 416 360L504 272A96 96 0 0 0 368 136L336 168" />
     <path d="M360 280A96 96 0 0 0 224 280L136 368A96 96 0 0 0 272 504L304 472" />
   </g>,
@@ -102,7 +102,7 @@ export const SaveIcon = createIcon(
 export const ResetIcon = createIcon(
   'ResetIcon',
   { viewBox: '0 0 640 640', paint: 'text' },
-  <g fill="none" stroke="currentColor" strokeWidth="56" strokeLinecap="round" strokeLinejoin="round">
+  <g {...lines(56)}>
     <path d="M136 320A184 184 0 1 0 190 190" />
     <path d="M176 96V200H280" />
   </g>,

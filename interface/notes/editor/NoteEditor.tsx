@@ -21,18 +21,11 @@ import {
   UndoIcon,
 } from '../icons';
 import { DEFAULT_PLACEHOLDER, defaultHighlight, normalizeHtml, NOTE_EDITOR_EXTENSIONS, startingHtml } from './extensions';
-import { HighlightColorPicker, LinkPopover, ToolbarButton, ToolbarDropdown, ToolbarOption, ToolbarSeparator, type HighlightPreferences } from './toolbar';
+import { HighlightColorPicker, LinkPopover, ToolbarButton, ToolbarDropdown, ToolbarOption, ToolbarSeparator, type HighlightPreferences, type ToolbarButtonProps } from './toolbar';
 import './editor.css';
 
-export interface ToolbarTool {
-  key: string;
-  active?: boolean;
-  disabled?: boolean;
-  icon?: ReactNode;
-  label: string;
-  className?: string;
-  onClick?: () => void;
-}
+/** An extra button at the toolbar's end. */
+export type ToolbarTool = Omit<ToolbarButtonProps, 'buttonRef' | 'expanded' | 'children'> & { key: string };
 
 export interface NoteEditorProps {
   content?: string;
