@@ -76,12 +76,17 @@ describe('notes', () => {
     assert.equal(await main.textContent('.note-editor'), 'The Lord is my shepherd always');
     assert.deepEqual(routes('POST /note/lock'), [200]);
     await write(main, null, '!');
+    // A save that fails keeps the text, says why, and the sheet still asks before it closes.
+    standin.setFault({ route: 'PATCH /note', status: 500, times: 1 });
+    await main.click('[aria-label="Save note"]');
+    await toastShown(main, 'Request failed with status 500.');
+    assert.equal(await main.textContent('.note-editor'), 'The Lord is my shepherd always!');
     await main.keyboard.press('Escape');
     await main.waitForSelector('text=Unsaved Changes');
     await main.click('text=Discard');
     await until(() => main.evaluate(() => !document.querySelector('[data-note-sheet]')), 'the sheet closed');
     await until(() => routes('DELETE /note/lock').length === 1, 'the lock given back');
-    assert.deepEqual(routes('PATCH /note'), []);
+    assert.deepEqual(routes('PATCH /note'), [500]);
 
     // Deleted from the sheet: gone on the service, no unlock after it.
     await main.click('[data-note-card="note"]');
@@ -92,7 +97,8 @@ describe('notes', () => {
     await main.waitForSelector('button[aria-label="New Note"]');
     assert.deepEqual(routes('DELETE /note'), [204]);
     assert.equal(routes('DELETE /note/lock').length, 1);
-    assert.deepEqual(main.errors, []);
+    // The refused save is the web view's own report of the 500, and nothing else.
+    assert.deepEqual(main.errors.map((e) => e.message), ['Failed to load resource: the server responded with a status of 500 (Internal Server Error)']);
     await context.close();
   });
 
