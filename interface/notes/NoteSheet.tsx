@@ -198,6 +198,7 @@ export function NoteSheet({
     const working = noteRef.current;
     const body = { title: (working.title ?? '').trim(), content: working.content, plaintext: working.plaintext };
     if (body.title === '' || body.plaintext.trim() === '') {
+      setMessage('A title and note content are required.');
       toast.error('A title and note content are required.');
       return false;
     }
@@ -341,7 +342,7 @@ export function NoteSheet({
           onUpdate={({ content, plaintext }) => setNote((was) => withEdit(was, content, plaintext))}
         />
       </div>
-      {message ? (
+      {readOnly && message ? (
         <div role="alert" className="absolute inset-x-4 top-14 z-10 flex items-center gap-3 rounded-xl bg-light-gray p-4 text-sm shadow-lg dark:bg-darker-gray">
           <span aria-hidden="true" className="flex size-6 shrink-0 items-center justify-center rounded-full bg-red font-bold text-white">!</span>
           <span>{message}</span>

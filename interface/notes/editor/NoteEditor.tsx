@@ -41,6 +41,8 @@ const SELECTION_MARGIN = 24;
 
 /** Scrolls the editing element so the selection's ends stay inside its box less a margin. */
 function keepSelectionInView(editor: Editor): void {
+  // The frame may come after the sheet closed.
+  if (editor.isDestroyed) return;
   const element = editor.view.dom as HTMLElement;
   const { from, to } = editor.state.selection;
   let ends;
@@ -62,6 +64,7 @@ function keepSelectionInView(editor: Editor): void {
 function refreshCaret(editor: Editor): void {
   if (!editor.isFocused || !editor.isEmpty) return;
   requestAnimationFrame(() => {
+    if (editor.isDestroyed) return;
     const selection = document.getSelection();
     if (!selection || selection.rangeCount === 0) return;
     const range = selection.getRangeAt(0);
