@@ -11,9 +11,6 @@ export class AudioServiceProvider extends ServiceProvider {}
 export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
-export class ShareServiceProvider extends ServiceProvider {}
-export class NotificationServiceProvider extends ServiceProvider {}
-export class UpdateServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 
 /** So far only the current window's identity; the window manager and its services come later. */
