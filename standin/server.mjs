@@ -2,6 +2,7 @@
 // signature checks, CORS for the interface's pages, a request log and fault switches for tests.
 //   node standin/server.mjs [--host 127.0.0.1] [--port 4791] [--state FILE] [--max-skew SECONDS|off]
 import { createReadStream } from 'node:fs';
+import fs from 'node:fs/promises';
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
 import { AnnotationStore, annotationProblems, normalizeAnnotation } from './annotations.mjs';
@@ -10,8 +11,10 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
-import { defaultCacheDir } from './paths.mjs';
+import { STANDIN_DIR, defaultCacheDir } from './paths.mjs';
+import { NoteStore, noteProblems } from './notes.mjs';
 import { Registry } from './registry.mjs';
+import { SearchInputError, readSearchParams, search } from './search.mjs';
 import { verifySignature } from './signing.mjs';
 import { StateFile } from './statefile.mjs';
 
@@ -29,6 +32,7 @@ const ROUTES = [
   { id: 'GET /bible/download', method: 'GET', pattern: /^\/bible\/download$/, signature: 'optional', handler: download },
   { id: 'GET /bible/chapter', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: chapter },
   { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
+  { id: 'GET /search', method: 'GET', pattern: /^\/search$/, signature: 'optional', handler: searchHandler },
   { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
   { id: 'POST /sync', method: 'POST', pattern: /^\/sync$/, signature: 'required', handler: sync },
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
@@ -60,6 +64,7 @@ async function deleteAccount(ctx) {
   ctx.state.registry.remove(ctx.auth.appId);
   // A deleted account's markings go with it; a later registration starts a new, empty account.
   ctx.state.annotations.dropAccount(account);
+  ctx.state.notes.dropAccount(account);
   return { status: 204 };
 }
 
@@ -106,6 +111,39 @@ async function download(ctx) {
       'X-Version': archive.version,
     },
   };
+}
+
+export const LIBRARY_FILE = `${STANDIN_DIR}/fixtures/library.json`;
+let libraryFixtures = null;
+
+async function libraryFor(iso3) {
+  libraryFixtures ??= fs.readFile(LIBRARY_FILE, 'utf8').then(JSON.parse);
+  const all = await libraryFixtures;
+  return Object.hasOwn(all, iso3) && Array.isArray(all[iso3]) ? all[iso3] : [];
+}
+
+// Notes are the signing account's; an unsigned search finds none.
+async function searchHandler(ctx) {
+  let params;
+  try {
+    params = readSearchParams(ctx.params);
+  } catch (error) {
+    if (error instanceof SearchInputError) throw new HttpError(422, error.message);
+    throw error;
+  }
+  const bible = await BibleData.load(ctx.translation, { cacheDir: ctx.state.cacheDir });
+  const account = ctx.auth.state === 'valid' ? accountOf(ctx) : null;
+  const host = ctx.req.headers.host ?? `127.0.0.1:${ctx.req.socket.localPort}`;
+  const reply = search({
+    text: bible?.text ?? null,
+    notes: account ? ctx.state.notes.list(account) : [],
+    library: await libraryFor(ctx.translation),
+    params,
+    query: ctx.query,
+    base: `http://${host}`,
+    includes: ctx.includes,
+  });
+  return { status: 200, json: reply };
 }
 
 async function ipEcho(ctx) {
@@ -322,6 +360,7 @@ async function handle(state, req, res) {
       auth,
       match: route.pattern.exec(path),
       params,
+      query,
       includes: params.getAll('include[]'),
       expands: params.getAll('expand[]'),
       translation: translationOf(req),
@@ -398,6 +437,19 @@ async function control(state, req, res, path, query) {
       state.annotations.seed(account, body.annotations);
       return reply(200, { annotations: state.annotations.list(account) });
     }
+    if (path === '/__control/notes' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { notes: state.notes.list(account) });
+    }
+    if (path === '/__control/notes' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!Array.isArray(body.notes)) return reply(400, { message: 'notes must be a list.' });
+      const problems = body.notes.flatMap((n, i) => noteProblems(n).map((p) => `notes[${i}]: ${p}`));
+      if (problems.length) return reply(400, { message: 'Invalid notes.', problems });
+      state.notes.seed(account, body.notes);
+      return reply(200, { notes: state.notes.list(account) });
+    }
     if (path === '/__control/sync-inject' && req.method === 'GET') return reply(200, { injections: state.syncInjections });
     if (path === '/__control/sync-inject' && req.method === 'DELETE') {
       state.syncInjections = [];
@@ -420,6 +472,7 @@ async function control(state, req, res, path, query) {
       if (new URLSearchParams(query).get('registrations') === '1') {
         state.registry.clear();
         state.annotations.clear();
+        state.notes.clear();
       }
       return reply(200, { reset: true });
     }
@@ -457,6 +510,7 @@ export async function startStandin({
     maxSkewSeconds,
     registry: new Registry({ state: saved }),
     annotations: new AnnotationStore({ state: saved }),
+    notes: new NoteStore({ state: saved }),
     // Raw values put before the account's annotations in /sync answers (tests of a client that
     // must skip malformed records): [{appId: id or null for every account, annotations}].
     syncInjections: [],
