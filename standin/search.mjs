@@ -139,7 +139,7 @@ class BibleIndex {
         docs[i] = doc;
         weights[i] = (idf * tf * (K1 + 1)) / (tf + K1 * norm);
       }
-      return { docs, weights };
+      return { docs, weights, best: weights.reduce((a, w) => Math.max(a, w), 0) };
     });
     this.scores = new Float64Array(n);
     this.marks = new Uint8Array(n);
@@ -183,6 +183,12 @@ class BibleIndex {
     };
     const scored = [...query.all, ...query.any, ...query.phrases.flat()];
     for (const word of scored) add(this.#posting(word));
+    // Words of the term that stand together in a verse, as typed, rank it above scattered ones.
+    if (query.any.length > 1) {
+      const together = this.#phraseDocs(query.any);
+      const bonus = query.any.reduce((sum, w) => sum + (this.#posting(w)?.best ?? 0), 0);
+      for (const doc of together) scores[doc] += bonus;
+    }
 
     // With something required, optional words only rank; otherwise one of them must be present.
     const required = [

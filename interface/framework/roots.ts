@@ -11,7 +11,6 @@ import {
   NotesServiceProvider,
   NotificationServiceProvider,
   SchedulesServiceProvider,
-  SearchServiceProvider,
   ShareServiceProvider,
   TrayForwardingProvider,
   UpdateServiceProvider,
@@ -21,6 +20,7 @@ import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
+import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';

@@ -17,7 +17,6 @@ export class SchedulesServiceProvider extends ServiceProvider {
   }
 }
 export class NotesServiceProvider extends ServiceProvider {}
-export class SearchServiceProvider extends ServiceProvider {}
 export class ShareServiceProvider extends ServiceProvider {}
 export class NotificationServiceProvider extends ServiceProvider {}
 export class UpdateServiceProvider extends ServiceProvider {}
