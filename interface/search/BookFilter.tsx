@@ -1,6 +1,7 @@
 // A multi-select field that picks book groups and single books by typing, with a scored,
 // keyboard-driven suggestion menu placed under the field.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { motion } from 'motion/react';
 import { headline } from '../framework/str';
 import { XMarkIcon } from '../shell/views/icons';
@@ -140,7 +141,8 @@ export function BookFilter({ options, value, onChange, placeholder = 'Type to se
         onFocus={() => setOpen(true)}
         onKeyDown={onKeyDown}
       />
-      {open && list.length > 0 && placement ? (
+      {/* In the page's body: a transformed or clipping ancestor would move or cut a fixed menu. */}
+      {open && list.length > 0 && placement ? createPortal(
         <motion.ul
           ref={menu}
           role="listbox"
@@ -166,7 +168,8 @@ export function BookFilter({ options, value, onChange, placeholder = 'Type to se
               {option.label}
             </li>
           ))}
-        </motion.ul>
+        </motion.ul>,
+        document.body,
       ) : null}
     </div>
   );

@@ -169,7 +169,7 @@ export function Header({
             <div className={`absolute right-3 flex items-center gap-2 ${searchOpen ? 'left-10' : ''}`}>
               {searchOpen ? null : right}
               {withSearch ? (
-                <div data-header-search="" className={searchOpen ? 'flex-1' : ''}>
+                <div data-header-search="" className={searchOpen ? 'min-w-0 flex-1' : ''}>
                   <SearchPanel {...searchProps} isOpen={narrowSearchOpen} setIsOpen={setNarrowSearchOpen} />
                 </div>
               ) : null}
