@@ -379,7 +379,7 @@ export function SearchPanel({
               onKeyDown={(event) => {
                 if (event.key === 'Enter') {
                   event.preventDefault();
-                  void runSearch(live.current.term);
+                  if (!inputDisabled) void runSearch(live.current.term);
                 }
               }}
             />
