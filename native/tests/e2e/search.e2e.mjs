@@ -6,32 +6,22 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { startLocalApp } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+let app;
 let standin;
-let pages;
 let xvfb;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({
-    display: xvfb.display,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-  });
-  await host.waitForPage('main');
+  app = await startLocalApp();
+  ({ standin, xvfb, host } = app);
 });
 
 after(async () => {
-  await host?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await app?.stop();
 });
 
 async function until(read, what, timeoutMs = 20000) {
