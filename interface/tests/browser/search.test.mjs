@@ -100,6 +100,23 @@ describe('search', () => {
     await context.close();
   });
 
+  it('on a narrow window the header opens the search bar, and a result closes it and the query', async () => {
+    const context = await reader.app.newContext();
+    const main = await reader.mainAt(context, null, { size: { width: 390, height: 800 } });
+    await showing(main, '1:1');
+    assert.equal(await main.locator('#search input').count(), 0);
+    await main.locator('[aria-label="Open search"]').click();
+    await searchFor(main, 'Melchizedek');
+    await rowsShown(main);
+    assert.equal(await main.evaluate(() => new URLSearchParams(location.search).get('keywords')), 'Melchizedek');
+    await main.locator('[data-search-row]', { hasText: 'Genesis 14:18' }).click();
+    await showing(main, '1:14');
+    await until(async () => (await main.locator('#search input').count()) === 0, 'the bar collapsed');
+    await until(async () => (await main.evaluate(() => location.search)) === '', 'the query cleared');
+    assert.deepEqual(main.errors, []);
+    await context.close();
+  });
+
   it('a note result opens its note sheet', async () => {
     const context = await reader.app.newContext();
     const main = await reader.mainAt(context, '/john/4', { size: { width: 1280, height: 800 } });
