@@ -5,7 +5,7 @@ import { ApplicationContext } from '../framework/react';
 import { pushKnown } from '../shell/views/services';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
-import { SpinnerIcon } from '../reader/icons';
+import { SpinnerIcon } from './icons';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import {
   FACET_WINDOW_KIND,

@@ -10,3 +10,4 @@ export * from './results';
 export { SearchPanel, SEARCH_MIN_DURATION, SEARCH_REVEAL_DELAY, facetsFor } from './SearchPanel';
 export { SearchResults, SearchResultItem, FacetPill } from './SearchResults';
 export { BookFilter } from './BookFilter';
+export { SpinnerIcon } from './icons';
