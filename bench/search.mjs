@@ -4,8 +4,8 @@
  * nothing), for a common phrase and a rare word:
  *   - the stand-in's answer alone, as a client on loopback sees it (target < 10 ms);
  *   - Chromium, from the Enter key press to the first frame painted with the result rows, through
- *     the window's search service and the results view (target < 50 ms); the header's panel
- *     then holds its placeholder rows up to its minimum display time of 2 s on purpose;
+ *     the window's search service and the results view (target < 50 ms); and the same in the
+ *     header's panel, which holds its placeholder rows for its minimum display time of 2 s;
  *   - the same phrase searched with diatheke over the same text module, and the ratio.
  *   node bench/search.mjs            ROUNDS=20 node bench/search.mjs
  */
@@ -66,6 +66,33 @@ try {
   app = await startFixture('search');
   const context = await app.newContext();
   const page = await openWindow(context, { path: '/tests/browser/search-fixture/index.html', answers: LOCALE, before: exposeContainer });
+  // The header's panel on the Bible screen, as the user sees it: its placeholder rows stay up for
+  // the minimum display time, so this figure shows that time rather than the search's.
+  const panelTimes = [];
+  const panelField = page.locator('#search input[type="search"]');
+  await panelField.waitFor();
+  for (let i = 0; i < 3; i++) {
+    await panelField.fill(i % 2 ? 'Melchizedek' : 'living water');
+    await page.evaluate(() => {
+      window.__panelPainted = new Promise((done) => {
+        document.addEventListener('keydown', (event) => {
+          const start = event.timeStamp;
+          let searching = false;
+          const check = () => {
+            searching ||= !!document.querySelector('[data-search-skeleton]');
+            if (searching && document.querySelector('[data-search-row]') && !document.querySelector('[data-search-skeleton]')) {
+              requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
+            } else requestAnimationFrame(check);
+          };
+          check();
+        }, { capture: true, once: true });
+      });
+    });
+    await panelField.press('Enter');
+    panelTimes.push(await page.evaluate(() => window.__panelPainted));
+  }
+  console.log(`header panel, key press to rows painted: median ${fmt(median(panelTimes))} (held to the panel's minimum display time)`);
+
   await page.evaluate(() => window.__service('stage').pushScreen('screen-search-bench'));
   const field = page.locator('[data-bench-field]');
   await field.waitFor();
