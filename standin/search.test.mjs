@@ -61,7 +61,7 @@ describe('GET /search', () => {
     const phrase = await ask([['facets[]', 'bible'], ['facets[]', 'library'], ['keywords', '"living water"']]);
     assert.equal(phrase.status, 200);
     assert.deepEqual(phrase.body.meta.pagination.total, { bible: 3, library: 1 });
-    assert.deepEqual(refs(phrase.body).sort(), ['John 4:10', 'John 4:11', 'John 7:38', 'Living Water at the Well']);
+    assert.deepEqual(refs(phrase.body).sort(), ['John 4:10', 'John 4:11', 'John 7:38', 'Living Water']);
     const john410 = phrase.body.data.find((r) => r.item.reference?.value === 'John 4:10');
     assert.deepEqual(john410, {
       facet: 'bible',
@@ -139,8 +139,9 @@ describe('GET /search', () => {
     const anonymous = await ask([['facets[]', 'note'], ['keywords', 'water']]);
     assert.deepEqual(anonymous.body.meta.pagination.total, { note: 0 });
 
-    const library = await ask([['facets[]', 'library'], ['keywords', 'agua']], { translation: 'spa' });
-    assert.deepEqual(refs(library.body), ['El agua de vida']);
+    const library = await ask([['facets[]', 'library'], ['keywords', 'verbo']], { translation: 'spa' });
+    assert.deepEqual(refs(library.body), ['El Verbo se hizo carne']);
+    assert.equal(library.body.data[0].item.entity, 'resource');
 
     for (const pairs of [[['max', '0']], [['max', 'abc']], [['cursor', 'not-a-cursor']], [['facets[]', '__proto__']]]) {
       const bad = await ask([['keywords', 'water'], ...pairs]);

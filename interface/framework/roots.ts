@@ -7,12 +7,8 @@ import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } 
 import {
   AudioServiceProvider,
   ExplorerServiceProvider,
-  LibraryServiceProvider,
   NotesServiceProvider,
-  NotificationServiceProvider,
-  ShareServiceProvider,
   TrayForwardingProvider,
-  UpdateServiceProvider,
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
@@ -24,6 +20,9 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
+import { LibraryServiceProvider } from '../library/provider';
+import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 
 export function mainProviders() {

@@ -6,9 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startLocalApp } from './harness.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+import { startLocalApp, until } from './harness.mjs';
 
 let app;
 let standin;
@@ -27,16 +25,6 @@ after(async () => {
   await app?.stop();
 });
 
-// Polls `read` until `accept` holds for its value; answers the last value read.
-async function until(read, accept, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read();
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
 
 const call = (command, args) =>
   host.evaluate(
