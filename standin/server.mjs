@@ -10,13 +10,14 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
-import { LIBRARY_ROUTES } from './library.mjs';
+import { LIBRARY_ROUTES, libraryResources } from './library.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { NoteStore, MAX_PAGE_SIZE, noteProblems } from './notes.mjs';
 import { Registry } from './registry.mjs';
+import { SearchInputError, readSearchParams, search } from './search.mjs';
 import { verifySignature } from './signing.mjs';
 import { StateFile } from './statefile.mjs';
 
@@ -34,6 +35,7 @@ const ROUTES = [
   { id: 'GET /bible/download', method: 'GET', pattern: /^\/bible\/download$/, signature: 'optional', handler: download },
   { id: 'GET /bible/chapter', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: chapter },
   { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
+  { id: 'GET /search', method: 'GET', pattern: /^\/search$/, signature: 'optional', handler: searchHandler },
   { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
   { id: 'POST /sync', method: 'POST', pattern: /^\/sync$/, signature: 'required', handler: sync },
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
@@ -128,6 +130,30 @@ async function download(ctx) {
       'X-Version': archive.version,
     },
   };
+}
+
+// Notes are the signing account's; an unsigned search finds none.
+async function searchHandler(ctx) {
+  let params;
+  try {
+    params = readSearchParams(ctx.params);
+  } catch (error) {
+    if (error instanceof SearchInputError) throw new HttpError(422, error.message);
+    throw error;
+  }
+  const bible = await BibleData.load(ctx.translation, { cacheDir: ctx.state.cacheDir });
+  const account = ctx.auth.state === 'valid' ? accountOf(ctx) : null;
+  const host = ctx.req.headers.host ?? `127.0.0.1:${ctx.req.socket.localPort}`;
+  const reply = search({
+    text: bible?.text ?? null,
+    notes: account ? ctx.state.notes.list(account) : [],
+    library: libraryResources(ctx, ctx.translation),
+    params,
+    query: ctx.query,
+    base: `http://${host}`,
+    includes: ctx.includes,
+  });
+  return { status: 200, json: reply };
 }
 
 // Plans: laid out over the translation's text (the language of the translation header).
@@ -547,6 +573,7 @@ async function handle(state, req, res) {
       auth,
       match: route.pattern.exec(path),
       params,
+      query,
       includes: params.getAll('include[]'),
       expands: params.getAll('expand[]'),
       translation: translationOf(req),
@@ -622,6 +649,19 @@ async function control(state, req, res, path, query) {
       if (problems.length) return reply(400, { message: 'Invalid annotations.', problems });
       state.annotations.seed(account, body.annotations);
       return reply(200, { annotations: state.annotations.list(account) });
+    }
+    if (path === '/__control/notes' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { notes: state.notes.list(account) });
+    }
+    if (path === '/__control/notes' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!Array.isArray(body.notes)) return reply(400, { message: 'notes must be a list.' });
+      const problems = body.notes.flatMap((n, i) => Object.entries(noteProblems(n, { partial: true })).flatMap(([key, messages]) => messages.map((m) => `notes[${i}].${key}: ${m}`)));
+      if (problems.length) return reply(400, { message: 'Invalid notes.', problems });
+      state.notes.seed(account, body.notes);
+      return reply(200, { notes: state.notes.list(account) });
     }
     if (path === '/__control/sync-inject' && req.method === 'GET') return reply(200, { injections: state.syncInjections });
     if (path === '/__control/sync-inject' && req.method === 'DELETE') {

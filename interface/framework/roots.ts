@@ -7,7 +7,6 @@ import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } 
 import {
   AudioServiceProvider,
   ExplorerServiceProvider,
-  SearchServiceProvider,
   TrayForwardingProvider,
   WindowServiceProvider,
 } from './providers/pending';
@@ -16,6 +15,7 @@ import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
+import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
