@@ -22,6 +22,10 @@ describe('cross-references', () => {
     const genesis = (await explore(['01001027'])).crossref;
     assert.ok(genesis.some((e) => e.vx === '40019004' && e.value === 'Matthew 19:4'), 'Genesis 1:27 is quoted in Matthew 19:4');
     assert.deepEqual((await explore(['01001001'])).crossref, []);
+    const john = await explore(['43003016']);
+    assert.ok(john.library.some((r) => r.title === 'The Gospel of John' && r.category === 'book'), 'a book about John');
+    assert.ok(!john.library.some((r) => r.title === 'Songs of Psalms'));
+    assert.deepEqual(john.note, [], 'an unsigned request has no notes');
     const spanish = (await explore(['23040003'], ['spa'])).crossref;
     assert.ok(spanish.some((e) => e.value === 'Juan 1:23'), 'references written with the translation\'s book names');
   });

@@ -4,6 +4,7 @@
 import { useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { motion } from 'motion/react';
 import { useSnapshot } from 'valtio/react';
+import { proxy } from 'valtio/vanilla';
 import type { Bible } from '../bible/Bible';
 import type { BibleStore } from '../bible/BibleStore';
 import { parseVX, rangesIntoReferenceString, verseIntoRanges, vx as vxOf, type VX } from '../bible/verses';
@@ -65,15 +66,13 @@ interface Follow {
 }
 
 const optional = <T,>(container: Container, name: string): T | null => (container.bound(name) ? (container.make(name) as T) : null);
-const noFollow = { window: null, language: null, vxs: [] as VX[] };
+// Stands in for the follow service in windows that have none.
+const noFollow = proxy({ window: null as string | null, language: null as string | null, vxs: [] as VX[] });
 const stripStars = (text: string) => text.replaceAll('*', '');
 
-/** The reference text of ranges, when every range's book is in the Bible; else null. */
+/** The reference text of ranges written with the Bible's book names; null without a Bible. */
 function referenceOf(ranges: ReturnType<typeof verseIntoRanges>, bible: Bible | null): string | null {
   if (!bible || ranges.length === 0) return null;
-  if (!ranges.every((r) => bible.books.some((b) => b.id === parseVX(r.start ?? (r as { vx?: VX }).vx ?? '').book))) {
-    // Fall through to the per-range check below when the range shape differs.
-  }
   const text = rangesIntoReferenceString(ranges, bible.books);
   return text === '' ? null : text;
 }
@@ -120,8 +119,7 @@ export function ExplorerSheet({ minimized = false, close, verses: given = [], la
   const ranges = useMemo(() => verseIntoRanges(current.map((vx) => ({ vx }))), [current]);
   const reference = useMemo(() => {
     if (!bible) return null;
-    const books = new Set(bible.books.map((b) => b.id));
-    if (!current.every((vx) => books.has(parseVX(vx).book))) return null;
+    if (!current.every((vx) => !!bible.getBook(parseVX(vx).book))) return null;
     return referenceOf(ranges, bible);
   }, [bible, ranges, current]);
 
@@ -233,7 +231,7 @@ export function ExplorerSheet({ minimized = false, close, verses: given = [], la
           <span className="font-bold">Explore</span>
           <span className="flex-1" />
           {reference ? (
-            <button type="button" data-window-link="bible" data-reference-button="" className="font-bold text-orange" onClick={goToVerses}>
+            <button type="button" data-window-link="bible" data-reference-button="" className="font-bold text-accent" onClick={goToVerses}>
               {reference}
             </button>
           ) : null}
@@ -269,7 +267,7 @@ export function SegmentedTabs({ values, value, onChange, label = 'Options', clas
           type="button"
           role="tab"
           aria-selected={v === value}
-          className={`flex-1 rounded-full py-1 text-xs font-bold uppercase tracking-wide ${v === value ? 'bg-orange text-white' : 'text-default'}`}
+          className={`flex-1 rounded-full py-1 text-xs font-bold uppercase tracking-wide ${v === value ? 'bg-orange text-dark' : 'text-default'}`}
           onClick={() => onChange(v)}
         >
           {v}
@@ -361,7 +359,7 @@ function tokens(ranges: ExplorerRange[], bible: Bible | null, open: (range: Expl
   return ranges.map((range, i) => (
     <span key={`${range.book}:${range.chapter}:${range.start}`}>
       {i > 0 ? '; ' : ''}
-      <button type="button" data-range={`${range.book}:${range.chapter}:${range.start}-${range.end}`} className="font-bold text-orange" onClick={() => open(range)}>
+      <button type="button" data-range={`${range.book}:${range.chapter}:${range.start}-${range.end}`} className="font-bold text-accent" onClick={() => open(range)}>
         {bible ? rangesIntoReferenceString(verseIntoRanges(rangeVerses(range)), bible.books) : `${range.book} ${range.chapter}:${range.start}`}
       </button>
     </span>
@@ -473,7 +471,7 @@ function ReferencePassage({ range, bible, language, open, goTo }: { range: Explo
       {range.heading ? (
         <p className="text-sm">
           —{' '}
-          <button type="button" data-window-link="bible" className="font-bold text-orange" onClick={() => goTo(range.book, range.chapter, range.start)}>
+          <button type="button" data-window-link="bible" className="font-bold text-accent" onClick={() => goTo(range.book, range.chapter, range.start)}>
             {referenceText}
           </button>
         </p>
@@ -541,7 +539,7 @@ function NotesResultsView({ verses, notes, close }: { verses: VX[]; notes: NoteE
             const { label, text } = labels.get(note.id)!;
             return (
               <button key={note.id} type="button" data-comment={label} className="block w-full py-1 text-left text-sm" onClick={() => openNote(note.id)}>
-                <b className="text-orange">{label}</b> {text ? <i className="line-clamp-2">"{text}"</i> : null}
+                <b className="text-accent">{label}</b> {text ? <i className="line-clamp-2">"{text}"</i> : null}
                 <span className="line-clamp-3 block">{note.plaintext}</span>
               </button>
             );
