@@ -9,7 +9,8 @@ import { showsSecondaryTab, showsSyncIndicator, showsTwoBibles, useBiblePair, us
 import { ChevronIcon, FollowIcon, MenuBarsIcon } from './icons';
 import { languageLabel } from './language';
 import { LayoutChooser } from './LayoutChooser';
-import { pushKnown, type AnyProps } from './services';
+import { pushKnown, useBound, type AnyProps } from './services';
+import { SearchPanel } from '../../search/SearchPanel';
 
 const EDGE_SPRING = { type: 'spring', stiffness: 380, damping: 32 } as const;
 
@@ -64,10 +65,11 @@ export function Header({
   const md = useBreakpointValue({ md: true }, false);
   const layout = useLayoutChoices();
   const bibles = useBiblePair();
-  // The search panel supplies the search box and its open state; without it the search stays closed.
-  const searchOpen = false;
-  void searchProps;
-  void showSearch;
+  // The narrow header owns the collapsible search bar's open state; the wide one is always open.
+  const [narrowSearchOpen, setNarrowSearchOpen] = useState(false);
+  const searchBound = useBound('search');
+  const withSearch = showSearch && searchBound;
+  const searchOpen = withSearch && !wide && narrowSearchOpen;
 
   const [hadBack] = useState(() => previousHadBack);
   useEffect(() => {
@@ -100,7 +102,7 @@ export function Header({
   } else if (back) {
     edge = <EdgeButton direction="left" onClick={() => back()} />;
   } else if (searchOpen) {
-    edge = <EdgeButton direction="right" onClick={() => {}} />;
+    edge = <EdgeButton direction="right" onClick={() => setNarrowSearchOpen(false)} />;
   } else if (menu.state.open) {
     edge = <EdgeButton direction="left" onClick={() => menu.close()} />;
   } else {
@@ -115,7 +117,7 @@ export function Header({
       initial={{ x: titleFrom }}
       animate={{ x: 0 }}
       transition={EDGE_SPRING}
-      className={`truncate text-left text-lg font-bold text-default ${wide ? 'max-w-full' : 'max-w-[250px] text-center'}`}
+      className={`header-title truncate text-left text-lg font-bold text-default ${wide ? 'max-w-full' : 'max-w-[250px] text-center'}`}
       onClick={titleClick}
     >
       {title}
@@ -135,10 +137,13 @@ export function Header({
       style={{
         paddingTop: 'var(--inset-top)',
         marginTop: isNativeDesktop ? '-1rem' : undefined,
-        transform: scrolled ? 'translateY(calc(var(--safe-top) - 4rem))' : undefined,
+        // The slide gives up the safe area above the bar. A desktop window has none: there the
+        // slide would cut the controls and hide the title, so the compact header stays in place.
+        transform: scrolled && !isNativeDesktop ? 'translateY(calc(var(--safe-top) - 4rem))' : undefined,
       }}
     >
-      <div className={`relative flex min-h-16 items-center ${isNativeDesktop ? 'pt-4' : ''}`}>
+      {/* On the desktop the bar is pulled up by its top padding, which keeps its controls whole. */}
+      <div className={`relative flex items-center ${isNativeDesktop ? 'min-h-18 pt-4' : 'min-h-16'}`}>
         <div className="absolute inset-y-0 left-0 flex items-center">{edge}</div>
         {wide ? (
           <div className={`grid w-full grid-cols-[1fr_auto_1fr] items-center gap-4 pr-4 ${edge || back ? 'pl-12' : 'pl-4'}`}>
@@ -146,7 +151,9 @@ export function Header({
               <AppMark className="hidden rounded-full @min-[640px]:block" />
               {titleText}
             </div>
-            <div data-header-search="" />
+            <div data-header-search="" className="w-[min(28rem,40vw)] min-w-0">
+              {withSearch ? <SearchPanel {...searchProps} forceOpen /> : null}
+            </div>
             <div className="flex items-center justify-end gap-3">
               {secondaryTitle !== null && twoBibles ? (
                 <button type="button" data-header-secondary="" className="truncate font-bold" onClick={() => secondaryOnClick?.()}>
@@ -162,9 +169,13 @@ export function Header({
               {scrolled || searchOpen ? null : <AppMark className="rounded-full" />}
               {titleText}
             </div>
-            <div className="absolute right-3 flex items-center gap-2">
-              {right}
-              <div data-header-search="" />
+            <div className={`absolute right-3 flex items-center gap-2 ${searchOpen ? 'left-10' : ''}`}>
+              {searchOpen ? null : right}
+              {withSearch ? (
+                <div data-header-search="" className={searchOpen ? 'min-w-0 flex-1' : ''}>
+                  <SearchPanel {...searchProps} isOpen={narrowSearchOpen} setIsOpen={setNarrowSearchOpen} />
+                </div>
+              ) : null}
             </div>
           </div>
         )}
@@ -219,7 +230,7 @@ export function HeaderTab({ title = '', alignment = 'ltr', onClick = null, posit
       type="button"
       id="tab"
       dir={alignment === 'rtl' ? 'rtl' : undefined}
-      className={`absolute top-full z-10 flex items-center gap-1 rounded-b-xl bg-default px-3 py-1 text-xs font-bold uppercase tracking-widest text-default shadow-sm ${TAB_POSITION[position]} ${action ? 'hover:text-orange' : ''} ${className}`}
+      className={`absolute top-full z-10 flex items-center gap-1 rounded-b-xl bg-default px-3 py-1 text-xs font-bold uppercase tracking-widest text-default shadow-sm ${TAB_POSITION[position]} ${action ? 'hover:bg-light-gray dark:hover:bg-darker-gray' : ''} ${className}`}
       onClick={() => {
         if (typeof onClick === 'function') onClick();
         else stage.tabAction?.();
