@@ -63,6 +63,12 @@ const Command* PluginRegistry::find(std::string_view module, std::string_view co
   return nullptr;
 }
 
+void PluginRegistry::for_each_command(
+    const std::function<void(const std::string&, const std::string&, const Command&)>& visit) const {
+  for (const Entry& e : entries_)
+    for (const auto& [name, command] : e.plugin.commands) visit(e.plugin.name, name, command);
+}
+
 bool PluginRegistry::has_plugin(std::string_view name) const {
   for (const Entry& e : entries_)
     if (!e.is_hook && e.plugin.name == name) return true;
