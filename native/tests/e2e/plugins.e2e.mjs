@@ -1,0 +1,216 @@
+// The plugin commands in the real host, against the desktop's own services: Copy puts the
+// verse on the X clipboard, links leaving our pages reach the desktop's URL handler (a recording
+// desktop entry here) while the window stays on its page, and notifications reach the
+// notification service of a private session bus (a recording one here).
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+
+import { startStandin } from '../../../standin/server.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let standin, pages, xvfb, bus, recorder, host, home;
+const stops = [];
+
+// A session bus of our own, so that nothing of the machine's desktop answers.
+async function startBus() {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = await new Promise((resolve, reject) => {
+    let text = '';
+    daemon.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+  return { address, stop: () => daemon.kill('SIGTERM') };
+}
+
+async function startRecorder(address, log) {
+  const child = spawn('/usr/bin/python3', [path.join(here, 'notification_recorder.py'), log], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => String(d).includes('ready') && resolve());
+    child.on('exit', (code) => reject(new Error(`the notification recorder exited with ${code}`)));
+  });
+  return { stop: () => child.kill('SIGTERM') };
+}
+
+// The user's default handler for web and mail addresses: a desktop entry that records them.
+function installRecordingOpener(home) {
+  const script = path.join(home, 'record-open.sh');
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(home, 'opened.txt')}'\n`, { mode: 0o755 });
+  fs.mkdirSync(path.join(home, 'data', 'applications'), { recursive: true });
+  fs.writeFileSync(
+    path.join(home, 'data', 'applications', 'swk-test-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recording opener\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n`,
+  );
+  fs.mkdirSync(path.join(home, 'config'), { recursive: true });
+  fs.writeFileSync(
+    path.join(home, 'config', 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/http=swk-test-opener.desktop\nx-scheme-handler/https=swk-test-opener.desktop\nx-scheme-handler/mailto=swk-test-opener.desktop\n',
+  );
+}
+
+const opened = () => {
+  try {
+    return fs.readFileSync(path.join(home, 'opened.txt'), 'utf8').split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+const notices = () => {
+  try {
+    return fs.readFileSync(path.join(home, 'notifications.jsonl'), 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  } catch {
+    return [];
+  }
+};
+
+async function until(read, what, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+const call = (command, args = {}) =>
+  host.evaluate(
+    'main',
+    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
+     catch (e) { return { err: e }; }`,
+  );
+
+before(async () => {
+  standin = await startStandin({ port: 0 });
+  stops.push(() => standin.close());
+  pages = await buildLocalInterface(standin.url);
+  stops.push(() => pages.remove());
+  xvfb = await startXvfb();
+  stops.push(() => xvfb.stop());
+  bus = await startBus();
+  stops.push(() => bus.stop());
+  home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-'));
+  recorder = await startRecorder(bus.address, path.join(home, 'notifications.jsonl'));
+  stops.push(() => recorder.stop());
+  installRecordingOpener(home);
+  host = await startHost({
+    display: xvfb.display,
+    home,
+    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, DBUS_SESSION_BUS_ADDRESS: bus.address },
+  });
+  stops.push(() => host.stop());
+  await host.waitForPage('main');
+});
+
+after(async () => {
+  for (const stop of stops.reverse()) await stop();
+});
+
+test('Copy on a selected verse puts the verse text on the desktop clipboard', async () => {
+  await until(() => host.evaluate('main', `return !!document.querySelector('[data-vx]')`), 'a chapter on screen');
+  const selected = await host.evaluate(
+    'main',
+    `const text = document.querySelector('[data-vx]').firstChild;
+     document.getSelection().setBaseAndExtent(text, 0, text, text.textContent.length);
+     for (let i = 0; i < 100 && !document.querySelector('[data-verse-toolbar] [data-tool="copy"]'); i++)
+       await new Promise((r) => setTimeout(r, 50));
+     const shown = document.getSelection().toString();
+     document.querySelector('[data-tool="copy"]').click();
+     return shown`,
+  );
+  assert.ok(selected.trim().length > 3, `selected ${JSON.stringify(selected)}`);
+  await until(() => host.evaluate('main', `return !!document.querySelector('[data-toast="success"]')`), 'the copied toast');
+  const clipboard = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
+  assert.ok(clipboard.includes(selected.trim()), `clipboard ${JSON.stringify(clipboard)} lacks ${JSON.stringify(selected)}`);
+});
+
+// A link over the whole page, so that a click anywhere in the window lands on it.
+const placeLink = (href, target) =>
+  host.evaluate(
+    'main',
+    `document.getElementById('e2e-link')?.remove();
+     const a = Object.assign(document.createElement('a'), { id: 'e2e-link', href: ${JSON.stringify(href)}, textContent: 'link' });
+     ${target ? `a.target = ${JSON.stringify(target)};` : ''}
+     a.style.cssText = 'position:fixed;inset:0;z-index:2147483647;display:block';
+     document.body.append(a);
+     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+     return null`,
+  );
+const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } });
+
+test('clicked links leave through the desktop handler and the window stays on its page', async () => {
+  await placeLink('https://example.org/ctrl-click');
+  xdotool('mousemove', '300', '300', 'keydown', 'ctrl', 'click', '1', 'keyup', 'ctrl');
+  await until(() => opened().includes('https://example.org/ctrl-click'), 'the ctrl-clicked address at the handler');
+
+  await placeLink('mailto:support@example.org', '_blank');
+  xdotool('mousemove', '320', '320', 'click', '1');
+  await until(() => opened().includes('mailto:support@example.org'), 'the _blank mail address at the handler');
+
+  // A script sending the page away is not the user's choice: nothing opens, nothing navigates.
+  // (The automation's own script counts as a user's action; a timer over a second does not.)
+  await host.evaluate(
+    'main',
+    `document.getElementById('e2e-link').remove();
+     setTimeout(() => { location.href = 'https://example.org/by-script'; }, 1100);
+     return null`,
+  );
+  await sleep(1800);
+  assert.equal(await host.evaluate('main', 'return location.origin'), 'swk://app');
+  assert.ok(!opened().includes('https://example.org/by-script'));
+  // The page kept its host object: commands still go round.
+  assert.deepEqual(await call('plugin:app|version'), { ok: '3.8.2' });
+});
+
+test('open_url opens what the scope allows and says why it does not open the rest', async () => {
+  const donate = await host.evaluate('main', `return __service('config').get('links.donate')`);
+  assert.deepEqual(await call('plugin:opener|open_url', { url: donate }), { ok: null });
+  await until(() => opened().includes(donate), 'the donation page at the handler');
+  assert.match((await call('plugin:opener|open_url', { url: 'file:///etc/passwd' })).err, /Not allowed to open url file:\/\/\/etc\/passwd/);
+  // In scope, but no application here opens the Android store's addresses.
+  const android = await host.evaluate('main', `return __service('config').get('links.store.android')`);
+  assert.match((await call('plugin:opener|open_url', { url: android })).err, /no application on this desktop opens market: addresses/);
+});
+
+test('web notifications and the notification commands reach the desktop service; a click reaches the page', async () => {
+  assert.equal(await host.evaluate('main', 'return Notification.permission'), 'granted');
+  assert.deepEqual(await call('plugin:notification|is_permission_granted'), { ok: true });
+  await host.evaluate(
+    'main',
+    `window.__clicked = false;
+     window.__notice = new Notification('New version', { body: 'Version 3.9 is ready.' });
+     window.__notice.onclick = () => { window.__clicked = true; };
+     return null`,
+  );
+  const shown = await until(() => notices().find((n) => n.summary === 'New version'), 'the web notification at the service');
+  assert.equal(shown.app, 'Scrollwick');
+  assert.equal(shown.body, 'Version 3.9 is ready.');
+  assert.ok(shown.actions.includes('default'));
+  execFileSync('dbus-send', ['--session', '--dest=org.freedesktop.Notifications', '--type=method_call',
+    '/org/freedesktop/Notifications', 'org.scrollwick.Test.Click', `uint32:${shown.id}`], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+  });
+  await until(() => host.evaluate('main', 'return window.__clicked'), 'the click in the page');
+
+  assert.deepEqual(await call('plugin:notification|notify', { options: { id: 7, title: 'Bible update', body: 'New text' } }), { ok: null });
+  const first = await until(() => notices().find((n) => n.summary === 'Bible update'), 'the command notification');
+  await call('plugin:notification|notify', { options: { id: 7, title: 'Bible update', body: 'Newer text' } });
+  const second = await until(() => notices().find((n) => n.body === 'Newer text'), 'the replacing notification');
+  assert.equal(second.replaces, first.id);
+  assert.deepEqual(await call('plugin:notification|cancel', { notifications: [7] }), { ok: null });
+  await until(() => notices().find((n) => n.call === 'CloseNotification' && n.id === first.id), 'the close at the service');
+  assert.match((await call('plugin:notification|create_channel', { id: 'x' })).err, /not supported by the notification service/);
+});
