@@ -33,7 +33,8 @@ class GtkHost final : public host::Host {
   WebKitWebContext* web_context() const { return web_context_; }
 
   // The framework's own modules: app, event, window, webview (and empty image, menu, path,
-  // resources, tray), registered before the plugins.
+  // resources, tray), registered before the plugins. Runs without a display too (the build lists
+  // the commands from it): building the tables must not touch GTK.
   void register_framework_modules(host::PluginRegistry& registry);
 
   std::vector<std::string> window_labels() const override;
