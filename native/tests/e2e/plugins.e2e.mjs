@@ -1,10 +1,12 @@
 // The plugin commands in the real host, against the desktop's own services: Copy puts the
 // verse on the X clipboard, links leaving our pages reach the desktop's URL handler (a recording
 // desktop entry here) while the window stays on its page, and notifications reach the
-// notification service of a private session bus (a recording one here).
+// notification service of a private session bus (a recording one here); a restart starts the
+// program again in place.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -213,4 +215,29 @@ test('web notifications and the notification commands reach the desktop service;
   assert.deepEqual(await call('plugin:notification|cancel', { notifications: [7] }), { ok: null });
   await until(() => notices().find((n) => n.call === 'CloseNotification' && n.id === first.id), 'the close at the service');
   assert.match((await call('plugin:notification|create_channel', { id: 'x' })).err, /not supported by the notification service/);
+});
+
+// Last: the restarted program answers on a new automation connection, not on the harness's.
+test('restart ends the program and starts it again with the same arguments', async () => {
+  const before = await host.evaluate('main', 'return performance.timeOrigin');
+  host.evaluate('main', `window.__SWK_HOST__.invoke('plugin:process|restart'); return null`).catch(() => {});
+  const page = await until(async () => {
+    const conn = net.connect(path.join(home, 'automation.sock'));
+    try {
+      await new Promise((resolve, reject) => conn.once('connect', resolve).once('error', reject));
+      conn.write(JSON.stringify({ id: 1, label: 'main', body: "return location.origin === 'swk://app' && !!window.__SWK_HOST__ && performance.timeOrigin" }) + '\n');
+      // The ending program may take the request and never answer it.
+      const answer = await new Promise((resolve) => {
+        conn.once('data', (d) => resolve(JSON.parse(String(d))));
+        setTimeout(() => resolve({ ok: false }), 1000);
+      });
+      return answer.ok && answer.value > before ? answer.value : null;
+    } catch {
+      return null;
+    } finally {
+      conn.destroy();
+    }
+  }, 'the restarted program\'s page');
+  assert.ok(page > before);
+  assert.equal(host.child.exitCode, null, 'the process was replaced, not ended');
 });

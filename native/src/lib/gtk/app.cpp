@@ -66,8 +66,11 @@ void post_hand_over(HandOverTarget* target, desktop::HandOver message) {
 
 // Replaces this process with a new start of the same program and arguments; returns only when
 // that fails (the process then ends as asked).
-void restart_process(char** argv) {
-  execv("/proc/self/exe", argv);
+void restart_process(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
   std::cerr << "failed to restart: " << std::strerror(errno) << std::endl;
 }
 
@@ -79,7 +82,11 @@ std::string working_folder() {
 
 }  // namespace
 
-int run_app(int argc, char** argv, const StartedHook& started) {
+namespace {
+
+// The program from its context to the end of its event loop; `restart` tells whether the
+// program asked to start again.
+int run_until_exit(int argc, char** argv, const StartedHook& started, bool& restart) {
   std::unique_ptr<context::AppContext> context;
   try {
     host::run_on_context_thread([&] { context = context::build_context(embedded::assets()); });
@@ -134,7 +141,6 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   const AppFolders& folders = context->folders;
   ops::SqlRegistry sql(folders);
   DesktopNotifications notifications(context->config.product_name);
-  bool restart = false;
   HostServices services{sql, notifications, [&restart] { restart = true; }};
   assemble_commands(registry, gtk_host, *context, desktop, services);
 
@@ -191,7 +197,18 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   const int code = gtk_host.run();
   // Later starts must not be handed to a host that is going away.
   channel.reset();
-  if (restart && !start.failed) restart_process(argv);
+  return code;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv, const StartedHook& started) {
+  // GTK takes its own options out of argv: a restart gets the arguments as they came.
+  std::vector<std::string> original(argv, argv + argc);
+  bool restart = false;
+  const int code = run_until_exit(argc, argv, started, restart);
+  // Everything of this run is gone by now (windows, web processes, the single-instance claim).
+  if (restart) restart_process(original);
   return code;
 }
 

@@ -38,7 +38,10 @@ DesktopNotifications::~DesktopNotifications() {
     g_dbus_connection_signal_unsubscribe(bus_, action_sub_);
     g_object_unref(bus_);
   }
-  for (auto& [id, n] : web_) g_object_unref(n);
+  for (auto& [id, n] : web_) {
+    g_signal_handlers_disconnect_by_data(n, this);
+    g_object_unref(n);
+  }
 }
 
 GDBusConnection* DesktopNotifications::bus() {
