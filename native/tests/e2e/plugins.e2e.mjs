@@ -54,12 +54,12 @@ function installRecordingOpener(home) {
   fs.mkdirSync(path.join(home, 'data', 'applications'), { recursive: true });
   fs.writeFileSync(
     path.join(home, 'data', 'applications', 'swk-test-opener.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Recording opener\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n`,
+    `[Desktop Entry]\nType=Application\nName=Recording opener\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;inode/directory;\n`,
   );
   fs.mkdirSync(path.join(home, 'config'), { recursive: true });
   fs.writeFileSync(
     path.join(home, 'config', 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/http=swk-test-opener.desktop\nx-scheme-handler/https=swk-test-opener.desktop\nx-scheme-handler/mailto=swk-test-opener.desktop\n',
+    '[Default Applications]\nx-scheme-handler/http=swk-test-opener.desktop\nx-scheme-handler/https=swk-test-opener.desktop\nx-scheme-handler/mailto=swk-test-opener.desktop\ninode/directory=swk-test-opener.desktop\n',
   );
 }
 
@@ -135,9 +135,19 @@ test('Copy on a selected verse puts the verse text on the desktop clipboard', as
   );
   assert.ok(selected.trim().length > 3, `selected ${JSON.stringify(selected)}`);
   await until(() => host.evaluate('main', `return !!document.querySelector('[data-toast="success"]')`), 'the copied toast');
-  const clipboard = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
-  assert.ok(clipboard.includes(selected.trim()), `clipboard ${JSON.stringify(clipboard)} lacks ${JSON.stringify(selected)}`);
+  assert.ok(readClipboard().includes(selected.trim()), `clipboard ${JSON.stringify(readClipboard())} lacks ${JSON.stringify(selected)}`);
+
+  assert.deepEqual(await call('plugin:clipboard-manager|write_html', { html: '<b>In the beginning</b>', altText: 'In the beginning' }), { ok: null });
+  assert.equal(readClipboard('text/html'), '<b>In the beginning</b>');
+  assert.equal(readClipboard(), 'In the beginning');
+  assert.deepEqual(await call('plugin:clipboard-manager|clear'), { ok: null });
+  assert.equal(readClipboard(), '');
 });
+
+function readClipboard(type) {
+  const args = ['-o', '-selection', 'clipboard', ...(type ? ['-t', type] : [])];
+  return execFileSync('xclip', args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
+}
 
 // A link over the whole page, so that a click anywhere in the window lands on it.
 const placeLink = (href, target) =>
@@ -185,6 +195,12 @@ test('open_url opens what the scope allows and says why it does not open the res
   // In scope, but no application here opens the Android store's addresses.
   const android = await host.evaluate('main', `return __service('config').get('links.store.android')`);
   assert.match((await call('plugin:opener|open_url', { url: android })).err, /no application on this desktop opens market: addresses/);
+
+  // A file is shown in its folder, by the desktop's handler for folders.
+  assert.deepEqual(await call('plugin:opener|reveal_item_in_dir', { paths: [path.join(home, 'opened.txt')] }), { ok: null });
+  // (GIO hands a local folder to the handler as its path.)
+  await until(() => opened().some((u) => u === home || u === `file://${home}`), 'the folder at the handler');
+  assert.match((await call('plugin:opener|reveal_item_in_dir', { paths: ['relative/file'] })).err, /not absolute/);
 });
 
 test('web notifications and the notification commands reach the desktop service; a click reaches the page', async () => {

@@ -32,26 +32,36 @@ std::string folder_uri(const std::filesystem::path& path) {
   return out;
 }
 
-}  // namespace
-
-void open_with_desktop(const std::string& uri) {
-  const std::string scheme = scheme_of(uri);
-  if (scheme.empty()) throw CommandError("failed to open " + uri + ": not an address");
-  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-  if (!handler && scheme == "file") handler = g_app_info_get_default_for_type("inode/directory", FALSE);
-  if (!handler) throw CommandError("failed to open " + uri + ": no application on this desktop opens " + scheme + ": addresses");
+// Takes `handler`.
+void launch(GAppInfo* handler, const std::string& uri) {
   GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
   GdkDisplay* display = gdk_display_get_default();
-  GAppLaunchContext* launch = display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
+  GAppLaunchContext* context = display ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)) : nullptr;
   GError* error = nullptr;
-  const gboolean ok = g_app_info_launch_uris(handler, &uris, launch, &error);
-  if (launch) g_object_unref(launch);
+  const gboolean ok = g_app_info_launch_uris(handler, &uris, context, &error);
+  if (context) g_object_unref(context);
   g_object_unref(handler);
   if (!ok) {
     std::string reason = error ? error->message : "the handler did not start";
     if (error) g_error_free(error);
     throw CommandError("failed to open " + uri + ": " + reason);
   }
+}
+
+void show_folder(const std::string& uri) {
+  GAppInfo* handler = g_app_info_get_default_for_type("inode/directory", FALSE);
+  if (!handler) throw CommandError("failed to open " + uri + ": no application on this desktop shows folders");
+  launch(handler, uri);
+}
+
+}  // namespace
+
+void open_with_desktop(const std::string& uri) {
+  const std::string scheme = scheme_of(uri);
+  if (scheme.empty()) throw CommandError("failed to open " + uri + ": not an address");
+  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  if (!handler) throw CommandError("failed to open " + uri + ": no application on this desktop opens " + scheme + ": addresses");
+  launch(handler, uri);
 }
 
 void open_url(const ops::UrlGuard& allowed, const std::string& url) {
@@ -81,7 +91,7 @@ host::CommandTable opener_commands(ops::UrlGuard allowed) {
                                if (paths.empty())
                                  throw CommandError(
                                      "invalid args `paths` for command `reveal_item_in_dir`: expected a list of paths");
-                               for (const std::string& p : paths) open_with_desktop(folder_uri(p));
+                               for (const std::string& p : paths) show_folder(folder_uri(p));
                                return nullptr;
                              }};
   return t;
