@@ -9,12 +9,8 @@ import {
   ExplorerServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
-  NotificationServiceProvider,
-  SchedulesServiceProvider,
   SearchServiceProvider,
-  ShareServiceProvider,
   TrayForwardingProvider,
-  UpdateServiceProvider,
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
@@ -24,6 +20,9 @@ import { PlatformServiceProvider } from '../sharing/platform';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
+import { SchedulesServiceProvider } from '../schedules/provider';
+import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
+import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 
 export function mainProviders() {

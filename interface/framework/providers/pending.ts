@@ -10,17 +10,8 @@ import { AppWindow } from '../../windows/AppWindow';
 export class AudioServiceProvider extends ServiceProvider {}
 export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
-export class SchedulesServiceProvider extends ServiceProvider {
-  /** The tray's copy runs without the scheduled task. */
-  constructor(readonly withTask = true) {
-    super();
-  }
-}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
-export class ShareServiceProvider extends ServiceProvider {}
-export class NotificationServiceProvider extends ServiceProvider {}
-export class UpdateServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 
 /** So far only the current window's identity; the window manager and its services come later. */

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/download/process_offline_bible.hpp"
+#include "api/download/recover_offline_bibles.hpp"
 #include "lib/context/context.hpp"
 #include "lib/context/embedded.hpp"
 #include "lib/desktop/instance_channel.hpp"
@@ -116,6 +117,8 @@ int run_until_exit(int argc, char** argv, const StartedHook& started, bool& rest
   }
   if (!channel) return 0;
   trace_mark("instance claimed");
+  // Only the instance that owns the data folder repairs what an interrupted install left.
+  download::recover_offline_bibles(context->folders.data / "bibles");
 
   prepare_web_environment();
   const SessionBusWarmup bus_warmup;

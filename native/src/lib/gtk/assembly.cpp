@@ -28,6 +28,10 @@ void assemble_commands(host::PluginRegistry& registry, GtkHost& host, const cont
   registry.add_commands("clipboard-manager", clipboard_commands());
   registry.add_commands("notification", services.notifications.commands());
   registry.add_commands("process", host::process_commands(services.restart));
+  // Granted to the pages, but this desktop has no share sheet: the call says so.
+  registry.add({.name = "sharesheet",
+                .commands = {{"share_text", host::unsupported_command(
+                                                "sharing through a share sheet is not supported on this desktop")}}});
 }
 
 ExternalOpener external_opener(const context::PermissionSet& permissions) {

@@ -24,10 +24,8 @@ std::string text_or(const json& o, const char* key, std::string fallback = {}) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-host::Command unsupported(std::string what) {
-  return {false, [what](const host::CallContext&, const json&) -> json {
-            throw CommandError(what + " are not supported by the notification service of this desktop");
-          }, true};
+host::Command unsupported(const std::string& what) {
+  return host::unsupported_command(what + " are not supported by the notification service of this desktop");
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct Plugin {
   std::function<void(Host&)> exit{};
 };
 
+// A command the desktop cannot carry out: it always answers `reason` as its error.
+Command unsupported_command(std::string reason);
+
 class PluginRegistry {
  public:
   // Throws std::logic_error for a name registered twice.
