@@ -177,23 +177,30 @@ test('clicked links leave through the desktop handler and the window stays on it
   await host.evaluate(
     'main',
     `document.getElementById('e2e-link').remove();
+     await window.__SWK_HOST__.listen('e2e:ping', (e) => { window.__pinged = e.payload; });
      setTimeout(() => { location.href = 'https://example.org/by-script'; }, 1100);
      return null`,
   );
   await sleep(1800);
   assert.equal(await host.evaluate('main', 'return location.origin'), 'swk://app');
   assert.ok(!opened().includes('https://example.org/by-script'));
-  // The page kept its host object: commands still go round.
+  // The page kept its host object and the listeners it had: commands and events still go round.
   assert.deepEqual(await call('plugin:app|version'), { ok: '3.8.2' });
+  assert.deepEqual(await call('plugin:event|emit', { event: 'e2e:ping', payload: 'pong' }), { ok: null });
+  assert.equal(await until(() => host.evaluate('main', 'return window.__pinged'), 'the event in the page'), 'pong');
 });
 
+// The deployment's addresses, which the interface's configuration links to as well.
+const cmake = fs.readFileSync(path.join(here, '../../CMakeLists.txt'), 'utf8');
+const deployment = (name) => cmake.match(new RegExp(`set\\(${name} "([^"]*)"`))[1];
+
 test('open_url opens what the scope allows and says why it does not open the rest', async () => {
-  const donate = await host.evaluate('main', `return __service('config').get('links.donate')`);
+  const donate = deployment('SWK_DONATION_URL');
   assert.deepEqual(await call('plugin:opener|open_url', { url: donate }), { ok: null });
   await until(() => opened().includes(donate), 'the donation page at the handler');
   assert.match((await call('plugin:opener|open_url', { url: 'file:///etc/passwd' })).err, /Not allowed to open url file:\/\/\/etc\/passwd/);
   // In scope, but no application here opens the Android store's addresses.
-  const android = await host.evaluate('main', `return __service('config').get('links.store.android')`);
+  const android = deployment('SWK_ANDROID_STORE_URL');
   assert.match((await call('plugin:opener|open_url', { url: android })).err, /no application on this desktop opens market: addresses/);
 
   // A file is shown in its folder, by the desktop's handler for folders.

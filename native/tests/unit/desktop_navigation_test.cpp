@@ -14,7 +14,7 @@ NavigationRequest click(std::string_view uri) {
 
 }  // namespace
 
-TEST(NavigationPolicy, OwnPagesStayAndNothingElseLoadsInTheWindow) {
+TEST(NavigationPolicy, UserLinksLeaveThroughTheDesktopOwnPagesLoad) {
   struct Case {
     const char* what;
     NavigationRequest request;
@@ -38,8 +38,8 @@ TEST(NavigationPolicy, OwnPagesStayAndNothingElseLoadsInTheWindow) {
   keyboard.mouse_button = 0;
 
   const Case cases[] = {
-      {"own page", {.uri = "swk://app/index.html"}, NavigationDecision::stay},
-      {"own page by a click", click("swk://app/?panel=notes"), NavigationDecision::stay},
+      {"own page", {.uri = "swk://app/index.html"}, NavigationDecision::load},
+      {"own page by a click", click("swk://app/?panel=notes"), NavigationDecision::load},
       {"own origin as a prefix of another host", click("swk://apple/index.html"), NavigationDecision::drop},
       {"plain click on a web link", click("https://example.org/"), NavigationDecision::open_external},
       {"ctrl-click", ctrl, NavigationDecision::open_external},
@@ -50,7 +50,7 @@ TEST(NavigationPolicy, OwnPagesStayAndNothingElseLoadsInTheWindow) {
       {"alt-click", alt, NavigationDecision::drop},
       {"meta-click", meta, NavigationDecision::drop},
       {"middle click", middle, NavigationDecision::drop},
-      {"script or redirect leaving", script, NavigationDecision::drop},
+      {"script, redirect or frame load elsewhere: its answer decides", script, NavigationDecision::load},
       {"our page in a new window", own_blank, NavigationDecision::drop},
       {"a scheme the desktop is not asked to open", click("file:///etc/passwd"), NavigationDecision::drop},
       {"script address", click("javascript:alert(1)"), NavigationDecision::drop},
@@ -58,4 +58,13 @@ TEST(NavigationPolicy, OwnPagesStayAndNothingElseLoadsInTheWindow) {
       {"upper-case scheme", click("HTTPS://example.org/"), NavigationDecision::open_external},
   };
   for (const Case& c : cases) EXPECT_EQ(decide_navigation(c.request, kOwn), c.expected) << c.what;
+}
+
+TEST(NavigationPolicy, ThePageKeepsOurOriginFramesLoadWhatTheyLoad) {
+  EXPECT_TRUE(keeps_document("swk://app/index.html", true, kOwn));
+  EXPECT_FALSE(keeps_document("https://example.org/", true, kOwn));
+  EXPECT_FALSE(keeps_document("swk://apple/", true, kOwn));
+  EXPECT_FALSE(keeps_document("data:text/html,x", true, kOwn));
+  EXPECT_TRUE(keeps_document("https://example.org/embed", false, kOwn));
+  EXPECT_TRUE(keeps_document("data:text/html,x", false, kOwn));
 }

@@ -30,15 +30,21 @@ bool is_external_scheme(std::string_view uri) {
 
 NavigationDecision decide_navigation(const NavigationRequest& r, std::string_view own_origin) {
   const bool own = is_own(r.uri, own_origin);
-  // New windows of ours are made by the window manager, never by a page.
-  if (own && !r.new_window) return NavigationDecision::stay;
+  if (own && !r.new_window) return NavigationDecision::load;
   // Meta and Alt clicks, and clicks of other buttons than the left one, do nothing.
   if (r.link_click && (r.alt || r.meta || (r.mouse_button != 0 && r.mouse_button != 1)))
     return NavigationDecision::drop;
-  // Only what the user asked for leaves the program; a script or a redirect sending the page
-  // elsewhere is dropped.
+  // What the user asked for leaves the program, in a plain click, a Ctrl or Shift click or a new
+  // window alike.
   if (!own && (r.link_click || r.user_gesture) && is_external_scheme(r.uri)) return NavigationDecision::open_external;
-  return NavigationDecision::drop;
+  // New windows of ours are made by the window manager, never by a page; a link to an address no
+  // handler of the desktop takes (files, blank pages) goes nowhere.
+  if (r.new_window || r.link_click) return NavigationDecision::drop;
+  return NavigationDecision::load;
+}
+
+bool keeps_document(std::string_view uri, bool page_document, std::string_view own_origin) {
+  return !page_document || is_own(uri, own_origin);
 }
 
 }  // namespace swk::desktop

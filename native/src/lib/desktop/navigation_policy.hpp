@@ -1,6 +1,7 @@
-// Where a navigation in one of our windows may go. Our own pages stay in the window; a page
-// never leaves our origin. A link the user follows to an outside address (one the system has a
-// handler for) is handed to the desktop instead; everything else that would leave is dropped.
+// Where a navigation in one of our windows may go. A link the user follows to an outside address
+// (one the system has a handler for) is handed to the desktop; our own pages load in place; a
+// page itself never leaves our origin. Frames inside a page load what they load: the engine tells
+// frames apart only once an answer arrives, so the page's own origin is held at that point.
 #pragma once
 
 #include <string_view>
@@ -17,7 +18,7 @@ struct NavigationRequest {
 };
 
 enum class NavigationDecision {
-  stay,           // load it in this window
+  load,           // let it load; its answer is checked by keeps_document
   open_external,  // drop it here and open the address with the desktop's handler
   drop,           // drop it
 };
@@ -27,5 +28,9 @@ bool is_external_scheme(std::string_view uri);
 
 // `own_origin` is the origin of the embedded pages ("swk://app").
 NavigationDecision decide_navigation(const NavigationRequest& request, std::string_view own_origin);
+
+// Whether an answer may become the document it was asked for: false for a page's own document
+// (not a frame's) from another origin.
+bool keeps_document(std::string_view uri, bool page_document, std::string_view own_origin);
 
 }  // namespace swk::desktop

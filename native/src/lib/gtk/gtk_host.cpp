@@ -638,8 +638,9 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpoint
     static const char* names[] = {"started", "redirected", "committed", "finished"};
     trace_mark("load " + v->label + " " + names[load_event]);
   }
-  // A new document starts without listeners.
-  if (load_event == WEBKIT_LOAD_STARTED) static_cast<View*>(data)->listeners.clear();
+  // A new document starts without listeners. Until it commits, the old one lives on (and keeps
+  // them when the load is refused or fails).
+  if (load_event == WEBKIT_LOAD_COMMITTED) static_cast<View*>(data)->listeners.clear();
 }
 
 std::string GtkHost::current_theme() const {

@@ -8,8 +8,16 @@ namespace {
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (desktop::keeps_document(uri ? uri : "",
+                                webkit_response_policy_decision_is_main_frame_main_resource(response) != FALSE,
+                                context::kAppOrigin))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -26,12 +34,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       .meta = (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0,
   };
   switch (desktop::decide_navigation(request, context::kAppOrigin)) {
-    case desktop::NavigationDecision::stay:
+    case desktop::NavigationDecision::load:
       webkit_policy_decision_use(decision);
       return TRUE;
     case desktop::NavigationDecision::open_external:
       webkit_policy_decision_ignore(decision);
-      (*static_cast<const ExternalOpener*>(data))(request.uri.data());
+      (*static_cast<const ExternalOpener*>(data))(std::string(request.uri));
       return TRUE;
     case desktop::NavigationDecision::drop:
       webkit_policy_decision_ignore(decision);
@@ -40,10 +48,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// A refused or failed load of another origin leaves the page as it was, instead of the engine's
+// error page (which would replace our page).
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError*, gpointer) {
+  return desktop::keeps_document(uri ? uri : "", true, context::kAppOrigin) ? FALSE : TRUE;
+}
+
 }  // namespace
 
 void attach_navigation_policy(WebKitWebView* view, const ExternalOpener* open) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<ExternalOpener*>(open));
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
 }
 
 }  // namespace swk::gtk
