@@ -175,3 +175,14 @@ export async function startHost({
     output: () => output,
   };
 }
+
+// Polls `read` until `accept` holds for its value; answers the last value read.
+export async function until(read, accept, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let value;
+  for (;;) {
+    value = await read();
+    if (accept(value) || Date.now() > end) return value;
+    await sleep(50);
+  }
+}

@@ -7,9 +7,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let standin;
 let pages;
@@ -38,16 +37,6 @@ after(async () => {
   pages?.remove();
 });
 
-// Polls `read` until `accept` holds for its value; answers the last value read.
-async function until(read, accept, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read();
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
 
 const call = (command, args) =>
   host.evaluate(

@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -78,14 +78,11 @@ const notices = () => {
   }
 };
 
-async function until(read, what, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
+// Polls `read` until it gives a value; fails naming `what` when none comes.
+async function waitFor(read, what) {
+  const value = await until(read, Boolean);
+  if (!value) throw new Error(`timed out waiting for ${what}`);
+  return value;
 }
 
 const call = (command, args = {}) =>
@@ -122,7 +119,7 @@ after(async () => {
 });
 
 test('Copy on a selected verse puts the verse text on the desktop clipboard', async () => {
-  await until(() => host.evaluate('main', `return !!document.querySelector('[data-vx]')`), 'a chapter on screen');
+  await waitFor(() => host.evaluate('main', `return !!document.querySelector('[data-vx]')`), 'a chapter on screen');
   const selected = await host.evaluate(
     'main',
     `const text = document.querySelector('[data-vx]').firstChild;
@@ -134,7 +131,7 @@ test('Copy on a selected verse puts the verse text on the desktop clipboard', as
      return shown`,
   );
   assert.ok(selected.trim().length > 3, `selected ${JSON.stringify(selected)}`);
-  await until(() => host.evaluate('main', `return !!document.querySelector('[data-toast="success"]')`), 'the copied toast');
+  await waitFor(() => host.evaluate('main', `return !!document.querySelector('[data-toast="success"]')`), 'the copied toast');
   assert.ok(readClipboard().includes(selected.trim()), `clipboard ${JSON.stringify(readClipboard())} lacks ${JSON.stringify(selected)}`);
 
   assert.deepEqual(await call('plugin:clipboard-manager|write_html', { html: '<b>In the beginning</b>', altText: 'In the beginning' }), { ok: null });
@@ -166,11 +163,11 @@ const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.e
 test('clicked links leave through the desktop handler and the window stays on its page', async () => {
   await placeLink('https://example.org/ctrl-click');
   xdotool('mousemove', '300', '300', 'keydown', 'ctrl', 'click', '1', 'keyup', 'ctrl');
-  await until(() => opened().includes('https://example.org/ctrl-click'), 'the ctrl-clicked address at the handler');
+  await waitFor(() => opened().includes('https://example.org/ctrl-click'), 'the ctrl-clicked address at the handler');
 
   await placeLink('mailto:support@example.org', '_blank');
   xdotool('mousemove', '320', '320', 'click', '1');
-  await until(() => opened().includes('mailto:support@example.org'), 'the _blank mail address at the handler');
+  await waitFor(() => opened().includes('mailto:support@example.org'), 'the _blank mail address at the handler');
 
   // A script sending the page away is not the user's choice: nothing opens, nothing navigates.
   // (The automation's own script counts as a user's action; a timer over a second does not.)
@@ -187,7 +184,7 @@ test('clicked links leave through the desktop handler and the window stays on it
   // The page kept its host object and the listeners it had: commands and events still go round.
   assert.deepEqual(await call('plugin:app|version'), { ok: '3.8.2' });
   assert.deepEqual(await call('plugin:event|emit', { event: 'e2e:ping', payload: 'pong' }), { ok: null });
-  assert.equal(await until(() => host.evaluate('main', 'return window.__pinged'), 'the event in the page'), 'pong');
+  assert.equal(await waitFor(() => host.evaluate('main', 'return window.__pinged'), 'the event in the page'), 'pong');
 });
 
 // The deployment's addresses, which the interface's configuration links to as well.
@@ -197,7 +194,7 @@ const deployment = (name) => cmake.match(new RegExp(`set\\(${name} "([^"]*)"`))[
 test('open_url opens what the scope allows and says why it does not open the rest', async () => {
   const donate = deployment('SWK_DONATION_URL');
   assert.deepEqual(await call('plugin:opener|open_url', { url: donate }), { ok: null });
-  await until(() => opened().includes(donate), 'the donation page at the handler');
+  await waitFor(() => opened().includes(donate), 'the donation page at the handler');
   assert.match((await call('plugin:opener|open_url', { url: 'file:///etc/passwd' })).err, /Not allowed to open url file:\/\/\/etc\/passwd/);
   // In scope, but no application here opens the Android store's addresses.
   const android = deployment('SWK_ANDROID_STORE_URL');
@@ -206,7 +203,7 @@ test('open_url opens what the scope allows and says why it does not open the res
   // A file is shown in its folder, by the desktop's handler for folders.
   assert.deepEqual(await call('plugin:opener|reveal_item_in_dir', { paths: [path.join(home, 'opened.txt')] }), { ok: null });
   // (GIO hands a local folder to the handler as its path.)
-  await until(() => opened().some((u) => u === home || u === `file://${home}`), 'the folder at the handler');
+  await waitFor(() => opened().some((u) => u === home || u === `file://${home}`), 'the folder at the handler');
   assert.match((await call('plugin:opener|reveal_item_in_dir', { paths: ['relative/file'] })).err, /not absolute/);
 });
 
@@ -220,7 +217,7 @@ test('web notifications and the notification commands reach the desktop service;
      window.__notice.onclick = () => { window.__clicked = true; };
      return null`,
   );
-  const shown = await until(() => notices().find((n) => n.summary === 'New version'), 'the web notification at the service');
+  const shown = await waitFor(() => notices().find((n) => n.summary === 'New version'), 'the web notification at the service');
   assert.equal(shown.app, 'Scrollwick');
   assert.equal(shown.body, 'Version 3.9 is ready.');
   assert.ok(shown.actions.includes('default'));
@@ -228,15 +225,15 @@ test('web notifications and the notification commands reach the desktop service;
     '/org/freedesktop/Notifications', 'org.scrollwick.Test.Click', `uint32:${shown.id}`], {
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
   });
-  await until(() => host.evaluate('main', 'return window.__clicked'), 'the click in the page');
+  await waitFor(() => host.evaluate('main', 'return window.__clicked'), 'the click in the page');
 
   assert.deepEqual(await call('plugin:notification|notify', { options: { id: 7, title: 'Bible update', body: 'New text' } }), { ok: null });
-  const first = await until(() => notices().find((n) => n.summary === 'Bible update'), 'the command notification');
+  const first = await waitFor(() => notices().find((n) => n.summary === 'Bible update'), 'the command notification');
   await call('plugin:notification|notify', { options: { id: 7, title: 'Bible update', body: 'Newer text' } });
-  const second = await until(() => notices().find((n) => n.body === 'Newer text'), 'the replacing notification');
+  const second = await waitFor(() => notices().find((n) => n.body === 'Newer text'), 'the replacing notification');
   assert.equal(second.replaces, first.id);
   assert.deepEqual(await call('plugin:notification|cancel', { notifications: [7] }), { ok: null });
-  await until(() => notices().find((n) => n.call === 'CloseNotification' && n.id === first.id), 'the close at the service');
+  await waitFor(() => notices().find((n) => n.call === 'CloseNotification' && n.id === first.id), 'the close at the service');
   assert.match((await call('plugin:notification|create_channel', { id: 'x' })).err, /not supported by the notification service/);
 });
 
@@ -244,7 +241,7 @@ test('web notifications and the notification commands reach the desktop service;
 test('restart ends the program and starts it again with the same arguments', async () => {
   const before = await host.evaluate('main', 'return performance.timeOrigin');
   host.evaluate('main', `window.__SWK_HOST__.invoke('plugin:process|restart'); return null`).catch(() => {});
-  const page = await until(async () => {
+  const page = await waitFor(async () => {
     const conn = net.connect(path.join(home, 'automation.sock'));
     try {
       await new Promise((resolve, reject) => conn.once('connect', resolve).once('error', reject));

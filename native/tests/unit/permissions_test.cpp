@@ -105,7 +105,10 @@ TEST(UrlScopes, OpenerOpensWebMailPhoneAndTheStorePagesOnly) {
     EXPECT_TRUE(guard("open_url", url)) << url;
   for (const std::string& url : {std::string("macappstore://apps.apple.com/app/id1"), std::string("market://details?id=other.app"),
                                  std::string("file:///etc/passwd"), std::string("javascript:alert(1)"),
-                                 std::string("swk://app/index.html"), std::string("ftp://example.org/")})
+                                 std::string("swk://app/index.html"), std::string("ftp://example.org/"),
+                                 // Blanks and control characters, a leading option, no host.
+                                 std::string("https://example.org/a b"), std::string("https://example.org/\n"),
+                                 std::string("-x https://example.org"), std::string("https:///nohost"), std::string("")})
     EXPECT_FALSE(guard("open_url", url)) << url;
 }
 
