@@ -27,8 +27,9 @@ export function readHostCommands(path = hostCommandsPath()) {
 
 // A plugin command named anywhere in the source, as a whole string literal.
 const PLUGIN_COMMAND = /['"`](plugin:[a-z0-9-]+\|[a-z0-9_]+)['"`]/g;
-// One of the program's own commands, passed by name to a call of the host.
-const PROGRAM_CALL = /\b(?:invoke|call)\s*(?:<[^<>()]*>)?\(\s*['"`]([a-z_]+)['"`]/g;
+// One of the program's own commands, passed by name to the bridge's own invoke or a local call
+// helper (a method such as windows.invoke('main', ...) is a call between windows, not the host).
+const PROGRAM_CALL = /(?<![.\w])(?:invoke|call)\s*(?:<[^<>()]*>)?\(\s*['"`]([a-z_]+)['"`]/g;
 
 function* sourceFiles(folder) {
   for (const entry of readdirSync(folder, { withFileTypes: true })) {

@@ -25,7 +25,8 @@ test('a call the host does not answer is named with where it is made', async () 
       [
         "await invoke('plugin:clipboard-manager|write_text', { text });",
         "await invoke<string>('plugin:sharesheet|share_text', { text, title });",
-        "await bridge.call('process_offline_bible', { path, language });",
+        "await call('process_offline_bible', { path, language });",
+        "await this.windows.invoke('main', 'notes', 'claim', id);",
         "await call('open_everything');",
         "await invoke('plugin:notification|create_channel', { id });",
       ].join('\n'),

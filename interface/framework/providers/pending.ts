@@ -9,7 +9,6 @@ import { AppWindow } from '../../windows/AppWindow';
 
 export class AudioServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
-export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 

@@ -10,31 +10,25 @@ import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 
 import { IDS } from '../../../standin/library.mjs';
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
+import { startLocalHost, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const SHOTS = path.resolve(import.meta.dirname, '../../../.cache/screenshots/library-host');
 
+let local;
 let standin;
 let pages;
 let xvfb;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
-  await host.waitForPage('main');
+  local = await startLocalHost();
+  ({ standin, pages, xvfb, host } = local);
   fs.mkdirSync(SHOTS, { recursive: true });
 });
 
 after(async () => {
-  await host?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
 
 // A failed read counts as not there yet.

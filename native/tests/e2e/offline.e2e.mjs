@@ -6,24 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
+import { startLocalHost, until } from './harness.mjs';
 
-
+let local;
 let standin;
-let pages;
-let xvfb;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({
-    display: xvfb.display,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-  });
-  await host.waitForPage('main');
+  local = await startLocalHost();
+  ({ standin, host } = local);
   await until(
     () => host.evaluate('main', `try { await __service('bible').load(); return !!__service('bible').primary(); } catch { return false; }`),
     (ready) => ready,
@@ -31,12 +22,8 @@ before(async () => {
 });
 
 after(async () => {
-  await host?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
-
 
 const call = (command, args) =>
   host.evaluate(

@@ -195,7 +195,7 @@ test('open_url opens what the scope allows and says why it does not open the res
   const donate = deployment('SWK_DONATION_URL');
   assert.deepEqual(await call('plugin:opener|open_url', { url: donate }), { ok: null });
   await waitFor(() => opened().includes(donate), 'the donation page at the handler');
-  assert.match((await call('plugin:opener|open_url', { url: 'file:///etc/passwd' })).err, /Not allowed to open url file:\/\/\/etc\/passwd/);
+  assert.match((await call('plugin:opener|open_url', { url: 'file:///etc/passwd' })).err, /url not allowed: file:\/\/\/etc\/passwd/);
   // In scope, but no application here opens the Android store's addresses.
   const android = deployment('SWK_ANDROID_STORE_URL');
   assert.match((await call('plugin:opener|open_url', { url: android })).err, /no application on this desktop opens market: addresses/);
@@ -205,6 +205,8 @@ test('open_url opens what the scope allows and says why it does not open the res
   // (GIO hands a local folder to the handler as its path.)
   await waitFor(() => opened().some((u) => u === home || u === `file://${home}`), 'the folder at the handler');
   assert.match((await call('plugin:opener|reveal_item_in_dir', { paths: ['relative/file'] })).err, /not absolute/);
+  // Outside the scope: a store page of another application.
+  assert.match((await call('plugin:opener|open_url', { url: 'market://details?id=other.app' })).err, /url not allowed on the configured scope/);
 });
 
 test('web notifications and the notification commands reach the desktop service; a click reaches the page', async () => {

@@ -20,6 +20,7 @@
 #include "lib/gtk/assembly.hpp"
 #include "lib/gtk/desktop_settings.hpp"
 #include "lib/gtk/gtk_host.hpp"
+#include "lib/gtk/opener.hpp"
 #include "lib/gtk/startup_env.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/host/desktop_plugins.hpp"

@@ -8,6 +8,7 @@
 #include "lib/host/startup.hpp"
 #include "lib/ops/fs.hpp"
 #include "lib/ops/http.hpp"
+#include "lib/ops/opener.hpp"
 #include "lib/ops/path.hpp"
 
 namespace swk::gtk {
@@ -24,7 +25,9 @@ void assemble_commands(host::PluginRegistry& registry, GtkHost& host, const cont
   host::register_operation_module(registry, "sql", ops::sql_commands(folders, services.sql));
   host::register_operation_module(registry, "http",
                                   ops::http_commands(context::make_url_guard(context.permissions, "http")));
-  registry.add_commands("opener", opener_commands(context::make_url_guard(context.permissions, "opener")));
+  host::register_operation_module(
+      registry, "opener",
+      ops::opener_commands(context::make_url_guard(context.permissions, "opener"), open_with_desktop, show_in_folder));
   registry.add_commands("clipboard-manager", clipboard_commands());
   registry.add_commands("notification", services.notifications.commands());
   registry.add_commands("process", host::process_commands(services.restart));
@@ -37,7 +40,7 @@ void assemble_commands(host::PluginRegistry& registry, GtkHost& host, const cont
 ExternalOpener external_opener(const context::PermissionSet& permissions) {
   return [guard = context::make_url_guard(permissions, "opener")](const std::string& uri) {
     try {
-      open_url(guard, uri);
+      ops::open_url(guard, open_with_desktop, uri);
     } catch (const std::exception& e) {
       // Nothing native speaks to the user; the page stays where it was.
       g_warning("%s", e.what());
