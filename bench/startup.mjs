@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { buildLocalInterface, startHost, startXvfb, until as poll } from '../native/tests/e2e/harness.mjs';
 import { mib, programMemory } from './memory.mjs';
 import { peers } from './peers.mjs';
 
@@ -25,18 +25,15 @@ const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'native', '
 const rounds = Number(process.env.ROUNDS ?? 5);
 const settleMs = Number(process.env.SETTLE_MS ?? 10000);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+/** The first truthy value of `read` (a failed read counts as none); fails after 30 s. */
+async function until(read, what) {
+  const value = await poll(() => Promise.resolve().then(read).catch(() => null), Boolean, 30000);
+  if (!value) throw new Error(`timed out waiting for ${what}`);
+  return value;
+}
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 
-async function until(read, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await read();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(10);
-  }
-}
 
 /** Builds the floor program into build/bench when its source is newer. */
 function buildFloor() {
@@ -113,8 +110,8 @@ async function runFloor(display, floor, pages) {
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   try {
-    const painted = await until(() => /^main painted (\S+) first (\S+)$/m.exec(out), 'the floor page', 30000);
-    await until(() => /^tray loaded$/m.test(out), 'the floor tray page', 30000);
+    const painted = await until(() => /^main painted (\S+) first (\S+)$/m.exec(out), 'the floor page');
+    await until(() => /^tray loaded$/m.test(out), 'the floor tray page');
     const shown = Number(painted[1]);
     await sleep(Math.max(0, shown + settleMs - Date.now()));
     return { visible: shown - startedAt, first: Number(painted[2]) - startedAt, memory: programMemory(child.pid) };
