@@ -57,6 +57,8 @@ export const configuration = {
     support: 'support@scrollwick.app',
   },
   links: {
+    /** The product's web address: "Open on the Web" appends the page's path, query and fragment. */
+    web: 'https://scrollwick.app',
     donate: 'https://scrollwick.app/donate',
     terms: 'https://scrollwick.app/terms',
     store: {

@@ -15,8 +15,8 @@ import {
   ShareServiceProvider,
   TrayForwardingProvider,
   UpdateServiceProvider,
-  WindowServiceProvider,
 } from './providers/pending';
+import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';

@@ -1,6 +1,7 @@
 // The main reading screen "screen-bible": the primary and secondary translations in a unified,
 // stacked or split layout, their page arrows and arrow keys, the window title, the header's
 // wiring to the pickers, and a layout kept to what the window's size allows.
+import { proxy, useSnapshot } from 'valtio';
 import { useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useHotkeys } from 'react-hotkeys-hook';
 import type { Bible } from '../bible/Bible';
@@ -14,6 +15,7 @@ import { HeaderTab } from '../shell/views/Header';
 import { languageLabel } from '../shell/views/language';
 import { PageArrow } from '../shell/views/PageArrow';
 import { isNativeDesktop } from '../sharing/platform';
+import { useOptional } from '../shell/views/services';
 import type { LayoutManager } from '../windows/LayoutManager';
 import type { LayoutMode, Preferences } from '../windows/Preferences';
 import { ChapterView, type PaneName } from './ChapterView';
@@ -84,6 +86,12 @@ function queryParameter(name: string): string | null {
   return new URLSearchParams(location.search).get(name);
 }
 
+interface FollowLike {
+  unsync(): unknown;
+  chooseFollower(): unknown;
+}
+const NO_FOLLOW = proxy({ followers: [] as string[] });
+
 export function BibleScreen({ book = null, chapter = null, verse = null, visit = null }: BibleScreenProps) {
   const container = useContext(ApplicationContext)!;
   const store = container.make<BibleStore>('bible');
@@ -126,6 +134,21 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
     if (!container.bound('title')) return;
     container.make<WindowTitle>('title').set('Bible', visibleLabel === '' ? null : visibleLabel);
   }, [container, visibleLabel]);
+
+  // ---- status bar: the explorer that follows this window ----
+  const follow = useSnapshot(useOptional('follow', NO_FOLLOW)) as { followers: readonly string[] };
+  const followed = follow.followers.length > 0;
+  useEffect(() => {
+    if (!isNativeDesktop || !container.bound('statusbar') || !container.bound('follow')) return;
+    const service = container.make<FollowLike>('follow');
+    return container.make<{ put(key: string, entry: object): () => void }>('statusbar').put('follow', {
+      icon: 'follow',
+      label: 'Sync an Explorer',
+      active: followed,
+      action: () => (followed ? service.unsync() : service.chooseFollower()),
+      menu: () => service.chooseFollower(),
+    });
+  }, [container, followed]);
 
   // ---- tab action ----
   useEffect(() => {

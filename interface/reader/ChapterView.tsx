@@ -412,7 +412,7 @@ export function ChapterView({
     const label = rangesIntoReferenceString(verseIntoRanges(referenceVerses.map((vx) => ({ vx }))), model.books);
     const withText = referenceVerses.map((vx) => ({ vx, content: verses.find((v) => v.vx === vx)?.text ?? '' }));
     return bar.put('reference', {
-      label,
+      text: label,
       action: () => openExplorer(container, withText, L),
     });
     // The keys stand for the lists.
