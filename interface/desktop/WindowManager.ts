@@ -125,6 +125,8 @@ export class WindowManager implements SheetWindows {
   callTimeout = WindowManager.CALL_TIMEOUT;
   mayCloseTimeout = WindowManager.MAY_CLOSE_TIMEOUT;
   stops: Unlisten[] = [];
+  /** Labels this page is creating now: a restore running meanwhile leaves them alone. */
+  creating = new Set<string>();
 
   constructor(deps: WindowManagerDeps) {
     this.bridge = deps.bridge ?? hostBridge;
@@ -342,6 +344,15 @@ export class WindowManager implements SheetWindows {
 
   /** Makes a window and waits for its page to report ready; on failure nothing of it is left. */
   async create(label: string, url: string, options: Partial<WindowOptions> = {}): Promise<void> {
+    this.creating.add(label);
+    try {
+      await this.make(label, url, options);
+    } finally {
+      this.creating.delete(label);
+    }
+  }
+
+  private async make(label: string, url: string, options: Partial<WindowOptions>): Promise<void> {
     await this.storage.put(`window:${label}`, url);
     const outcome = deferred<void>();
     const stops: Unlisten[] = [];
@@ -394,7 +405,7 @@ export class WindowManager implements SheetWindows {
     await Promise.all(
       keys.map(async (key) => {
         const label = key.slice('window:'.length);
-        if (open.includes(label)) return;
+        if (open.includes(label) || this.creating.has(label)) return;
         const address = await this.storage.get<unknown>(key);
         if (!isRestorableLabel(label) || !isAppAddress(address)) {
           // Nothing this program wrote: dropped rather than opened.

@@ -148,7 +148,8 @@ export class DeeplinkServiceProvider extends ServiceProvider {
     if (env.label === 'main') {
       address = (await container.make<DeeplinkSource>(Deeplink).get())?.[0] ?? '';
     } else {
-      address = env.ownAddress();
+      // Read once every provider has booted: later providers register the routes it may name.
+      address = await Promise.resolve(env.ownAddress());
     }
     if (this.stopped) return;
     this.addStop(

@@ -326,6 +326,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
 
   views_.emplace(o.label, std::move(owned));
+  if (on_window_created) on_window_created(o.label);
   registry_.run_window_ready(*this, o.label);
 
   std::string path = o.url;
