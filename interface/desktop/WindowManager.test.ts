@@ -119,6 +119,16 @@ describe('creating and restoring windows', () => {
     for (const [label, , ok] of kept) if (!ok && label !== 'main') expect(await host.storage.has(`window:${label}`)).toBe(false);
   });
 
+  it('restore leaves alone a window that is being created meanwhile', async () => {
+    const host = new FakeHost();
+    const main = await host.boot('main');
+    const opening = main.create('bible-new', '/bible');
+    await main.restore();
+    await opening;
+    const creations = host.windows.get('main')!.calls.filter(([c]) => c === 'plugin:webview|create_webview_window');
+    expect(creations).toHaveLength(1);
+  });
+
   it('tell labels and addresses apart', () => {
     expect(['notebook', 'schedule-plan-daily-bread', 'panel-note-42'].every(isRestorableLabel)).toBe(true);
     expect(['', 'main', 'tray', 'bible-', 'panel-', 'bible-ABC/..'].some(isRestorableLabel)).toBe(false);

@@ -1,8 +1,10 @@
 // Several windows in the real host under a real window manager: a second Bible window and a panel
 // open, are moved and resized, and come back at their places after quitting and starting again;
 // tiling fills half the work area; a window with unsaved work refuses the quit and comes forward;
-// a toast of an unfocused window shows in the working one; a closed panel forgets what it kept.
+// a toast of an unfocused window shows in the working one; a native popup menu opens a window;
+// a closed panel forgets what it kept.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -162,6 +164,22 @@ test('a toast raised in an unfocused window shows in the working window', async 
   );
   assert.ok(shown.some((t) => t.includes('Copied from the panel')), JSON.stringify(shown));
   if (shots) await screenshot(xvfb.display, path.join(shots, 'windows-toast.png'));
+});
+
+test('the native popup menu opens the second translation in a new window', async () => {
+  const before = (await call(host, 'main', 'plugin:window|get_all_windows')).ok;
+  await call(host, 'main', 'plugin:window|set_focus');
+  const picked = host.evaluate('main', `return await __service('window').secondaryMenu()`);
+  await sleep(400);
+  execFileSync('xdotool', ['key', 'Down', 'Return'], { env: { ...process.env, DISPLAY: xvfb.display } });
+  assert.equal(await picked, 'secondary_new_window');
+  const after = await until(() => call(host, 'main', 'plugin:window|get_all_windows'), (r) => r.ok?.length > before.length);
+  const opened = after.ok.filter((label) => !before.includes(label));
+  assert.equal(opened.length, 1);
+  assert.match(opened[0], /^bible-[0-9a-z]+$/);
+  const layout = await host.evaluate('main', `return JSON.parse(localStorage.getItem('preferences:${opened[0]}'))`);
+  assert.deepEqual([layout.mode, layout.unified], ['unified', 'secondary']);
+  await host.evaluate(opened[0], `await __SWK_HOST__.invoke('plugin:window|close'); return true`).catch(() => {});
 });
 
 test('closing a panel forgets its kept keys; the Bible window closes when its page agrees', async () => {

@@ -98,6 +98,9 @@ host::CommandTable menu_commands(GtkHost& host) {
     if (!items.is_array() || items.size() > kMaxMenuItems)
       throw CommandError("invalid args `items` for command `popup`: expected a list of items");
     GtkWindow* window = host.native_window(*call.window);
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!surface || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+      throw CommandError("window " + *call.window + " is not shown");
 
     GtkWidget* menu = gtk_menu_new();
     auto* popup = new Popup{&host, *call.window, menu_id.get<std::string>()};
@@ -124,7 +127,15 @@ host::CommandTable menu_commands(GtkHost& host) {
     gtk_widget_show_all(menu);
     gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(window), nullptr);
     g_signal_connect(menu, "deactivate", G_CALLBACK(on_menu_deactivate), nullptr);
-    gtk_menu_popup_at_pointer(GTK_MENU(menu), gtk_get_current_event());
+    // Calls arrive from the page, not from an input event: the menu opens at the pointer's place
+    // over the window (or its corner when the pointer is elsewhere).
+    int x = 0, y = 0;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+      gdk_window_get_device_position(surface, pointer, &x, &y, nullptr);
+    const GdkRectangle at{std::clamp(x, 0, std::max(0, gdk_window_get_width(surface) - 1)),
+                          std::clamp(y, 0, std::max(0, gdk_window_get_height(surface) - 1)), 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), surface, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
     return nullptr;
   }};
   return t;
