@@ -122,11 +122,12 @@ describe('creating and restoring windows', () => {
   it('restore leaves alone a window that is being created meanwhile', async () => {
     const host = new FakeHost();
     const main = await host.boot('main');
-    const opening = main.create('bible-new', '/bible');
+    // The moment between keeping the address and the host holding the window.
+    await host.storage.put('window:bible-new', '/bible');
+    main.creating.add('bible-new');
     await main.restore();
-    await opening;
     const creations = host.windows.get('main')!.calls.filter(([c]) => c === 'plugin:webview|create_webview_window');
-    expect(creations).toHaveLength(1);
+    expect(creations).toHaveLength(0);
   });
 
   it('tell labels and addresses apart', () => {
