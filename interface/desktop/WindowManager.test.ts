@@ -37,6 +37,7 @@ describe('answered calls between windows', () => {
     let release: () => void = () => {};
     other.container.instance('router', { push: () => new Promise<void>((resolve) => (release = resolve)) });
     await expect(main.invoke('bible-abc', 'router', 'push', 'x')).rejects.toThrow("Window bible-abc didn't answer router.push.");
+    main.callTimeout = 5000;
     const closing = main.invoke('bible-abc', 'router', 'push', 'x');
     await new Promise((r) => setTimeout(r, 10));
     await host.command('main', 'plugin:window|destroy', { target: 'bible-abc' });
@@ -81,6 +82,7 @@ describe('creating and restoring windows', () => {
     expect(host.windows.has('bible-slow')).toBe(false);
     expect(await host.storage.keys()).toEqual(['window:bible-ok']);
 
+    main.startupTimeout = 5000;
     host.onCreate = (label) => host.broadcast('host://window-create-failed', { label, error: 'web process crashed' }, null);
     await expect(main.create('bible-bad', '/bible')).rejects.toThrow('Window bible-bad failed: web process crashed');
     expect([host.windows.has('bible-bad'), await host.storage.has('window:bible-bad')]).toEqual([false, false]);
@@ -163,6 +165,8 @@ describe('quitting', () => {
 
   it('keeps running when a window refuses; that window comes forward and nothing closes', async () => {
     const { host, main, bible } = await threeWindows();
+    // Room for a busy machine: only the refusal may decide here.
+    main.mayCloseTimeout = 5000;
     bible.app.guard(() => true);
     expect(await main.quit()).toBe(false);
     expect(host.quits).toBe(0);

@@ -3,32 +3,11 @@
 // sender's label. Used only by the tests beside this file.
 import type { EventHandler, HostEvent } from '../framework/bridge';
 import { Container } from '../framework/container';
-import { StorageRepository, type StorageDriver } from '../framework/storage';
+import { MemoryDriver } from '../framework/memory-storage';
+import { StorageRepository } from '../framework/storage';
 import { AppWindow } from '../windows/AppWindow';
 import type { Bridge, MonitorInfo } from './host';
 import { WindowManager } from './WindowManager';
-
-export class MemoryDriver implements StorageDriver {
-  data = new Map<string, string>();
-  async get(key: string, fallback: unknown = null) {
-    const text = this.data.get(key);
-    return text === undefined ? fallback : JSON.parse(text);
-  }
-  async put(key: string, value: unknown) {
-    this.data.set(key, JSON.stringify(value));
-    return true;
-  }
-  async forget(key: string) {
-    return this.data.delete(key);
-  }
-  async flush() {
-    this.data.clear();
-    return true;
-  }
-  async keys() {
-    return [...this.data.keys()];
-  }
-}
 
 export interface FakeWindow {
   label: string;
