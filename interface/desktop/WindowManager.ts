@@ -563,13 +563,8 @@ export class WindowManager implements SheetWindows {
 
   /** Windows other than "main" and "tray": close tasks, and closing only when the page agrees. */
   async guardClose(): Promise<void> {
-    this.app.beforeClose(async () => {
-      const notes = this.container.bound('notes') ? (this.container.make('notes') as { locked?: Iterable<unknown>; unlockNote?: (id: unknown) => unknown }) : null;
-      if (notes?.locked && typeof notes.unlockNote === 'function') {
-        await Promise.allSettled([...notes.locked].map((id) => Promise.resolve().then(() => notes.unlockNote!(id))));
-      }
-      await this.forgetKept(this.label);
-    });
+    // The note store gives this window's note locks back with a close task of its own.
+    this.app.beforeClose(() => this.forgetKept(this.label));
     this.stops.push(
       await this.listen('host://close-requested', async (event) => {
         if (event.source !== null) return;
