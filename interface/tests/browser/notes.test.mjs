@@ -32,8 +32,9 @@ const WINDOWS = {
 const routes = (name) => reader.entries(name).map((entry) => entry.status);
 const toastShown = (page, text) => until(() => page.evaluate((t) => [...document.querySelectorAll('[role="status"]')].some((e) => e.textContent.includes(t)), text), `the toast "${text}"`);
 
+/** The notebook screen in this page (on the desktop its route opens the window "notebook"). */
 async function notebookIn(page) {
-  await page.evaluate(() => window.__service('router').push('notebook'));
+  await page.evaluate(() => window.__service('stage').popScreen().pushScreen('screen-notebook'));
   await page.waitForSelector('main#notebook');
 }
 
@@ -141,7 +142,8 @@ describe('notes', () => {
     await notebookIn(main);
     await main.evaluate(() => window.__service('notes').refresh());
     await main.click('[data-note-card="note"]');
-    await until(async () => (await main.evaluate(() => window.__SWK_FAKE_HOST__.log)).some((c) => c.command === 'plugin:window|set_focus' && c.args.target === 'notebook'), 'the holder brought forward');
+    // Through the window manager: the holder brings itself forward.
+    await until(async () => (await other.evaluate(() => window.__SWK_FAKE_HOST__.log)).some((c) => c.command === 'plugin:window|set_focus' && c.args.target === 'notebook'), 'the holder brought forward');
     assert.equal(await main.$('[data-note-sheet]'), null);
     // A path that skips the check opens the sheet, which closes once the lock is refused.
     await main.evaluate((noteId) => window.__service('stage').pushSheet('sheet-note', { variant: 'editor', props: { noteId } }), id);
