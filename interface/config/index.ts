@@ -57,6 +57,8 @@ export const configuration = {
     support: 'support@scrollwick.app',
   },
   links: {
+    /** The product's web address: "Open on the Web" appends the page's path, query and fragment. */
+    web: 'https://scrollwick.app',
     // The donation and store addresses are the host's deployment settings too (native/CMakeLists.txt):
     // its opener opens exactly these beyond plain web and mail addresses.
     donate: 'https://donate.scrollwick.app/give',

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Application, ServiceProvider } from '../framework/application';
 import { setContainer, type Container } from '../framework/container';
-import { StorageRepository, type StorageDriver } from '../framework/storage';
+import { StorageRepository } from '../framework/storage';
 import { PlatformServiceProvider } from '../sharing/platform';
 import { ApiExecutor } from './ApiExecutor';
 import { ApiRequest } from './ApiRequest';
@@ -20,6 +20,7 @@ import {
 } from './providers';
 import type { OfflineBibleStore } from './offline';
 import { UserService } from './UserService';
+import { MemoryDriver } from '../framework/memory-storage';
 
 afterEach(() => {
   setContainer(null);
@@ -31,27 +32,6 @@ const ADDRESSES = {
   share: { live: 'https://share.example.test', preview: '', local: 'http://127.0.0.1:4791' },
 };
 const PROBES = { live: 'https://echo.example.test', preview: 'https://echo.example.test', local: 'http://127.0.0.1:4791/ip' };
-
-/** Web storage in memory, JSON in and out as the page's storage keeps it. */
-class MemoryDriver implements StorageDriver {
-  data = new Map<string, string>();
-  async get(key: string, fallback: unknown = null) {
-    const text = this.data.get(key);
-    return text === undefined ? fallback : JSON.parse(text);
-  }
-  async put(key: string, value: unknown) {
-    this.data.set(key, JSON.stringify(value));
-    return true;
-  }
-  async forget(key: string) {
-    this.data.delete(key);
-    return true;
-  }
-  async flush() {
-    this.data.clear();
-    return true;
-  }
-}
 
 class MemoryStorageProvider extends ServiceProvider {
   constructor(readonly driver: MemoryDriver) {

@@ -7,8 +7,8 @@ import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } 
 import {
   AudioServiceProvider,
   TrayForwardingProvider,
-  WindowServiceProvider,
 } from './providers/pending';
+import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';

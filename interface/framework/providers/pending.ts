@@ -4,15 +4,6 @@
  * folder, with its services, when that subsystem is built.
  */
 import { ServiceProvider } from '../application';
-import type { Container } from '../container';
-import { AppWindow } from '../../windows/AppWindow';
 
 export class AudioServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
-
-/** So far only the current window's identity; the window manager and its services come later. */
-export class WindowServiceProvider extends ServiceProvider {
-  override register(container: Container): void {
-    container.singleton(AppWindow, () => AppWindow.current);
-  }
-}

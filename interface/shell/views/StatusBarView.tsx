@@ -2,18 +2,10 @@ import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { useReactiveService } from '../../framework/react';
 import { kindOf } from '../../windows/AppWindow';
 import { label } from '../../framework/bridge';
+import type { StatusEntry } from '../../desktop/StatusBar';
 import { FollowIcon, PinIcon, PopOutIcon } from './icons';
 
-/** A text entry (left) or an icon entry (right) of the status bar. */
-export interface StatusEntry {
-  text?: string;
-  link?: string;
-  icon?: string;
-  label?: string;
-  active?: boolean;
-  action?: () => unknown;
-  menu?: () => unknown;
-}
+export type { StatusEntry };
 
 /** What the view needs of the status bar model. */
 export interface StatusBarModel {

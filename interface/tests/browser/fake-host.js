@@ -58,6 +58,11 @@ function installFakeHost(options) {
     'plugin:event|listen': () => null,
     'plugin:event|unlisten': () => null,
     'plugin:window|set_title': () => null,
+    // The window layer's questions at boot: this page is the one window the fake knows.
+    'plugin:window|get_all_windows': () => [label],
+    'plugin:window|is_focused': () => document.hasFocus(),
+    'plugin:window|is_visible': () => true,
+    'plugin:window|title': () => document.title,
   };
 
   for (const command of Object.keys(builtIn))

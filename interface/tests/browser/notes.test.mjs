@@ -32,8 +32,9 @@ const WINDOWS = {
 const routes = (name) => reader.entries(name).map((entry) => entry.status);
 const toastShown = (page, text) => until(() => page.evaluate((t) => [...document.querySelectorAll('[role="status"]')].some((e) => e.textContent.includes(t)), text), `the toast "${text}"`);
 
+/** The notebook screen in this page (on the desktop its route opens the window "notebook"). */
 async function notebookIn(page) {
-  await page.evaluate(() => window.__service('router').push('notebook'));
+  await page.evaluate(() => window.__service('stage').popScreen().pushScreen('screen-notebook'));
   await page.waitForSelector('main#notebook');
 }
 
@@ -104,7 +105,8 @@ describe('notes', () => {
 
   it('a comment on a verse opens its note from the comment label, through the explorer', async () => {
     const context = await app.newContext();
-    const main = await reader.mainAt(context, '/john/3', { answers: WINDOWS });
+    // A window the fake host makes never starts; the test looks at what was asked for.
+    const main = await reader.mainAt(context, '/john/3', { answers: { ...WINDOWS, 'plugin:webview|create_webview_window': { value: null } } });
     await showing(main, '43:3');
     await until(() => main.evaluate(() => window.__service('markings').loaded && !window.__service('markings').syncing), 'the first sync');
     await main.evaluate(() => {
@@ -125,8 +127,12 @@ describe('notes', () => {
     await main.waitForSelector('[data-sheet="sheet-explorer"] [data-comment="a"]');
     assert.match(await main.textContent('[data-sheet="sheet-explorer"] [data-comment="a"]'), /^a\s*"For God so"[\s\S]*Loved the world/);
     await main.click('[data-sheet="sheet-explorer"] [data-comment="a"]');
-    await main.waitForSelector(`[data-note-sheet="${note}"] [aria-label="Save note"]`);
-    assert.match(await main.textContent('.note-editor'), /Loved the world/);
+    // On the desktop the note opens in a panel window of its own.
+    const created = () =>
+      main.evaluate(() => window.__SWK_FAKE_HOST__.log.filter((c) => c.command === 'plugin:webview|create_webview_window').map((c) => c.args.options));
+    const [panel] = await until(async () => ((await created()).length > 0 ? created() : null), 'the note panel');
+    assert.equal(panel.label, `panel-note-${note}`);
+    assert.match(decodeURIComponent(panel.url), new RegExp(`panel=sheet-note&options=.*"noteId":"${note}"`));
     assert.deepEqual(main.errors, []);
     await context.close();
   });
@@ -145,7 +151,8 @@ describe('notes', () => {
     await notebookIn(main);
     await main.evaluate(() => window.__service('notes').refresh());
     await main.click('[data-note-card="note"]');
-    await until(async () => (await main.evaluate(() => window.__SWK_FAKE_HOST__.log)).some((c) => c.command === 'plugin:window|set_focus' && c.args.target === 'notebook'), 'the holder brought forward');
+    // Through the window manager: the holder brings itself forward.
+    await until(async () => (await other.evaluate(() => window.__SWK_FAKE_HOST__.log)).some((c) => c.command === 'plugin:window|set_focus' && c.args.target === 'notebook'), 'the holder brought forward');
     assert.equal(await main.$('[data-note-sheet]'), null);
     // A path that skips the check opens the sheet, which closes once the lock is refused.
     await main.evaluate((noteId) => window.__service('stage').pushSheet('sheet-note', { variant: 'editor', props: { noteId } }), id);

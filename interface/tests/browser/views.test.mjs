@@ -79,6 +79,8 @@ describe('chrome on the native desktop and on the web', () => {
   it('shows the status bar on the native desktop only while it has items', async () => {
     for (const os of [{ name: 'linux' }, null]) {
       const { context, page } = await viewsWindow({ os });
+      // The Bible screen's own entry (the explorer switch) goes first.
+      await page.evaluate(() => Object.keys(window.__views.statusbar.items).forEach((key) => delete window.__views.statusbar.items[key]));
       assert.equal(await present(page, '#status-bar'), false);
       const followed = [];
       await page.exposeFunction('__followed', () => followed.push('follow'));

@@ -4,7 +4,7 @@
 // {"id", "ok": false, "error"} on one line. {"id", "label", "op": "close"} asks the window to close
 // the way a window manager's close button does (a delete event), and answers once it was asked.
 // When SWK_E2E_START_SCRIPT names a file, its text runs at document start in every page of the
-// windows that exist once the host has started (main and the tray), before any page script: tests
+// windows, those that exist once the host has started and those opened later, before any page script: tests
 // use it to reach a page's running services the way developer tools do.
 // Built only into the end-to-end executables.
 #include <cstdlib>
@@ -96,15 +96,18 @@ void add_start_script(swk::gtk::GtkHost& host) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  for (const std::string& label : host.window_labels()) {
+  auto add = [&host, source = text.str()](const std::string& label) {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(host.native_window(label)));
-    if (!child || !WEBKIT_IS_WEB_VIEW(child)) continue;
+    if (!child || !WEBKIT_IS_WEB_VIEW(child)) return;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
-    WebKitUserScript* script = webkit_user_script_new(text.str().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-  }
+  };
+  for (const std::string& label : host.window_labels()) add(label);
+  // Windows the interface opens later get it too.
+  host.on_window_created = add;
 }
 
 }  // namespace

@@ -89,6 +89,30 @@ export async function startXvfb() {
   return { display, stop: () => xvfb.kill('SIGTERM') };
 }
 
+/**
+ * Starts openbox on the display, so that focus, stacking, frames and work areas behave as on a
+ * desktop; resolves once it has taken the screen.
+ */
+export async function startWindowManager(display) {
+  const { execFileSync } = await import('node:child_process');
+  const wm = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  for (let i = 0; i < 200; i++) {
+    try {
+      const out = execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } }).toString();
+      if (/window id # 0x/.test(out)) break;
+    } catch {}
+    await sleep(25);
+  }
+  return { stop: () => wm.kill('SIGTERM') };
+}
+
+/** Saves a picture of the whole screen (PNG) for a person to look at. */
+export async function screenshot(display, file) {
+  const { execFileSync } = await import('node:child_process');
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', display, '-frames:v', '1', file]);
+}
+
 // `home` reuses the folder of an earlier start (kept by `keepHome`); `args` follow the program path;
 // `env` adds variables (SWK_E2E_PAGES, SWK_E2E_START_SCRIPT).
 export async function startHost({

@@ -68,13 +68,17 @@ const data = (...parts) => path.join(host.dataDir, ...parts);
 const chapterRoutes = () => standin.log().filter((e) => e.route === 'GET /bible/chapter').map((e) => e.path);
 
 test('a reading plan day shows on the plan screen', async () => {
+  // On the desktop the plan opens in a window of its own.
   await host.evaluate('main', `__service('router').push('schedule', { type: 'reading', permalink: 'gospel-of-john' }); return true`);
+  const plan = 'schedule-reading-gospel-of-john';
+  await until(() => call('plugin:window|get_all_windows').then((r) => r.ok ?? []), (labels) => labels.includes(plan));
+  await host.waitForPage(plan);
   const shown = await until(
-    () => host.evaluate('main', `const rows = document.querySelectorAll('#schedule-content [data-reference]'); return { rows: rows.length, heading: document.querySelector('#schedule-content section button')?.textContent ?? null }`),
+    () => host.evaluate(plan, `const rows = document.querySelectorAll('#schedule-content [data-reference]'); return { rows: rows.length, heading: document.querySelector('#schedule-content section button')?.textContent ?? null }`),
     (v) => v.rows > 0,
   );
   assert.deepEqual(shown, { rows: 51, heading: 'John 1' });
-  await host.evaluate('main', `__service('router').push('bible', { book: 1, chapter: 1 }); return true`);
+  await call('plugin:window|destroy', { target: plan });
 });
 
 test('the install command refuses a language code that is not three ASCII letters or digits and keeps the archive', async () => {

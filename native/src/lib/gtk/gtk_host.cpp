@@ -8,8 +8,10 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
+#include "lib/desktop/window_values.hpp"
 #include "lib/gtk/channel_bridge.hpp"
 #include "lib/gtk/startup_trace.hpp"
+#include "lib/gtk/windows.hpp"
 #include "lib/host/page_message.hpp"
 
 namespace swk::gtk {
@@ -392,6 +394,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
 
   views_.emplace(o.label, std::move(owned));
+  if (on_window_created) on_window_created(o.label);
   registry_.run_window_ready(*this, o.label);
 
   std::string path = o.url;
@@ -739,29 +742,9 @@ desktop::Monitor monitor_of(GdkMonitor* m) {
 
 int scale_of(GtkWindow* w) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w))); }
 
-// A size or position argument: {"Logical": {...}} or {"Physical": {...}} with finite numbers.
 std::pair<double, double> dimension_arg(const json& args, const char* a, const char* b, int scale, bool positive,
                                         const char* command) {
-  const json value = args.value("value", json());
-  const json* inner = nullptr;
-  double divide = 1;
-  if (value.is_object() && value.contains("Logical")) {
-    inner = &value["Logical"];
-  } else if (value.is_object() && value.contains("Physical")) {
-    inner = &value["Physical"];
-    divide = scale;
-  }
-  const auto number = [&](const char* key) -> std::optional<double> {
-    if (!inner || !inner->is_object() || !inner->contains(key) || !(*inner)[key].is_number()) return std::nullopt;
-    const double v = (*inner)[key].get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > 1e7 || (positive && v < 1)) return std::nullopt;
-    return v / divide;
-  };
-  const auto first = number(a), second = number(b);
-  if (!first || !second)
-    throw CommandError(std::string("invalid args `value` for command `") + command + "`: expected {Logical: {" + a +
-                       ", " + b + "}} or {Physical: {" + a + ", " + b + "}}");
-  return {*first, *second};
+  return desktop::logical_pair(args.value("value", json()), a, b, scale, positive, command);
 }
 
 }  // namespace
@@ -957,7 +940,7 @@ host::CommandTable GtkHost::window_commands() {
 
 host::CommandTable GtkHost::webview_commands() {
   host::CommandTable t;
-  t["create_webview_window"] = {false, [this](const host::CallContext&, const json& args) -> json {
+  t["create_webview_window"] = {false, [this](const host::CallContext& call, const json& args) -> json {
     const json& o = args.at("options");
     host::WindowOptions w;
     w.label = o.at("label").get<std::string>();
@@ -973,7 +956,13 @@ host::CommandTable GtkHost::webview_commands() {
     w.focus = o.value("focus", true);
     w.always_on_top = o.value("alwaysOnTop", false);
     w.skip_taskbar = o.value("skipTaskbar", false);
-    create_window(w);
+    try {
+      create_window(w);
+    } catch (const std::exception& e) {
+      if (call.window) emit(*call.window, "host://window-create-failed", {{"label", w.label}, {"error", e.what()}}, std::nullopt);
+      throw;
+    }
+    report_start_failures(*this, w.label);
     return nullptr;
   }};
   t["get_all_webviews"] = {false, [this](const host::CallContext&, const json&) -> json { return window_labels(); }};
@@ -990,9 +979,12 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   }};
   registry.add({.name = "app", .commands = std::move(app)});
   registry.add({.name = "event", .commands = host::event_commands()});
-  registry.add({.name = "window", .commands = window_commands()});
+  host::CommandTable window = window_commands();
+  window.merge(monitor_commands(*this));
+  registry.add({.name = "window", .commands = std::move(window)});
   registry.add({.name = "webview", .commands = webview_commands()});
-  for (const char* name : {"image", "menu", "path", "resources", "tray"}) registry.add({.name = name});
+  registry.add({.name = "menu", .commands = menu_commands(*this)});
+  for (const char* name : {"image", "path", "resources", "tray"}) registry.add({.name = name});
 }
 
 }  // namespace swk::gtk

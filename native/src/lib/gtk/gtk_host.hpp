@@ -62,6 +62,8 @@ class GtkHost final : public host::Host {
 
   // The toplevel of a window, for tools that act as the user would (the end-to-end tests).
   GtkWindow* native_window(std::string_view label) const;
+  // Called with every new window's label before its page starts loading (the end-to-end tests).
+  std::function<void(const std::string& label)> on_window_created;
 
   // Runs `body` as the body of an async function in the page of `label` and hands its JSON
   // result (or the error text) to `done` on the main loop.
