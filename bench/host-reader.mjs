@@ -10,20 +10,12 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until as poll } from '../native/tests/e2e/harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { median, sleep, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 10);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-/** The first truthy value of `read` (a failed read counts as none); fails after 30 s. */
-async function until(read, what) {
-  const value = await poll(() => Promise.resolve().then(read).catch(() => null), Boolean, 30000);
-  if (!value) throw new Error(`timed out waiting for ${what}`);
-  return value;
-}
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 

@@ -15,7 +15,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, startHost, startXvfb, until as poll } from '../native/tests/e2e/harness.mjs';
+import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { median, sleep, sorted, until } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 import { peers } from './peers.mjs';
 
@@ -24,15 +25,6 @@ const root = path.resolve(here, '..');
 const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 5);
 const settleMs = Number(process.env.SETTLE_MS ?? 10000);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-/** The first truthy value of `read` (a failed read counts as none); fails after 30 s. */
-async function until(read, what) {
-  const value = await poll(() => Promise.resolve().then(read).catch(() => null), Boolean, 30000);
-  if (!value) throw new Error(`timed out waiting for ${what}`);
-  return value;
-}
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 
 
 /** Builds the floor program into build/bench when its source is newer. */
