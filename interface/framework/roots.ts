@@ -5,7 +5,6 @@
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
-  AudioServiceProvider,
   ExplorerServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
@@ -24,6 +23,7 @@ import { PlatformServiceProvider } from '../sharing/platform';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
+import { AudioServiceProvider } from '../audio/providers';
 import { configuration } from '../config';
 
 export function mainProviders() {

@@ -7,7 +7,6 @@ import { ServiceProvider } from '../application';
 import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
-export class AudioServiceProvider extends ServiceProvider {}
 export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
 export class SchedulesServiceProvider extends ServiceProvider {

@@ -8,6 +8,7 @@ import type { LogDriver } from '../../framework/log';
 import { isHostChrome, isNativeDesktop, type PlatformService } from '../../sharing/platform';
 import { AppLogo } from '../../assets/logos';
 import { PreferencesIcon } from '../../assets/icons';
+import { AudioWidget } from '../../audio/widgets';
 import { EffectLayer, ModalLayer, ScreenLayer, SheetLayer } from '../layers';
 import type { Router } from '../router';
 import type { Stage } from '../stage';
@@ -159,6 +160,7 @@ export function SideMenu() {
         <PreferencesIcon className="size-5 fill-current" />
         Preferences
       </button>
+      {container.bound('audio') ? <AudioWidget /> : null}
       <footer className="mt-auto flex flex-col gap-1 text-xs text-dark-gray">
         <p>
           {new Date().getFullYear()} {appName}

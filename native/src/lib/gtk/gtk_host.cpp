@@ -8,6 +8,7 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
+#include "lib/gtk/media_policy.hpp"
 #include "lib/gtk/startup_trace.hpp"
 
 namespace swk::gtk {
@@ -310,8 +311,10 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", nullptr);
   g_signal_connect(v->content, "script-message-with-reply-received::swk", G_CALLBACK(on_script_message), v);
 
-  v->web = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", v->content, nullptr));
+  WebKitWebsitePolicies* policies = new_media_policies();
+  v->web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                        v->content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(v->content);  // the view holds it now
   gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
   gtk_widget_show(GTK_WIDGET(v->web));
