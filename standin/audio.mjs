@@ -196,7 +196,7 @@ export async function ensureChapterAudio(iso3, voice, book, chapter, { cacheDir 
 export async function prepareAudio({ cacheDir }) {
   const all = Object.entries(RECORDINGS).flatMap(([iso3, voices]) =>
     Object.entries(voices).flatMap(([voice, { chapters }]) => chapters.map(([book, chapter]) => ({ iso3, voice, book, chapter }))));
-  for (const r of all) await ensureChapterAudio(r.iso3, r.voice, r.book, r.chapter, { cacheDir });
+  await inBatches(all, 2, (r) => ensureChapterAudio(r.iso3, r.voice, r.book, r.chapter, { cacheDir }));
   return all.length;
 }
 

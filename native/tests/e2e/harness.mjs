@@ -77,6 +77,9 @@ export async function startHost({
     SWK_AUTOMATION_SOCKET: socket,
     NO_AT_BRIDGE: '1',
     GSETTINGS_BACKEND: 'memory',
+    // Media plays into GStreamer's fallback output, which keeps real time without a sound device
+    // and keeps a machine that has one silent.
+    GST_PLUGIN_FEATURE_RANK: 'alsasink:NONE,pulsesink:NONE,pipewiresink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,openalsink:NONE',
     ...extra,
   };
   delete env.WAYLAND_DISPLAY;
