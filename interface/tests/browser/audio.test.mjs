@@ -1,0 +1,163 @@
+/*
+ * The audio player with real speech in Chromium against the stand-in: a chapter plays from a
+ * selected verse at that verse's time and marks the verse being read; the rate steps; a voice
+ * without a recording stops playback; a recording that fails after a good HEAD shows the error
+ * toast and disables the controls; and a second window's button drives the main window's player.
+ */
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { calls, exposeContainer, openWindow, waitUntilRunning } from './harness.mjs';
+import { LOCALE, openMain, showing, startReader, until } from './reader-kit.mjs';
+
+let reader;
+let standin;
+let app;
+let alignment;
+
+before(async () => {
+  reader = await startReader();
+  ({ standin, app } = reader);
+  alignment = await (await fetch(`${standin.url}/audio/eng/narrator_one/43/3.json`)).json();
+});
+
+after(async () => {
+  await reader?.close();
+});
+
+const start = (vx) => alignment[vx][0].start;
+
+const player = (page) =>
+  page.evaluate(() => {
+    const a = window.__service('audio');
+    return {
+      enabled: a.enabled, playing: a.playing, started: a.started, error: a.error, src: a.src, rate: a.rate,
+      key: a.activePlayable?.key ?? null, at: a.element.currentTime,
+      current: document.querySelector('[data-audio-current]')?.id ?? null,
+    };
+  });
+
+/** A page on the plain web (no host): the side menu carries the audio widget. */
+async function webPage(context, path) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error));
+  await page.addInitScript(exposeContainer);
+  await page.goto(path);
+  await waitUntilRunning(page);
+  await page.setViewportSize({ width: 1200, height: 900 });
+  return page;
+}
+
+/** Selects a verse of the primary translation and presses the chapter's play button. */
+async function playFrom(page, vx) {
+  await page.evaluate((id) => {
+    const bible = window.__service('bible').primary();
+    bible.clearSelections();
+    bible.select(id);
+  }, vx);
+  await page.click('[data-pane="primary"] [data-chapter-audio]');
+}
+
+describe('the chapter player', () => {
+  it('plays from the selected verse at its time, marks the verse being read and steps the rate', async () => {
+    const context = await app.newContext();
+    const main = await webPage(context, '/john/3');
+    await showing(main, '43:3');
+    await main.waitForSelector('[data-pane="primary"] [data-chapter-audio]');
+
+    await playFrom(main, '43003016');
+    const first = await until(async () => {
+      const s = await player(main);
+      return s.started && s.at > 0 ? s : null;
+    }, 'playback to start');
+    assert.equal(first.key, 'bible:eng:43:3');
+    assert.ok(first.at >= start('43003016') - 0.05 && first.at < start('43003017'), `starts at verse 16: ${first.at}`);
+    await until(async () => (await player(main)).current === 'eng-43003016', 'verse 16 marked as read');
+    await until(async () => (await player(main)).at > start('43003016') + 1, 'time to advance');
+
+    // The widget's rate button, in the side menu.
+    await main.evaluate(() => window.__service('stage').openMenu());
+    await main.click('#side-menu [data-audio-rate]');
+    await until(async () => (await player(main)).rate === 1.25, 'the rate to step');
+    assert.equal(await main.textContent('#side-menu [data-audio-rate]'), '1.25x');
+    assert.equal(await main.evaluate(() => window.__service('audio').element.playbackRate), 1.25);
+    assert.match(await main.textContent('#side-menu [data-audio-title]'), /Now Playing: John 3/);
+
+    // A voice without recordings stops the chapter, and its button goes.
+    await main.evaluate(() => (window.__service('preferences').voice = 'narrator_two'));
+    const stopped = await until(async () => {
+      const s = await player(main);
+      return s.key === null ? s : null;
+    }, 'the chapter to stop');
+    assert.deepEqual([stopped.playing, stopped.src], [false, null]);
+    await until(async () => (await main.$('[data-chapter-audio]')) === null, 'the play button to go');
+    assert.deepEqual(main.errors, []);
+    await context.close();
+  });
+
+  it('shows the error toast and disables the controls when the recording fails after a good HEAD', async () => {
+    const context = await app.newContext();
+    const main = await webPage(context, '/john/3');
+    await showing(main, '43:3');
+    await main.waitForSelector('[data-pane="primary"] [data-chapter-audio]');
+    standin.setFault({ route: 'GET /audio', status: 404, times: 3 });
+    try {
+      await main.bringToFront();
+      await main.click('[data-pane="primary"] [data-chapter-audio]');
+      await main.waitForSelector('[data-toast="error"]');
+      assert.match(await main.textContent('[data-toast="error"]'), /The audio for this chapter is not available in the currently selected voice\./);
+      const s = await player(main);
+      assert.deepEqual([s.error, s.enabled, s.playing], [true, false, false]);
+      await main.evaluate(() => window.__service('stage').openMenu());
+      assert.equal(await main.getAttribute('#side-menu [data-audio-button]', 'aria-disabled'), 'true');
+      assert.equal(await main.isDisabled('#side-menu [data-audio-rate]'), true);
+      assert.equal(await main.isDisabled('#side-menu [data-audio-forward]'), true);
+    } finally {
+      standin.clearFaults();
+    }
+    await context.close();
+  });
+});
+
+describe('across windows', () => {
+  it('a second window forwards its play button to the main window, which plays and reports back', async () => {
+    const context = await app.newContext();
+    const main = await openMain(context, { link: `${app.url}/john/3` });
+    await main.setViewportSize({ width: 1000, height: 800 });
+    await showing(main, '43:3');
+    // Until the window manager runs calls from other windows here, the test carries them out.
+    const listened = (await calls(main, 'plugin:event|listen')).some((c) => c.args?.event === 'tray:invoke');
+    if (!listened) {
+      await main.evaluate(() =>
+        window.__SWK_HOST__.listen('tray:invoke', ({ payload }) => {
+          if (payload.target === 'audio') window.__service('audio')[payload.method](...payload.args);
+        }),
+      );
+    }
+
+    const second = await openWindow(context, { label: 'bible-2', answers: LOCALE, before: exposeContainer });
+    await second.setViewportSize({ width: 1000, height: 800 });
+    await second.evaluate(() => window.__service('router').push('bible', { book: 43, chapter: 3 }));
+    await showing(second, '43:3');
+    await second.waitForSelector('[data-pane="primary"] [data-chapter-audio]');
+    await playFrom(second, '43003003');
+
+    const playing = await until(async () => {
+      const s = await player(main);
+      return s.playing && s.at > 0 ? s : null;
+    }, 'the main window to play');
+    assert.ok(playing.at >= start('43003003') - 0.05 && playing.at < start('43003004'), `main starts at verse 3: ${playing.at}`);
+    // The second window's own element never plays; its state follows the main window's.
+    const mirrored = await until(async () => {
+      const s = await player(second);
+      return s.playing && s.key === 'bible:eng:43:3' ? s : null;
+    }, 'the second window to mirror the main player');
+    assert.equal(mirrored.at, 0);
+    assert.equal(await second.getAttribute('[data-chapter-audio]', 'aria-label'), 'Pause');
+
+    await second.click('[data-pane="primary"] [data-chapter-audio]');
+    await until(async () => (await player(main)).playing === false, 'the main window to pause');
+    await until(async () => (await player(second)).playing === false, 'the second window to show it paused');
+    await context.close();
+  });
+});
