@@ -119,6 +119,55 @@ describe('the chapter player', () => {
   });
 });
 
+describe('the chapter button and the hand-over', () => {
+  it('a long press turns the button into a stop button; a radio station keeps playing across a move and hands over once paused', async () => {
+    const context = await app.newContext();
+    const main = await webPage(context, '/john/3');
+    await showing(main, '43:3');
+    const button = '[data-pane="primary"] [data-chapter-audio]';
+    await main.waitForSelector(button);
+    await main.click(button);
+    await until(async () => (await player(main)).playing, 'playback');
+
+    // Held for 400 ms the button offers to stop; the click that ends the hold does nothing.
+    await main.hover(button);
+    await main.mouse.down();
+    await main.waitForSelector(`${button}[data-stop-mode]`);
+    await main.mouse.up();
+    assert.equal((await player(main)).playing, true);
+    await main.click(button);
+    const stopped = await until(async () => {
+      const s = await player(main);
+      return s.key === null ? s : null;
+    }, 'the player to stop');
+    assert.equal(stopped.playing, false);
+    assert.equal(await main.$(button), null, 'the stop hides the button');
+
+    // A station playing while the reader moves is left alone.
+    const recording = `${standin.url}/audio/eng/narrator_one/43/3.mp3`;
+    const station = { entity: 'resource', category: 'radio', key: 'resource:r1', title: 'Station' };
+    await main.evaluate(([description, src]) => window.__service('audio').loadClips(description, [{ src, start: 0, end: null }], true), [station, recording]);
+    await until(async () => (await player(main)).playing, 'the station to play');
+    await main.evaluate(() => window.__service('router').push('bible', { book: 1, chapter: 1 }));
+    await showing(main, '1:1');
+    await new Promise((done) => setTimeout(done, 500));
+    assert.deepEqual(await player(main).then((s) => [s.key, s.playing]), ['resource:r1', true]);
+
+    // Paused, the next chapter's audio takes its place without playing.
+    await main.evaluate(() => window.__service('audio').pause());
+    await main.evaluate(() => window.__service('router').push('bible', { book: 1, chapter: 2 }));
+    await showing(main, '1:2');
+    const handed = await until(async () => {
+      const s = await player(main);
+      return s.key === 'bible:eng:1:2' && s.src ? s : null;
+    }, 'the chapter to take over');
+    assert.equal(handed.playing, false);
+    assert.match(handed.src, /\/audio\/eng\/narrator_one\/1\/2\.mp3$/);
+    assert.deepEqual(main.errors, []);
+    await context.close();
+  });
+});
+
 describe('across windows', () => {
   it('a second window forwards its play button to the main window, which plays and reports back', async () => {
     const context = await app.newContext();
