@@ -36,6 +36,13 @@ const player = (page) =>
     };
   });
 
+/** Waits until the page's player state satisfies `accept`; answers that state. */
+const playerWhen = (page, accept, what) =>
+  until(async () => {
+    const s = await player(page);
+    return accept(s) ? s : null;
+  }, what);
+
 /** A page on the plain web (no host): the side menu carries the audio widget. */
 async function webPage(context, path) {
   const page = await context.newPage();
@@ -66,29 +73,23 @@ describe('the chapter player', () => {
     await main.waitForSelector('[data-pane="primary"] [data-chapter-audio]');
 
     await playFrom(main, '43003016');
-    const first = await until(async () => {
-      const s = await player(main);
-      return s.started && s.at > 0 ? s : null;
-    }, 'playback to start');
+    const first = await playerWhen(main, (s) => s.started && s.at > 0, 'playback to start');
     assert.equal(first.key, 'bible:eng:43:3');
     assert.ok(first.at >= start('43003016') - 0.05 && first.at < start('43003017'), `starts at verse 16: ${first.at}`);
-    await until(async () => (await player(main)).current === 'eng-43003016', 'verse 16 marked as read');
-    await until(async () => (await player(main)).at > start('43003016') + 1, 'time to advance');
+    await playerWhen(main, (s) => s.current === 'eng-43003016', 'verse 16 marked as read');
+    await playerWhen(main, (s) => s.at > start('43003016') + 1, 'time to advance');
 
     // The widget's rate button, in the side menu.
     await main.evaluate(() => window.__service('stage').openMenu());
     await main.click('#side-menu [data-audio-rate]');
-    await until(async () => (await player(main)).rate === 1.25, 'the rate to step');
+    await playerWhen(main, (s) => s.rate === 1.25, 'the rate to step');
     assert.equal(await main.textContent('#side-menu [data-audio-rate]'), '1.25x');
     assert.equal(await main.evaluate(() => window.__service('audio').element.playbackRate), 1.25);
     assert.match(await main.textContent('#side-menu [data-audio-title]'), /Now Playing: John 3/);
 
     // A voice without recordings stops the chapter, and its button goes.
     await main.evaluate(() => (window.__service('preferences').voice = 'narrator_two'));
-    const stopped = await until(async () => {
-      const s = await player(main);
-      return s.key === null ? s : null;
-    }, 'the chapter to stop');
+    const stopped = await playerWhen(main, (s) => s.key === null, 'the chapter to stop');
     assert.deepEqual([stopped.playing, stopped.src], [false, null]);
     await until(async () => (await main.$('[data-chapter-audio]')) === null, 'the play button to go');
     assert.deepEqual(main.errors, []);
@@ -127,7 +128,7 @@ describe('the chapter button and the hand-over', () => {
     const button = '[data-pane="primary"] [data-chapter-audio]';
     await main.waitForSelector(button);
     await main.click(button);
-    await until(async () => (await player(main)).playing, 'playback');
+    await playerWhen(main, (s) => s.playing, 'playback');
 
     // Held for 400 ms the button offers to stop; the click that ends the hold does nothing.
     await main.hover(button);
@@ -136,10 +137,7 @@ describe('the chapter button and the hand-over', () => {
     await main.mouse.up();
     assert.equal((await player(main)).playing, true);
     await main.click(button);
-    const stopped = await until(async () => {
-      const s = await player(main);
-      return s.key === null ? s : null;
-    }, 'the player to stop');
+    const stopped = await playerWhen(main, (s) => s.key === null, 'the player to stop');
     assert.equal(stopped.playing, false);
     assert.equal(await main.$(button), null, 'the stop hides the button');
 
@@ -147,7 +145,7 @@ describe('the chapter button and the hand-over', () => {
     const recording = `${standin.url}/audio/eng/narrator_one/43/3.mp3`;
     const station = { entity: 'resource', category: 'radio', key: 'resource:r1', title: 'Station' };
     await main.evaluate(([description, src]) => window.__service('audio').loadClips(description, [{ src, start: 0, end: null }], true), [station, recording]);
-    await until(async () => (await player(main)).playing, 'the station to play');
+    await playerWhen(main, (s) => s.playing, 'the station to play');
     await main.evaluate(() => window.__service('router').push('bible', { book: 1, chapter: 1 }));
     await showing(main, '1:1');
     await new Promise((done) => setTimeout(done, 500));
@@ -157,10 +155,7 @@ describe('the chapter button and the hand-over', () => {
     await main.evaluate(() => window.__service('audio').pause());
     await main.evaluate(() => window.__service('router').push('bible', { book: 1, chapter: 2 }));
     await showing(main, '1:2');
-    const handed = await until(async () => {
-      const s = await player(main);
-      return s.key === 'bible:eng:1:2' && s.src ? s : null;
-    }, 'the chapter to take over');
+    const handed = await playerWhen(main, (s) => s.key === 'bible:eng:1:2' && s.src, 'the chapter to take over');
     assert.equal(handed.playing, false);
     assert.match(handed.src, /\/audio\/eng\/narrator_one\/1\/2\.mp3$/);
     assert.deepEqual(main.errors, []);
@@ -191,22 +186,16 @@ describe('across windows', () => {
     await second.waitForSelector('[data-pane="primary"] [data-chapter-audio]');
     await playFrom(second, '43003003');
 
-    const playing = await until(async () => {
-      const s = await player(main);
-      return s.playing && s.at > 0 ? s : null;
-    }, 'the main window to play');
+    const playing = await playerWhen(main, (s) => s.playing && s.at > 0, 'the main window to play');
     assert.ok(playing.at >= start('43003003') - 0.05 && playing.at < start('43003004'), `main starts at verse 3: ${playing.at}`);
     // The second window's own element never plays; its state follows the main window's.
-    const mirrored = await until(async () => {
-      const s = await player(second);
-      return s.playing && s.key === 'bible:eng:43:3' ? s : null;
-    }, 'the second window to mirror the main player');
+    const mirrored = await playerWhen(second, (s) => s.playing && s.key === 'bible:eng:43:3', 'the second window to mirror the main player');
     assert.equal(mirrored.at, 0);
     assert.equal(await second.getAttribute('[data-chapter-audio]', 'aria-label'), 'Pause');
 
     await second.click('[data-pane="primary"] [data-chapter-audio]');
-    await until(async () => (await player(main)).playing === false, 'the main window to pause');
-    await until(async () => (await player(second)).playing === false, 'the second window to show it paused');
+    await playerWhen(main, (s) => s.playing === false, 'the main window to pause');
+    await playerWhen(second, (s) => s.playing === false, 'the second window to show it paused');
     await context.close();
   });
 });

@@ -3,43 +3,25 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { startLocalHost, until as poll } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+let running;
 let standin;
-let pages;
-let xvfb;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({
-    display: xvfb.display,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-  });
-  await host.waitForPage('main');
+  running = await startLocalHost();
+  ({ standin, host } = running);
 });
 
 after(async () => {
-  await host?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await running?.stop();
 });
 
-async function until(read, accept, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read().catch((error) => ({ error: error.message }));
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(100);
-  }
-}
+// A page that is reloading answers with an error; that is one more read, not a failure.
+const until = (read, accept) => poll(() => read().catch((error) => ({ error: error.message })), accept, 20000);
 
 test('John 3 plays from verse 16 and the verse being read is marked', async () => {
   const alignment = await (await fetch(`${standin.url}/audio/eng/narrator_one/43/3.json`)).json();

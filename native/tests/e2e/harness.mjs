@@ -178,3 +178,43 @@ export async function startHost({
     output: () => output,
   };
 }
+
+/**
+ * A stand-in service, a local build of the interface pointed at it, Xvfb and the host serving that
+ * build with `window.__service` in every page; "main" has loaded. `stop()` ends them all.
+ */
+export async function startLocalHost() {
+  const { startStandin } = await import('../../../standin/server.mjs');
+  const parts = {};
+  const stop = async () => {
+    await parts.host?.stop();
+    parts.xvfb?.stop();
+    await parts.standin?.close();
+    parts.pages?.remove();
+  };
+  try {
+    parts.standin = await startStandin({ port: 0 });
+    parts.pages = await buildLocalInterface(parts.standin.url);
+    parts.xvfb = await startXvfb();
+    parts.host = await startHost({
+      display: parts.xvfb.display,
+      env: { SWK_E2E_PAGES: parts.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    });
+    await parts.host.waitForPage('main');
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { ...parts, stop };
+}
+
+/** Polls `read` until `accept` holds for its value; answers the last value read. */
+export async function until(read, accept, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let value;
+  for (;;) {
+    value = await read();
+    if (accept(value) || Date.now() > end) return value;
+    await sleep(50);
+  }
+}

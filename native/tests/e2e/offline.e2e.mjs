@@ -6,25 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { startLocalHost, until } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
+let running;
 let standin;
-let pages;
-let xvfb;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({
-    display: xvfb.display,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-  });
-  await host.waitForPage('main');
+  running = await startLocalHost();
+  ({ standin, host } = running);
   await until(
     () => host.evaluate('main', `try { await __service('bible').load(); return !!__service('bible').primary(); } catch { return false; }`),
     (ready) => ready,
@@ -32,22 +22,8 @@ before(async () => {
 });
 
 after(async () => {
-  await host?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await running?.stop();
 });
-
-// Polls `read` until `accept` holds for its value; answers the last value read.
-async function until(read, accept, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read();
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
 
 const call = (command, args) =>
   host.evaluate(
