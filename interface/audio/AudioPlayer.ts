@@ -280,7 +280,8 @@ export class AudioPlayer {
     this.title = description.title;
     const clips = await buildClips(this.clipDeps(), playable, from);
     if (load !== this.loads) return false;
-    return this.loadClips(description, clips, autoplay);
+    // Described again: a Bible's book names may have arrived while its clips were built.
+    return this.loadClips(describePlayable(playable), clips, autoplay);
   }
 
   loadClips(description: PlayableDescription, clips: Clip[], autoplay = false): boolean {
