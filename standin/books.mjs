@@ -1,6 +1,7 @@
 // The 66 books in canonical order: the book number (1..66) of a verse identifier, the English
-// canonical name the interface prints and matches, and the name under which the text modules'
-// export keys the book. Books outside this list (deuterocanon) are not served.
+// canonical name the interface prints and matches, the name under which the text modules'
+// export keys the book, and the book's OSIS id, which names it inside the modules' markup.
+// Books outside this list (deuterocanon) are not served.
 const NAMES = [
   ['Genesis', 'Genesis'], ['Exodus', 'Exodus'], ['Leviticus', 'Leviticus'], ['Numbers', 'Numbers'],
   ['Deuteronomy', 'Deuteronomy'], ['Joshua', 'Joshua'], ['Judges', 'Judges'], ['Ruth', 'Ruth'],
@@ -23,8 +24,13 @@ const NAMES = [
   ['3 John', 'III John'], ['Jude', 'Jude'], ['Revelation', 'Revelation of John'],
 ];
 
+const OSIS = ('Gen Exod Lev Num Deut Josh Judg Ruth 1Sam 2Sam 1Kgs 2Kgs 1Chr 2Chr Ezra Neh Esth Job Ps Prov '
+  + 'Eccl Song Isa Jer Lam Ezek Dan Hos Joel Amos Obad Jonah Mic Nah Hab Zeph Hag Zech Mal '
+  + 'Matt Mark Luke John Acts Rom 1Cor 2Cor Gal Eph Phil Col 1Thess 2Thess 1Tim 2Tim Titus Phlm Heb Jas '
+  + '1Pet 2Pet 1John 2John 3John Jude Rev').split(' ');
+
 export const BOOKS = Object.freeze(
-  NAMES.map(([canonical, moduleKey], i) => Object.freeze({ id: i + 1, canonical, moduleKey })),
+  NAMES.map(([canonical, moduleKey], i) => Object.freeze({ id: i + 1, canonical, moduleKey, osis: OSIS[i] })),
 );
 
 const byModuleKey = new Map(BOOKS.map((b) => [b.moduleKey, b]));

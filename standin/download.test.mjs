@@ -72,16 +72,26 @@ describe('the download archive', () => {
     assert.match(web.content, /^For God so loved the world/);
   });
 
-  test('the plan statements answer the plan fixtures', async () => {
+  test('the plan statements answer the same items as the plan endpoints', async () => {
     const day = (iso3, type, permalink, n) => select(db[iso3], PLAN_DAY, [type, permalink.replaceAll('-', ' '), n]);
-    assert.deepEqual(await day('eng', 'reading', 'gospel-of-john', 0), [{ id: 101, schedule_id: 1, title: 'The Word became flesh' }]);
-    assert.equal((await day('eng', 'reading', 'gospel-of-john', 6))[0].id, 107);
-    assert.deepEqual(await day('eng', 'reading', 'gospel-of-john', 7), [], 'past the last day');
+    const decode = (row) => ({ id: String(row.id), title: row.title, content: JSON.parse(row.content), references: JSON.parse(row.references), schedule: JSON.parse(row.schedule) });
+    const include = 'include%5B%5D=reference.set.verses&include%5B%5D=meta&expand%5B%5D=item.schedule';
+    for (const [iso3, type, permalink, n] of [['eng', 'reading', 'gospel-of-john', 2], ['eng', 'reading', 'bible-in-a-year', 0], ['eng', 'devotional', 'morning-psalms', 22], ['spa', 'devotional', 'salmos-y-proverbios', 0]]) {
+      const [row] = await day(iso3, type, permalink, n);
+      const date = new Date(Date.UTC(2026, 0, 1 + n)).toISOString().slice(0, 10);
+      const online = await (await fetch(`${standin.url}/${type}/${permalink}?start=2026-01-01&date=${date}&timezone=UTC&${include}`, { headers: { 'X-Translation': iso3 } })).json();
+      assert.deepEqual(decode(row), online.data, `${iso3} ${permalink} day ${n + 1}`);
+      assert.ok(online.data.references.verses.length > 0);
+    }
+    const [john3] = await day('eng', 'reading', 'gospel-of-john', 2);
+    assert.deepEqual(JSON.parse(john3.references).value, ['John 3:1-36']);
+    assert.deepEqual(await day('eng', 'reading', 'gospel-of-john', 21), [], 'past the last day');
     assert.deepEqual(await day('eng', 'devotional', 'gospel-of-john', 0), [], 'type must match');
-    assert.equal((await day('eng', 'devotional', 'morning-psalms', 1))[0].title, 'The shepherd');
-    assert.equal((await day('spa', 'devotional', 'salmos-de-la-mañana', 0))[0].id, 1201);
-    assert.deepEqual(await select(db.eng, PLAN_ITEM, [202]), [{ id: 202, schedule_id: 2, title: 'The shepherd' }]);
-    assert.deepEqual(await select(db.eng, PLAN_ITEM, [1201]), [], 'another language\'s item is not in this database');
+    // Day 10 follows day 9: items are ordered as numbers.
+    const [ninth, tenth] = [await day('eng', 'reading', 'bible-in-a-year', 8), await day('eng', 'reading', 'bible-in-a-year', 9)];
+    assert.equal(tenth[0].id - ninth[0].id, 1);
+    assert.equal((await select(db.eng, PLAN_ITEM, [2003]))[0].title, john3.title);
+    assert.deepEqual(await select(db.eng, PLAN_ITEM, [11001]), [], "another language's item is not in this database");
   });
 
   test('an archive is built once and reused', async () => {

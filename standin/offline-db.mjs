@@ -1,18 +1,18 @@
 // The download archive: a tar holding "<language>.sqlite", an offline database built from the same
-// converted text the online endpoints serve, with the plan tables filled from the plan fixtures.
-// Each language's archive is built once per text stamp and fixture content, and kept in the cache.
+// converted text the online endpoints serve, with the plans laid out over that text. Each
+// language's archive is built once per text stamp and format, and kept in the cache.
 import { createHash } from 'node:crypto';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { vx } from './books.mjs';
-import { STANDIN_DIR, defaultCacheDir } from './paths.mjs';
+import { defaultCacheDir } from './paths.mjs';
+import { buildPlans } from './plans.mjs';
 import { execScript, sqlLiteral } from './sqlite.mjs';
 import { tarArchive } from './tar.mjs';
 import { loadText } from './text.mjs';
 
-// Bump whenever the database layout changes.
-const FORMAT_VERSION = 1;
-export const PLANS_FILE = path.join(STANDIN_DIR, 'fixtures', 'plans.json');
+// Bump whenever the database layout or the plans change.
+const FORMAT_VERSION = 2;
 
 const SCHEMA = `
 CREATE TABLE books (
@@ -35,14 +35,44 @@ CREATE TABLE verses (
 CREATE TABLE schedules (
   id INTEGER PRIMARY KEY,
   type TEXT NOT NULL,
-  title TEXT NOT NULL
+  title TEXT NOT NULL,
+  permalink TEXT NOT NULL,
+  attribution TEXT
 );
-CREATE TABLE schedule_items (
+CREATE TABLE schedule_days (
   id INTEGER PRIMARY KEY,
   schedule_id INTEGER NOT NULL REFERENCES schedules (id),
-  title TEXT NOT NULL
+  title TEXT NOT NULL,
+  main TEXT NOT NULL,
+  questions TEXT NOT NULL
 );
-CREATE INDEX schedule_items_by_schedule ON schedule_items (schedule_id, id);
+CREATE INDEX schedule_days_by_schedule ON schedule_days (schedule_id, id);
+-- A day's passages point into the verses table rather than copying the text.
+CREATE TABLE schedule_passages (
+  item_id INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  reference TEXT NOT NULL,
+  book_id INTEGER NOT NULL,
+  chapter INTEGER NOT NULL,
+  first INTEGER NOT NULL,
+  last INTEGER NOT NULL,
+  PRIMARY KEY (item_id, seq)
+) WITHOUT ROWID;
+-- An item row carries its nested parts as JSON text: content {main, questions}, references
+-- {value, verses} and the expanded plan, the same shapes the plan endpoints send.
+CREATE VIEW schedule_items AS
+SELECT d.id, d.schedule_id, d.title,
+  json_object('main', d.main, 'questions', json(d.questions)) AS content,
+  json_object(
+    'value', json((SELECT json_group_array(p.reference) FROM (SELECT reference FROM schedule_passages WHERE item_id = d.id ORDER BY seq) p)),
+    'verses', json((SELECT json_group_array(json_object('vx', v.vx, 'reference', v.reference, 'content', v.content))
+      FROM (SELECT v.vx, v.reference, v.content FROM schedule_passages p
+            JOIN verses v ON v.book_id = p.book_id AND v.chapter = p.chapter AND v.id BETWEEN p.first AND p.last
+            WHERE p.item_id = d.id ORDER BY p.seq, v.id) v))
+  ) AS "references",
+  (SELECT json_object('id', CAST(s.id AS TEXT), 'title', s.title, 'attribution', s.attribution, 'permalink', s.permalink, 'type', s.type)
+     FROM schedules s WHERE s.id = d.schedule_id) AS schedule
+FROM schedule_days d;
 `;
 
 /** The verse record both the chapter endpoint and the verses table hold, in column order. */
@@ -56,12 +86,6 @@ export function verseRecord(book, chapterNumber, verse) {
     heading: verse.heading,
     reference: `${book.title} ${chapterNumber}:${verse.id}`,
   };
-}
-
-/** The plans of a language from the fixture file (an empty list for a language without plans). */
-export async function loadPlans(iso3, file = PLANS_FILE) {
-  const all = JSON.parse(await fs.readFile(file, 'utf8'));
-  return Array.isArray(all[iso3]) ? all[iso3] : [];
 }
 
 /** The SQL script that fills an empty database with a text and its plans. */
@@ -80,9 +104,14 @@ export function databaseScript(text, plans) {
     }
   }
   for (const plan of plans) {
-    lines.push(rows('schedules', ['id', 'type', 'title'], [plan.id, plan.type, plan.title]));
+    lines.push(rows('schedules', ['id', 'type', 'title', 'permalink', 'attribution'], [plan.id, plan.type, plan.title, plan.permalink, plan.attribution]));
     for (const item of plan.items) {
-      lines.push(rows('schedule_items', ['id', 'schedule_id', 'title'], [item.id, plan.id, item.title]));
+      lines.push(rows('schedule_days', ['id', 'schedule_id', 'title', 'main', 'questions'],
+        [item.id, plan.id, item.title, item.main, JSON.stringify(item.questions)]));
+      item.passages.forEach((p, seq) => {
+        lines.push(rows('schedule_passages', ['item_id', 'seq', 'reference', 'book_id', 'chapter', 'first', 'last'],
+          [item.id, seq, p.reference, p.book, p.chapter, p.first, p.last]));
+      });
     }
   }
   lines.push('COMMIT;', 'VACUUM;', '');
@@ -94,25 +123,23 @@ const built = new Map(); // "cacheDir|iso3" -> Promise of the archive descriptio
 /**
  * The download archive of a language: {file, version, size}, where `version` is the text's date
  * (the "X-Version" of the download). Null for a language without text. Concurrent callers share
- * one build; a finished build is reused until the text or the plan fixtures change.
+ * one build; a finished build is reused until the text or the format changes.
  */
-export function ensureArchive(iso3, { cacheDir = defaultCacheDir(), plansFile = PLANS_FILE } = {}) {
-  const key = `${cacheDir}|${iso3}|${plansFile}`;
+export function ensureArchive(iso3, { cacheDir = defaultCacheDir() } = {}) {
+  const key = `${cacheDir}|${iso3}`;
   if (!built.has(key)) {
-    const work = buildArchive(iso3, cacheDir, plansFile);
+    const work = buildArchive(iso3, cacheDir);
     built.set(key, work);
     work.catch(() => built.delete(key));
   }
   return built.get(key);
 }
 
-async function buildArchive(iso3, cacheDir, plansFile) {
+async function buildArchive(iso3, cacheDir) {
   const text = await loadText(iso3, { cacheDir });
   if (!text) return null;
-  const plansSource = await fs.readFile(plansFile);
   const stamp = createHash('sha256')
     .update(JSON.stringify([FORMAT_VERSION, text.stamp]))
-    .update(plansSource)
     .digest('hex')
     .slice(0, 16);
   const file = path.join(cacheDir, `bible-${iso3}-${stamp}.tar`);
@@ -127,7 +154,7 @@ async function buildArchive(iso3, cacheDir, plansFile) {
   const scratch = await fs.mkdtemp(path.join(cacheDir, `build-${iso3}-`));
   try {
     const dbFile = path.join(scratch, `${iso3}.sqlite`);
-    const plans = await loadPlans(iso3, plansFile);
+    const plans = buildPlans(text);
     await execScript(dbFile, databaseScript(text, plans));
     const mtime = Math.floor(Date.parse(`${text.date}T00:00:00Z`) / 1000) || 0;
     const archive = tarArchive([{ name: `${iso3}.sqlite`, data: await fs.readFile(dbFile) }], { mtimeSeconds: mtime });

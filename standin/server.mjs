@@ -12,6 +12,7 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
+import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
 import { verifySignature } from './signing.mjs';
@@ -41,6 +42,9 @@ const ROUTES = [
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
   { id: 'PATCH /annotation', method: 'PATCH', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: updateAnnotation },
   { id: 'DELETE /annotation', method: 'DELETE', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: deleteAnnotation },
+  { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
+  { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
+  { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
 ];
 export const ROUTE_IDS = ROUTES.map((r) => r.id);
 
@@ -145,6 +149,54 @@ async function download(ctx) {
       'X-Version': archive.version,
     },
   };
+}
+
+// Plans: laid out over the translation's text (the language of the translation header).
+const plansByText = new WeakMap();
+async function plansFor(ctx) {
+  const bible = await bibleFor(ctx);
+  if (!plansByText.has(bible.text)) plansByText.set(bible.text, buildPlans(bible.text));
+  return plansByText.get(bible.text);
+}
+
+const itemOptions = (ctx) => ({
+  withVerses: ctx.includes.includes('reference.set.verses'),
+  expand: ctx.params.getAll('expand[]').includes('item.schedule'),
+});
+
+function itemReply(ctx, plan, index) {
+  const reply = { data: itemRecord(plan, plan.items[index], itemOptions(ctx)) };
+  if (ctx.includes.includes('meta')) reply.meta = itemMeta(plan, index);
+  return { status: 200, json: reply };
+}
+
+async function scheduleList(ctx) {
+  const type = ctx.match[1];
+  return { status: 200, json: { data: (await plansFor(ctx)).filter((p) => p.type === type).map(planRecord) } };
+}
+
+// The item of a day: day 1 of the plan falls on `start`, so the item is the number of calendar
+// days from `start` to `date`. A date before the start asks for the start.
+async function scheduleDay(ctx) {
+  const [, type, permalink] = ctx.match;
+  const plan = (await plansFor(ctx)).find((p) => p.type === type && p.permalink === permalink);
+  if (!plan) throw new HttpError(404, 'Schedule not found.');
+  const start = ctx.params.get('start');
+  const date = ctx.params.get('date') ?? start;
+  const days = daysBetween(start, date);
+  if (days === null) throw new HttpError(422, 'The start and date must be days (YYYY-MM-DD).', { errors: { date: ['The date is not a valid day.'] } });
+  const index = Math.max(0, days);
+  if (index >= plan.items.length) throw new HttpError(404, 'The schedule has no item for that day.');
+  return itemReply(ctx, plan, index);
+}
+
+async function scheduleItem(ctx) {
+  const id = Number(ctx.match[1]);
+  for (const plan of await plansFor(ctx)) {
+    const index = plan.items.findIndex((item) => item.id === id);
+    if (index !== -1) return itemReply(ctx, plan, index);
+  }
+  throw new HttpError(404, 'Item not found.');
 }
 
 async function ipEcho(ctx) {

@@ -2,23 +2,30 @@
 // keys, each followed by the entry's OSIS markup, which is turned into plain verse text here.
 import { spawn } from 'node:child_process';
 
-/** Runs `mod2imp` on a module and answers its whole export as text. */
-export function exportModule(moduleName, { command = 'mod2imp' } = {}) {
+/**
+ * Runs a SWORD tool and answers its standard output as text. `expect` is a piece of text that
+ * real output always holds: the tools exit 0 and print nothing much for a module they do not know.
+ */
+export function runTool(command, args, { expect, debianPackage }) {
   return new Promise((resolve, reject) => {
-    const child = spawn(command, [moduleName], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const out = [];
     let err = '';
     child.stdout.on('data', (c) => out.push(c));
     child.stderr.on('data', (c) => { err += c; });
-    child.on('error', (e) => reject(new Error(`cannot run ${command} (install libsword-utils): ${e.message}`)));
+    child.on('error', (e) => reject(new Error(`cannot run ${command} (install ${debianPackage}): ${e.message}`)));
     child.on('close', (code) => {
       const text = Buffer.concat(out).toString('utf8');
-      // mod2imp exits 0 and prints nothing for a module it does not know.
-      if (code !== 0 || !text.includes('$$$')) {
-        reject(new Error(`${command} ${moduleName} failed (exit ${code}): ${err.trim() || 'no output'}`));
+      if (code !== 0 || !text.includes(expect)) {
+        reject(new Error(`${command} ${args.join(' ')} failed (exit ${code}): ${err.trim() || 'no output'}`));
       } else resolve(text);
     });
   });
+}
+
+/** Runs `mod2imp` on a module and answers its whole export as text. */
+export function exportModule(moduleName, { command = 'mod2imp' } = {}) {
+  return runTool(command, [moduleName], { expect: '$$$', debianPackage: 'libsword-utils' });
 }
 
 const KEY = /^(.+) (\d+):(\d+)$/;
@@ -65,44 +72,93 @@ function decodeEntities(text) {
 
 const tidy = (s) => s.replace(/\s+/g, ' ').trim();
 
+// Characters that take no space on their inner side: a gap never follows an opening one or
+// precedes a closing one.
+const OPENING = /[“‘(\[¿¡«—–]$/u;
+const CLOSING = /^[.,;:!?”’)\]»…—–]/u;
+
+/** Whether the text on either side of a dropped note needs a gap between them. */
+export function gapAtNote(before, after) {
+  return Boolean(before) && Boolean(after) && !OPENING.test(before) && !CLOSING.test(after);
+}
+const WORD_START = /^[\p{L}\p{N}“‘(¿¡]/u;
+const WORD_END = /[\p{L}\p{N}.,;:!?”’)]$/u;
+
+// Spanish writes an object pronoun joined to the verb it follows ("sácalo", "díjole"); the
+// Spanish module wraps such a supplied pronoun in its own element right after the verb's, with
+// nothing between them, exactly as it does for a supplied word that stands alone ("Porque
+// pasados aún"). The pronoun joins when the word before it has the shape of a verb that takes
+// one: an infinitive or plural imperative (-r, -d), a short imperative, or a written accent,
+// which the old spelling keeps on such verbs; a capitalised word inside a sentence is a name.
+export const CLITIC = /^(?:(?:me|te|se|nos|os)?(?:lo|la|los|las|le|les)|me|te|se|nos|os)$/u;
+const SHORT_IMPERATIVES = new Set(['di', 'vi', 'da', 'haz', 've', 'ten', 'pon', 'sal', 'ven']);
+const NOT_VERBS = new Set(['cuánto', 'cuánta', 'cuántos', 'cuántas', 'cuán', 'cómo', 'qué', 'quién', 'dónde',
+  'cuándo', 'más', 'aún', 'así', 'también', 'después', 'además', 'allí', 'aquí', 'allá', 'acá', 'ahí', 'él',
+  'jamás', 'según']);
+
+/** Whether a supplied word that follows the text `before` with nothing between them joins its last word. */
+export function joinsAsPronoun(before, supplied) {
+  if (!CLITIC.test(supplied.trim().toLowerCase())) return false;
+  const m = /(\p{L}+)$/u.exec(before);
+  if (!m) return false;
+  const word = m[1];
+  const lower = word.toLowerCase();
+  if (NOT_VERBS.has(lower)) return false;
+  const lead = before.slice(0, m.index).trimEnd();
+  if (word[0] !== lower[0] && lead && !/[.:;?!¿¡“‘(—]$/u.test(lead)) return false;
+  return /[rd]$/u.test(lower) || SHORT_IMPERATIVES.has(lower) || /[áéíóú]/u.test(lower);
+}
+
 /**
  * Converts one entry's OSIS markup into {content, heading, paragraph}.
- * - Notes (footnotes, cross references) are dropped with everything inside them; Strong's
+ * - The entry ends where its chapter or book ends: matter the module files after a book's last
+ *   verse (a glossary) is not verse text.
+ * - Notes (footnotes, cross references) are dropped with everything inside them; the whitespace
+ *   around a note folds into one gap between words, none before closing punctuation. Strong's
  *   numbers and other word attributes vanish with the tags, only the words stay.
- * - Titles other than a book's main title, and speaker labels, become the heading.
+ * - Titles other than a book's main title, and speaker labels, become the heading, one part each.
  * - Words the translators supplied (transChange "added") are wrapped in asterisks, the italic
  *   convention of verse text; literal asterisks in the source are removed so that every asterisk
- *   left is markup.
+ *   left is markup. Where a span meets a neighbouring element with no whitespace, it is a word of
+ *   its own, except a pronoun joined to its verb (see joinsAsPronoun).
  * - `paragraph` is true when a paragraph opens before the verse's first word.
  */
 export function convertMarkup(markup) {
-  let content = '';
-  let heading = '';
+  // Two outputs, the verse text and its heading; each keeps its own pending gaps.
+  const sinks = { content: { text: '', note: false, edge: false }, heading: { text: '', note: false, edge: false } };
+  const headingParts = [];
   let skipDepth = 0; // inside a note or a book title: nothing reaches the verse
   let headingDepth = 0;
   let paragraph = false;
-  // The source often has no space where a dropped note, or the edge of a supplied-word span that
-  // touches another element, separated two words ("allí</w><transChange>también"). A span that
-  // touches text directly is part of a word ("repartiéron<transChange>lo") and gets no gap.
-  let pendingGap = false;
   let previous = 'text'; // kind of the previous token: 'text', 'tag', 'italic-open', 'italic-close'
   const closers = []; // per open element: what its closing tag ends
+  const sink = () => (headingDepth > 0 ? sinks.heading : sinks.content);
 
   const append = (text) => {
-    if (headingDepth > 0) {
-      heading += text;
-      return;
-    }
+    const out = sink();
     if (text === '\u0001') {
-      content += text; // a span mark leaves a pending gap for the word that follows it
+      out.text += text; // a span mark is invisible to the gap rules
       return;
     }
-    if (pendingGap && /^[\p{L}\p{N}“‘(¿¡]/u.test(text)) {
-      const bare = content.replace(/\u0001+$/, '');
-      if (/[\p{L}\p{N}.,;:!?”’)]$/u.test(bare)) content = bare + ' ' + content.slice(bare.length);
+    if (out.note) {
+      // Whitespace on either side of a dropped note counts once, as decided here.
+      const rest = text.replace(/^\s+/, '');
+      if (!rest) return;
+      const tail = /[\s\u0001]*$/.exec(out.text)[0];
+      out.text = out.text.slice(0, out.text.length - tail.length) + tail.replace(/\s/g, '');
+      const before = out.text.replace(/\u0001+$/, '');
+      if (!/\s$/.test(before) && gapAtNote(before, rest)) out.text += ' ';
+      out.note = false;
+      out.edge = false;
+      out.text += rest;
+      return;
     }
-    pendingGap = false;
-    content += text;
+    if (out.edge && WORD_START.test(text)) {
+      const bare = out.text.replace(/\u0001+$/, '');
+      if (WORD_END.test(bare)) out.text = bare + ' ' + out.text.slice(bare.length);
+    }
+    out.edge = false;
+    out.text += text;
   };
 
   for (const m of markup.matchAll(TOKEN)) {
@@ -119,23 +175,28 @@ export function convertMarkup(markup) {
     const attrs = attrsOf(attrSource || '');
     let kind = 'tag';
     if (selfClosing) {
+      if (attrs.eID && (tag === 'chapter' || (tag === 'div' && attrs.type === 'book'))) break;
       if (skipDepth > 0) continue;
       if (headingDepth === 0) {
-        if (tag === 'div' && attrs.type === 'x-p' && attrs.sID && !tidy(content)) paragraph = true;
+        const { content } = sinks;
+        if (tag === 'div' && attrs.type === 'x-p' && attrs.sID && !tidy(content.text)) paragraph = true;
         // Line and paragraph milestones separate the words on either side of them.
-        if ((tag === 'l' || tag === 'lb' || tag === 'div') && content && !/\s$/.test(content)) content += ' ';
+        if ((tag === 'l' || tag === 'lb' || tag === 'div') && content.text && !/\s$/.test(content.text)) content.text += ' ';
       }
     } else if (closing) {
       const close = closers.pop();
       if (close === 'skip') {
         skipDepth--;
-        if (skipDepth === 0) pendingGap = true;
+        if (skipDepth === 0) sink().note = true;
         continue;
       }
       if (skipDepth > 0) continue;
       if (close === 'heading') {
         headingDepth--;
-        heading += ' ';
+        if (headingDepth === 0) {
+          headingParts.push(sinks.heading.text);
+          sinks.heading = { text: '', note: false, edge: false };
+        }
       } else if (close === 'italic') {
         append('\u0001');
         kind = 'italic-close';
@@ -151,21 +212,37 @@ export function convertMarkup(markup) {
       headingDepth++;
       closers.push('heading');
     } else if (tag === 'transchange' && attrs.type === 'added') {
-      if (previous === 'tag') pendingGap = true;
+      if (previous === 'tag') {
+        const supplied = /^([^<]*)<\/transChange>/.exec(markup.slice(m.index + m[0].length))?.[1] ?? '';
+        const out = sink();
+        if (!joinsAsPronoun(out.text.replace(/\u0001/g, ''), decodeEntities(supplied))) out.edge = true;
+      }
       append('\u0001');
       closers.push('italic');
       kind = 'italic-open';
     } else {
       closers.push(null);
     }
-    if (kind === 'tag' && previous === 'italic-close') pendingGap = true;
+    if (kind === 'tag' && previous === 'italic-close') sink().edge = true;
     previous = kind;
   }
+  if (sinks.heading.text.trim()) headingParts.push(sinks.heading.text);
   return {
-    content: tidy(italicMarks(content)),
-    heading: tidy(italicMarks(heading)) || null,
+    content: tidy(italicMarks(sinks.content.text)),
+    heading: joinHeadings(headingParts.map((h) => italicMarks(h))),
     paragraph,
   };
+}
+
+/**
+ * Joins the separate titles of one verse (a psalm book's title, the psalm's own, a speaker)
+ * into one heading: each part keeps its own closing punctuation and a part without any is
+ * closed with a full stop, so that two titles never run together. Null when there are none.
+ */
+export function joinHeadings(parts) {
+  const kept = parts.filter(Boolean).map(tidy).filter(Boolean);
+  if (kept.length === 0) return null;
+  return kept.map((p, i) => (i < kept.length - 1 && !/[.!?:;”’…)*]$/u.test(p) ? `${p}.` : p)).join(' ');
 }
 
 // Italic spans are first marked with U+0001 pairs, so that they cannot mix with asterisks of the

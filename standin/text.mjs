@@ -6,10 +6,10 @@ import path from 'node:path';
 import { BOOKS, bookByModuleKey } from './books.mjs';
 import { translationFor } from './catalogue.mjs';
 import { defaultCacheDir } from './paths.mjs';
-import { convertMarkup, exportModule, parseExport } from './sword.mjs';
+import { convertMarkup, exportModule, joinHeadings, parseExport } from './sword.mjs';
 
 // Bump whenever the converted form changes, so that cached conversions are redone.
-const CONVERTER_VERSION = 4;
+const CONVERTER_VERSION = 5;
 
 function swordRoots() {
   return [process.env.SWORD_PATH, '/usr/share/sword', '/usr/local/share/sword'].filter(Boolean);
@@ -42,6 +42,38 @@ function stampOf(translation, info) {
     .slice(0, 16);
 }
 
+const BOOK_DIVISION = /<div\b[^>]*>/g;
+const NAME_MILESTONE = /<milestone n="([^"]*)" type="x-usfm-(h|toc1|toc2|toc3)"\s*\/>/g;
+
+/**
+ * A book's names from its introduction entry: {title, abbreviations}, in the translation's
+ * language. Only the names inside the book's own division count: an introduction entry may also
+ * carry front matter or a whole other book that the versification has no place for (the English
+ * module files Greek Daniel before Hosea). Without names of its own the book keeps its English one.
+ */
+export function bookNames(markup, meta) {
+  const names = {};
+  let inBook = false;
+  let from = 0;
+  for (const div of markup.matchAll(BOOK_DIVISION)) {
+    const attrs = div[0];
+    if (!/\btype="book"/.test(attrs)) continue;
+    if (inBook) scanNames(markup.slice(from, div.index), names);
+    inBook = /\bsID="/.test(attrs) && attrs.includes(`osisID="${meta.osis}"`);
+    from = div.index + div[0].length;
+  }
+  if (inBook) scanNames(markup.slice(from), names);
+  const title = names.h || names.toc2 || names.toc1 || meta.canonical;
+  const abbreviations = [...new Set([names.toc3, names.toc2].filter(
+    (n) => n && n.toLowerCase() !== title.toLowerCase() && n.toLowerCase() !== meta.canonical.toLowerCase(),
+  ))];
+  return { title, abbreviations };
+}
+
+function scanNames(markup, names) {
+  for (const m of markup.matchAll(NAME_MILESTONE)) names[m[2]] ??= m[1].trim();
+}
+
 /** Converts a module export into the served form (pure: export text in, text record out). */
 export function convertExport(exportText, { iso3, module, version, date, stamp }) {
   const books = new Map();
@@ -55,15 +87,7 @@ export function convertExport(exportText, { iso3, module, version, date, stamp }
       books.set(meta.id, book);
     }
     if (entry.chapter === 0) {
-      // The book's introduction entry carries its names in the translation's language.
-      const names = {};
-      for (const m of entry.markup.matchAll(/<milestone n="([^"]*)" type="x-usfm-(h|toc1|toc2|toc3)"\s*\/>/g)) {
-        names[m[2]] = m[1].trim(); // the last set wins: front matter may come first
-      }
-      book.title = names.h || names.toc2 || names.toc1 || book.title;
-      book.abbreviations = [...new Set([names.toc3, names.toc2].filter(
-        (n) => n && n.toLowerCase() !== book.title.toLowerCase() && n.toLowerCase() !== book.canonical.toLowerCase(),
-      ))];
+      Object.assign(book, bookNames(entry.markup, meta));
       continue;
     }
     const converted = convertMarkup(entry.markup);
@@ -74,7 +98,7 @@ export function convertExport(exportText, { iso3, module, version, date, stamp }
     }
     let heading = converted.heading;
     if (pendingHeading.has(key)) {
-      heading = [pendingHeading.get(key), heading].filter(Boolean).join(' ');
+      heading = joinHeadings([pendingHeading.get(key), heading]);
       pendingHeading.delete(key);
     }
     if (!converted.content) {
@@ -108,14 +132,14 @@ export function convertExport(exportText, { iso3, module, version, date, stamp }
   };
 }
 
-async function writeAtomically(file, data) {
+export async function writeAtomically(file, data) {
   await fs.mkdir(path.dirname(file), { recursive: true });
   const tmp = `${file}.${process.pid}.${Date.now()}.tmp`;
   await fs.writeFile(tmp, data);
   await fs.rename(tmp, file);
 }
 
-async function removeStale(dir, prefix, keep) {
+export async function removeStale(dir, prefix, keep) {
   const names = await fs.readdir(dir).catch(() => []);
   await Promise.all(names
     .filter((n) => n.startsWith(prefix) && n !== keep && !n.endsWith('.tmp'))

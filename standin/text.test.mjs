@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startStandin } from './server.mjs';
-import { convertExport } from './text.mjs';
+import { bookNames, convertExport } from './text.mjs';
 import { convertMarkup } from './sword.mjs';
 
 describe('markup conversion', () => {
@@ -27,6 +27,30 @@ describe('markup conversion', () => {
       { content: 'repartiéron*lo* prestamente', heading: null }],
     ['literal asterisks and entities', 'a * b &amp; c &lt;d&gt; &#233;', { content: 'a b & c <d> é', heading: null }],
     ['red-letter quotes keep their words', '<q marker="" who="Jesus">For God so loved</q> the world', { content: 'For God so loved the world', heading: null }],
+    ['the space around a note folds away before punctuation',
+      '<q who="Jesus">two assaria coins</q> <note placement="foot">12:6 An assarion was a coin.</note> <q who="Jesus">? Not one</q>',
+      { content: 'two assaria coins? Not one', heading: null }],
+    ['and before a closing quote',
+      '<q who="Jesus">the very last penny.</q> <note placement="foot">literally, lepton.</note> <q who="Jesus">”</q>  <chapter eID="Luke.12"/>',
+      { content: 'the very last penny.”', heading: null }],
+    ['a note after an opening quote leaves no gap', 'said, “<note>x</note> <w>Go</w>', { content: 'said, “Go', heading: null }],
+    ['the verse ends where its chapter and book end',
+      'saints. Amen. <chapter eID="Rev.22"/><div eID="p1" type="x-p"/> <div eID="b1" osisID="Rev" type="book"/> <div sID="g1" type="glossary"/> <title type="main">Glossary</title> The following words',
+      { content: 'saints. Amen.', heading: null }],
+    ['separate titles stay separate in the heading',
+      '<title>BOOK 2</title> <title canonical="true" type="psalm">For the Chief Musician.</title> <speaker>Beloved</speaker>As the deer',
+      { content: 'As the deer', heading: 'BOOK 2. For the Chief Musician. Beloved' }],
+    // Supplied words in the Spanish module: a span touching a word element is a word of its own,
+    // except a pronoun after its verb, which Spanish writes joined.
+    ['a supplied pronoun joins the verb before it',
+      '<w>en la ciudad</w>, <w>sáca</w><transChange type="added">lo</transChange> <w>de</w>',
+      { content: 'en la ciudad, sáca*lo* de', heading: null }],
+    ['and stays apart from the word after it',
+      '<w>y díjo</w><transChange type="added">le</transChange><w>Dios</w>: <w>Pide</w> <w>lo que</w><transChange type="added">quisieres que</transChange><w>yo te dé</w>.',
+      { content: 'y díjo*le* Dios: Pide lo que *quisieres que* yo te dé.', heading: null }],
+    ['a pronoun before its verb stays apart',
+      '<w>la cual</w> <w>Josué</w><transChange type="added">los</transChange> circuncidó, <w>las gentes</w><transChange type="added">lo</transChange><w>oyeron</w>',
+      { content: 'la cual Josué *los* circuncidó, las gentes *lo* oyeron', heading: null }],
   ];
   for (const [name, markup, expected] of cases) {
     test(name, () => {
@@ -34,6 +58,23 @@ describe('markup conversion', () => {
       assert.deepEqual({ content, heading }, expected);
     });
   }
+
+  test('book names come from the book\'s own division of its introduction entry', () => {
+    const hosea = { id: 28, canonical: 'Hosea', osis: 'Hos' };
+    const milestones = (h, toc3) => `<milestone n="${h}" type="x-usfm-h"/><milestone n="${h}" type="x-usfm-toc2"/><milestone n="${toc3}" type="x-usfm-toc3"/>`;
+    const cases = [
+      ['another book filed before it lends no names',
+        `<div osisID="DanGr" sID="g1" type="book"/> ${milestones('Daniel (Greek)', 'DAG')} <title type="main">Daniel</title>`,
+        { title: 'Hosea', abbreviations: [] }],
+      ['front matter before the book is skipped; the book\'s own names count',
+        `${milestones('Preface', 'Pre')} <div osisID="Hos" sID="g2" type="book"/> ${milestones('Oseas', 'Os')}`,
+        { title: 'Oseas', abbreviations: ['Os'] }],
+      ['names after the book\'s end are not its own',
+        `<div osisID="Hos" sID="g3" type="book"/> ${milestones('Oseas', 'Os')} <div osisID="Hos" eID="g3" type="book"/> ${milestones('Joel', 'Jl')}`,
+        { title: 'Oseas', abbreviations: ['Os'] }],
+    ];
+    for (const [name, markup, expected] of cases) assert.deepEqual(bookNames(markup, hosea), expected, name);
+  });
 
   test('paragraph starts', () => {
     assert.equal(convertMarkup('<div sID="p1" type="x-p"/>God said').paragraph, true);
@@ -43,7 +84,7 @@ describe('markup conversion', () => {
   test('an export becomes books, chapters and verses of the 66 books only', () => {
     const exportText = [
       '$$$[ Module Heading ]', '',
-      '$$$Genesis 0:0', '<milestone n="Génesis" type="x-usfm-h"/><milestone n="Gn" type="x-usfm-toc3"/>',
+      '$$$Genesis 0:0', '<div sID="b1" osisID="Gen" type="book"/><milestone n="Génesis" type="x-usfm-h"/><milestone n="Gn" type="x-usfm-toc3"/>',
       '$$$Genesis 1:0', '<chapter n="1"/>',
       '$$$Genesis 1:2', 'second',
       '$$$Genesis 1:1', '<div sID="x" type="x-p"/>first',

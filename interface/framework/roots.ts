@@ -9,7 +9,6 @@ import {
   LibraryServiceProvider,
   NotesServiceProvider,
   NotificationServiceProvider,
-  SchedulesServiceProvider,
   SearchServiceProvider,
   ShareServiceProvider,
   TrayForwardingProvider,
@@ -24,6 +23,7 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';
+import { SchedulesServiceProvider } from '../schedules/provider';
 import { configuration } from '../config';
 
 export function mainProviders() {

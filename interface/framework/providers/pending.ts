@@ -9,12 +9,6 @@ import { AppWindow } from '../../windows/AppWindow';
 
 export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
-export class SchedulesServiceProvider extends ServiceProvider {
-  /** The tray's copy runs without the scheduled task. */
-  constructor(readonly withTask = true) {
-    super();
-  }
-}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
 export class ShareServiceProvider extends ServiceProvider {}

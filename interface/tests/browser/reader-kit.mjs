@@ -13,8 +13,9 @@ import { exposeContainer, openWindow, startApp } from './harness.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const interfaceDir = resolve(here, '../..');
 
-export async function startReader() {
-  const standin = await startStandin({ port: 0 });
+/** `standin`: further options of the stand-in (a fixed clock in the page needs `maxSkewSeconds: null`). */
+export async function startReader({ standin: standinOptions = {} } = {}) {
+  const standin = await startStandin({ port: 0, ...standinOptions });
   const outDir = await mkdtemp(join(tmpdir(), 'swk-reader-'));
   process.env.VITE_SWK_LOCAL_API_URL = standin.url;
   process.env.VITE_SWK_DEFAULT_API_MODE = 'local';

@@ -47,9 +47,35 @@ const readChapters = (chapters) =>
      return out`,
   );
 
-const CHAPTERS = [[1, 1], [43, 3]];
+// Genesis 1 and John 3, and chapters whose text once came out wrong (Luke 12's notes before
+// punctuation, Psalm 42's two titles, the glossary after Revelation 22:21).
+const CHAPTERS = [[1, 1], [43, 3], [42, 12], [19, 42], [66, 22]];
+
+// Day 3 of the Gospel of John plan, started two days ago, through the plan's own day request.
+const readPlanDay = () =>
+  host.evaluate(
+    'main',
+    `const store = __service('schedules');
+     store.add('reading', 'gospel-of-john');
+     const plan = store.get('gospel-of-john');
+     plan.start = Date.now() - 2 * 86400000;
+     try {
+       const item = await plan.for(Date.now());
+       return { id: item.id, title: item.title, references: item.references, verses: item.verses.length, first: item.verses[0]?.content };
+     } catch (e) { return { error: e.message }; }`,
+  );
 const data = (...parts) => path.join(host.dataDir, ...parts);
 const chapterRoutes = () => standin.log().filter((e) => e.route === 'GET /bible/chapter').map((e) => e.path);
+
+test('a reading plan day shows on the plan screen', async () => {
+  await host.evaluate('main', `__service('router').push('schedule', { type: 'reading', permalink: 'gospel-of-john' }); return true`);
+  const shown = await until(
+    () => host.evaluate('main', `const rows = document.querySelectorAll('#schedule-content [data-reference]'); return { rows: rows.length, heading: document.querySelector('#schedule-content section button')?.textContent ?? null }`),
+    (v) => v.rows > 0,
+  );
+  assert.deepEqual(shown, { rows: 51, heading: 'John 1' });
+  await host.evaluate('main', `__service('router').push('bible', { book: 1, chapter: 1 }); return true`);
+});
 
 test('the install command refuses a language code that is not three ASCII letters or digits and keeps the archive', async () => {
   fs.mkdirSync(data('downloads'), { recursive: true });
@@ -69,7 +95,7 @@ test('English downloads and installs, reads come from its database with the serv
   standin.clearLog();
   const online = await readChapters(CHAPTERS);
   // The main window's reader may ask for a chapter of its own meanwhile.
-  assert.deepEqual([...new Set(chapterRoutes())].sort(), ['/bible/1/1', '/bible/43/3']);
+  assert.deepEqual([...new Set(chapterRoutes())].sort(), ['/bible/1/1', '/bible/19/42', '/bible/42/12', '/bible/43/3', '/bible/66/22']);
   for (const { reply, error } of online) {
     assert.equal(error, undefined);
     assert.ok(reply.links, 'an online reply carries links');
@@ -78,6 +104,9 @@ test('English downloads and installs, reads come from its database with the serv
   assert.equal(online[0].reply.data[0].content, 'In the beginning, God created the heavens and the earth.');
   assert.equal(online[1].reply.data.length, 36);
   assert.match(online[1].reply.data[15].content, /^For God so loved the world/);
+  assert.equal(online[2].reply.data[5].content, '“Aren’t five sparrows sold for two assaria coins? Not one of them is forgotten by God.');
+  assert.equal(online[3].reply.data[0].heading, 'BOOK 2. For the Chief Musician. A contemplation by the sons of Korah.');
+  assert.equal(online[4].reply.data.at(-1).content, 'The grace of the Lord Jesus Christ be with all the saints. Amen.');
 
   // Download and install through the Bible model.
   const state = await host.evaluate(
@@ -95,8 +124,13 @@ test('English downloads and installs, reads come from its database with the serv
   assert.ok(fs.statSync(data('bibles', 'eng.sqlite')).size > 1_000_000);
   assert.deepEqual(fs.readdirSync(data('downloads')), [], 'the archive is gone once installed');
 
+  const planOnline = await readPlanDay();
+  assert.deepEqual(planOnline.references, ['John 3:1-36']);
+  assert.equal(planOnline.verses, 36);
+
   // The service becomes unreachable: the same reads fail online and are answered from the database.
   await standin.close();
+  assert.deepEqual(await readPlanDay(), planOnline, 'the plan day from the database');
   const offline = await readChapters(CHAPTERS);
   for (const [i, { reply, error }] of offline.entries()) {
     assert.equal(error, undefined);
@@ -107,9 +141,6 @@ test('English downloads and installs, reads come from its database with the serv
   // Removal: the files go and the reads fail with the missing database's message.
   await host.evaluate('main', `await __service('bible').primary().removeDownload(); return true`);
   assert.equal(fs.existsSync(data('bibles', 'eng.sqlite')), false);
-  assert.deepEqual(await readChapters(CHAPTERS), [
-    { error: 'No downloaded bible for eng.' },
-    { error: 'No downloaded bible for eng.' },
-  ]);
+  assert.deepEqual(await readChapters(CHAPTERS), CHAPTERS.map(() => ({ error: 'No downloaded bible for eng.' })));
   assert.equal(await host.evaluate('main', `return __service('bible').primary().isDownloaded`), false);
 });
