@@ -176,7 +176,9 @@ const pending = new Map(); // mp3 path -> Promise of {mp3, json}
  */
 export async function ensureChapterAudio(iso3, voice, book, chapter, { cacheDir }) {
   if (!hasAudio(iso3, voice, book, chapter)) return null;
-  const base = path.join(cacheDir, 'audio', `v${CONVERTER}`, iso3, voice, String(book), String(chapter));
+  // Keyed by the text's stamp too: a new conversion of the text is spoken again.
+  const text = await loadText(iso3, { cacheDir });
+  const base = path.join(cacheDir, 'audio', `v${CONVERTER}-${text.stamp}`, iso3, voice, String(book), String(chapter));
   const files = { mp3: `${base}.mp3`, json: `${base}.json` };
   try {
     await Promise.all([fs.access(files.mp3), fs.access(files.json)]);
