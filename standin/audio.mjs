@@ -198,7 +198,13 @@ export async function ensureChapterAudio(iso3, voice, book, chapter, { cacheDir 
 export async function prepareAudio({ cacheDir }) {
   const all = Object.entries(RECORDINGS).flatMap(([iso3, voices]) =>
     Object.entries(voices).flatMap(([voice, { chapters }]) => chapters.map(([book, chapter]) => ({ iso3, voice, book, chapter }))));
-  await inBatches(all, 2, (r) => ensureChapterAudio(r.iso3, r.voice, r.book, r.chapter, { cacheDir }));
+  const made = await inBatches(all, 2, (r) => ensureChapterAudio(r.iso3, r.voice, r.book, r.chapter, { cacheDir }));
+  // Recordings of an earlier converter or text are dropped.
+  const root = path.join(cacheDir, 'audio');
+  const current = new Set(made.map((files) => path.relative(root, files.mp3).split(path.sep)[0]));
+  for (const name of await fs.readdir(root).catch(() => [])) {
+    if (!current.has(name)) await fs.rm(path.join(root, name), { recursive: true, force: true });
+  }
   return all.length;
 }
 
