@@ -12,6 +12,7 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
+import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
@@ -42,6 +43,8 @@ const ROUTES = [
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
   { id: 'PATCH /annotation', method: 'PATCH', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: updateAnnotation },
   { id: 'DELETE /annotation', method: 'DELETE', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: deleteAnnotation },
+  { id: 'POST /bible/update', method: 'POST', pattern: /^\/bible\/update$/, signature: 'optional', handler: bibleUpdate },
+  { id: 'GET /update', method: 'GET', pattern: /^\/update$/, signature: 'optional', handler: appUpdate },
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
@@ -197,6 +200,23 @@ async function scheduleItem(ctx) {
     if (index !== -1) return itemReply(ctx, plan, index);
   }
   throw new HttpError(404, 'Item not found.');
+}
+
+// Updates: the translations whose data is newer than the client's download, and the releases.
+async function bibleUpdate(ctx) {
+  const body = ctx.json();
+  const errors = bibleUpdateProblems(body);
+  if (Object.keys(errors).length) throw new HttpError(422, 'The update request is invalid.', { errors });
+  const dates = new Map();
+  for (const { language } of body.bibles) {
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    dates.set(language, bible?.text?.date ?? null);
+  }
+  return { status: 200, json: { data: ctx.state.releases.outdated(body.bibles, (language) => dates.get(language)) } };
+}
+
+async function appUpdate(ctx) {
+  return { status: 200, json: ctx.state.releases.appReply() };
 }
 
 async function ipEcho(ctx) {
@@ -504,6 +524,11 @@ async function control(state, req, res, path, query) {
       state.syncInjections.push({ appId: body.appId ?? null, annotations: body.annotations });
       return reply(200, { injections: state.syncInjections });
     }
+    if (path === '/__control/releases' && req.method === 'GET') return reply(200, { app: state.releases.app, bibles: state.releases.bibles });
+    if (path === '/__control/releases' && req.method === 'POST') {
+      const problems = state.releases.set(await readJson());
+      return problems.length ? reply(400, { message: 'Invalid releases.', problems }) : reply(200, { app: state.releases.app, bibles: state.releases.bibles });
+    }
     if (path === '/__control/reset' && req.method === 'POST') {
       state.log.clear();
       state.faults.clear();
@@ -553,6 +578,7 @@ export async function startStandin({
     syncInjections: [],
     log: new RequestLog(),
     faults: new FaultSwitches(),
+    releases: new Releases(),
   };
   const server = http.createServer((req, res) => {
     handle(state, req, res).catch((error) => {
@@ -581,6 +607,11 @@ export async function startStandin({
       if (problems.length) throw new Error(`invalid fault: ${problems.join('; ')}`);
     },
     clearFaults: () => state.faults.clear(),
+    /** Newer releases: {app: {PLATFORM: semver}, bibles: {language: "YYYY-MM-DD" or null}}. */
+    setReleases: (releases) => {
+      const problems = state.releases.set(releases);
+      if (problems.length) throw new Error(`invalid releases: ${problems.join('; ')}`);
+    },
     close: () => new Promise((resolve) => {
       server.close(() => resolve());
       server.closeAllConnections();

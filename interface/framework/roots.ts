@@ -8,11 +8,9 @@ import {
   ExplorerServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
-  NotificationServiceProvider,
   SearchServiceProvider,
   ShareServiceProvider,
   TrayForwardingProvider,
-  UpdateServiceProvider,
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
@@ -24,6 +22,7 @@ import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvide
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 
 export function mainProviders() {

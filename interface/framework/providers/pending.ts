@@ -12,8 +12,6 @@ export class ExplorerServiceProvider extends ServiceProvider {}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
 export class ShareServiceProvider extends ServiceProvider {}
-export class NotificationServiceProvider extends ServiceProvider {}
-export class UpdateServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 
 /** So far only the current window's identity; the window manager and its services come later. */
