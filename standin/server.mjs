@@ -14,6 +14,7 @@ import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
+import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
 import { verifySignature } from './signing.mjs';
@@ -48,6 +49,9 @@ const ROUTES = [
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
+  { id: 'POST /link', method: 'POST', pattern: /^\/link$/, signature: 'optional', handler: createLink },
+  { id: 'GET /share', method: 'GET', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: clickLink },
+  { id: 'POST /share', method: 'POST', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: readLink },
 ];
 export const ROUTE_IDS = ROUTES.map((r) => r.id);
 
@@ -217,6 +221,61 @@ async function bibleUpdate(ctx) {
 
 async function appUpdate(ctx) {
   return { status: 200, json: ctx.state.releases.appReply() };
+}
+
+// The share host. A link's owner is the signing device (or "anonymous" for an unsigned request);
+// its items are numbered in the order shared.
+async function createLink(ctx) {
+  const errors = linkProblems(ctx.params);
+  if (Object.keys(errors).length) throw new HttpError(422, 'The link request is invalid.', { errors });
+  const owner = ctx.auth.appId ? (ctx.state.registry.accountFor(ctx.auth.appId) ?? ctx.auth.appId) : 'anonymous';
+  const { hash, idx } = ctx.state.shares.create(owner, {
+    type: ctx.params.get('type') ?? 'reference',
+    verses: ctx.params.getAll('verses[]'),
+    id: ctx.params.get('id'),
+    iso3: ctx.params.get('iso3'),
+    email: ctx.params.get('email'),
+    report: ctx.params.get('report') === '1',
+    language: ctx.translation,
+  });
+  const origin = `http://${ctx.req.headers.host}`;
+  return { status: 200, json: { data: { url: `${origin}/link/${hash}/${idx}` } } };
+}
+
+function sharedItem(ctx) {
+  const item = ctx.state.shares.get(ctx.match[1], ctx.match[2]);
+  if (!item) throw new HttpError(404, 'Link not found.');
+  return item;
+}
+
+async function clickLink(ctx) {
+  const item = sharedItem(ctx);
+  item.clicks++;
+  if (item.type === 'resource') return { status: 200, json: { data: { type: 'resource', data: { id: item.id, iso3: item.iso3 ?? 'eng' } } } };
+  const bible = await BibleData.load(item.language, { cacheDir: ctx.state.cacheDir });
+  if (item.type === 'schedule') {
+    const plans = bible ? buildPlans(bible.text) : [];
+    for (const plan of plans) {
+      if (String(plan.id) === item.id) return { status: 200, json: { data: { type: 'schedule', data: { schedule: planRecord(plan) } } } };
+      const index = plan.items.findIndex((entry) => String(entry.id) === item.id);
+      if (index !== -1) return { status: 200, json: { data: { type: 'schedule', data: { item: itemRecord(plan, plan.items[index]), schedule: planRecord(plan) } } } };
+    }
+    throw new HttpError(404, 'The shared item no longer exists.');
+  }
+  const verses = item.verses.map((vx) => {
+    const [book, chapter, verse] = [Number(vx.slice(0, 2)), Number(vx.slice(2, 5)), Number(vx.slice(5))];
+    const found = bible?.verseReply(book, chapter, verse, []);
+    const record = Array.isArray(found) ? found[0] : found?.data?.[0];
+    return { vx, content: record?.content ?? '' };
+  });
+  const titleOf = (id) => bible?.text.books.find((b) => b.id === id)?.title ?? String(id);
+  return { status: 200, json: { data: { type: item.type, data: { reference: { value: referenceTexts(item.verses, titleOf), verses }, translation: item.language } } } };
+}
+
+async function readLink(ctx) {
+  const item = sharedItem(ctx);
+  item.reads++;
+  return { status: 200, json: { data: { verses: item.verses } } };
 }
 
 async function ipEcho(ctx) {
@@ -579,6 +638,7 @@ export async function startStandin({
     log: new RequestLog(),
     faults: new FaultSwitches(),
     releases: new Releases(),
+    shares: new ShareLinks(),
   };
   const server = http.createServer((req, res) => {
     handle(state, req, res).catch((error) => {

@@ -9,7 +9,6 @@ import {
   LibraryServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
-  ShareServiceProvider,
   TrayForwardingProvider,
   WindowServiceProvider,
 } from './providers/pending';
@@ -22,6 +21,7 @@ import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvide
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 

@@ -11,7 +11,6 @@ export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
-export class ShareServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 
 /** So far only the current window's identity; the window manager and its services come later. */
