@@ -222,6 +222,11 @@ describe('playables', () => {
     await expect(audio.available(podcast)).resolves.toBe(false);
     await expect(audio.available(radio)).resolves.toBe(false);
     await expect(audio.load(podcast)).resolves.toBe(false);
+    // A station whose attachments are fetched first plays its stream.
+    const station = { id: 's', category: 'radio', title: 'Station', attachments: async () => [{ type: 'stream', uri: 'https://r.test/live' }] };
+    await expect(audio.available(station)).resolves.toBe(true);
+    await expect(audio.load(station)).resolves.toBe(true);
+    expect([audio.src, audio.activePlayable]).toEqual(['https://r.test/live', { entity: 'resource', category: 'radio', key: 'resource:s', title: 'Station' }]);
     await settle();
   });
 });

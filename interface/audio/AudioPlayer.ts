@@ -330,7 +330,7 @@ export class AudioPlayer {
       return result;
     }
     if (isItemPlayable(playable)) return itemAvailable(this.clipDeps(), playable);
-    return streamOf(playable as ResourcePlayable) !== null;
+    return (await streamOf(playable as ResourcePlayable)) !== null;
   }
 
   /** The loaded playable's kind ("bible", "item", "resource"), or null. */

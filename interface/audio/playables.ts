@@ -45,7 +45,8 @@ export interface ResourcePlayable {
   id: string | number;
   category?: string | null;
   title?: string | null;
-  attachments(): { type: string; uri: string }[];
+  /** The resource's attachments; a resource whose attachments must be fetched answers a promise. */
+  attachments(): { type: string; uri: string }[] | Promise<{ type: string; uri: string }[]>;
 }
 
 export type Playable = BiblePlayable | ItemPlayable | ResourcePlayable;
@@ -113,10 +114,15 @@ export function alignmentUrl(url: string): string {
   return `${path.slice(0, -'.mp3'.length)}.json${q === -1 ? '' : url.slice(q)}`;
 }
 
-/** The stream address of a radio station, or null. */
-export function streamOf(p: ResourcePlayable): string | null {
+/** The stream address of a radio station, or null (also when its attachments cannot be had). */
+export async function streamOf(p: ResourcePlayable): Promise<string | null> {
   if (p.category !== 'radio') return null;
-  return p.attachments().find((a) => a.type === 'stream')?.uri ?? null;
+  try {
+    const attachments = await p.attachments();
+    return attachments.find((a) => a.type === 'stream')?.uri ?? null;
+  } catch {
+    return null;
+  }
 }
 
 /** The groups of an item's reference map, in reference order. */
@@ -216,15 +222,15 @@ export async function itemClips(deps: ClipDeps, item: ItemPlayable): Promise<Cli
   return clips.filter((c): c is Clip => c !== null);
 }
 
-export function resourceClips(resource: ResourcePlayable): Clip[] {
-  const stream = streamOf(resource);
+export async function resourceClips(resource: ResourcePlayable): Promise<Clip[]> {
+  const stream = await streamOf(resource);
   return stream ? [{ src: stream, start: 0, end: null }] : [];
 }
 
 export function buildClips(deps: ClipDeps, p: Playable, from?: VX | null): Promise<Clip[]> {
   if (isBiblePlayable(p)) return bibleClips(deps, p, from);
   if (isItemPlayable(p)) return itemClips(deps, p);
-  return Promise.resolve(resourceClips(p));
+  return resourceClips(p);
 }
 
 /** A HEAD request that answers 200-299; no reply at all counts as no. */

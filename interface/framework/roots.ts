@@ -6,7 +6,6 @@ import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
   ExplorerServiceProvider,
-  LibraryServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
   TrayForwardingProvider,
@@ -22,6 +21,7 @@ import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';
 import { SchedulesServiceProvider } from '../schedules/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
+import { LibraryServiceProvider } from '../library/provider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 

@@ -7,7 +7,6 @@ import { ServiceProvider } from '../application';
 import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
-export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}

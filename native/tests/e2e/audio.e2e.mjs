@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { startLocalHost, until as poll } from './harness.mjs';
+import { screenshot, startLocalHost, untilRead as until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -19,9 +19,6 @@ before(async () => {
 after(async () => {
   await running?.stop();
 });
-
-// A page that is reloading answers with an error; that is one more read, not a failure.
-const until = (read, accept) => poll(() => read().catch((error) => ({ error: error.message })), accept, 20000);
 
 test('John 3 plays from verse 16 and the verse being read is marked', async () => {
   const alignment = await (await fetch(`${standin.url}/audio/eng/narrator_one/43/3.json`)).json();
@@ -56,6 +53,8 @@ test('John 3 plays from verse 16 and the verse being read is marked', async () =
 
   const marked = await until(state, (s) => s.current === 'eng-43003016');
   assert.equal(marked.current, 'eng-43003016');
+  await host.evaluate('main', `document.querySelector('[data-audio-current]').scrollIntoView({ block: 'center' }); return true`);
+  await screenshot(running.xvfb.display, 'audio-host', 'john-3-16-playing');
 
   // Time goes on with the clock, not faster: the media engine's output keeps real time.
   const t0 = Date.now();

@@ -7,7 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startHost, startXvfb, until as poll } from './harness.mjs';
+import { startHost, startXvfb, until } from './harness.mjs';
+
 
 let xvfb;
 let host;
@@ -33,7 +34,6 @@ const call = (h, label, command, args = {}) =>
      catch (e) { return { err: e }; }`,
   );
 
-const until = (read, accept, timeoutMs = 10000) => poll(read, accept, timeoutMs);
 
 const stateFile = (h) => path.join(h.home, 'config', 'scroll.wick.app', '.window-state.json');
 const readState = (h) => JSON.parse(fs.readFileSync(stateFile(h), 'utf8'));

@@ -218,3 +218,17 @@ export async function until(read, accept, timeoutMs = 15000) {
     await sleep(50);
   }
 }
+
+/** `until` for reads that may fail while a page loads: a failure is one more read, not the end. */
+export const untilRead = (read, accept, timeoutMs = 20000) =>
+  until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
+
+/** Saves the display's picture under .cache/screenshots/<folder>/<name>.png; a failure is ignored. */
+export async function screenshot(display, folder, name) {
+  const dir = path.join(repoRoot, '.cache', 'screenshots', folder);
+  fs.mkdirSync(dir, { recursive: true });
+  const { execFile } = await import('node:child_process');
+  await new Promise((resolve) => {
+    execFile('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', display, '-frames:v', '1', path.join(dir, `${name}.png`)], () => resolve());
+  });
+}
