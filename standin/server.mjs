@@ -17,6 +17,7 @@ import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
 import { defaultCacheDir } from './paths.mjs';
+import { NoteStore, MAX_PAGE_SIZE, noteProblems } from './notes.mjs';
 import { Registry } from './registry.mjs';
 import { verifySignature } from './signing.mjs';
 import { StateFile } from './statefile.mjs';
@@ -45,6 +46,13 @@ const ROUTES = [
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
   { id: 'PATCH /annotation', method: 'PATCH', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: updateAnnotation },
   { id: 'DELETE /annotation', method: 'DELETE', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: deleteAnnotation },
+  { id: 'GET /notes', method: 'GET', pattern: /^\/notes$/, signature: 'required', handler: listNotes },
+  { id: 'POST /notes', method: 'POST', pattern: /^\/notes$/, signature: 'required', handler: createNote },
+  { id: 'GET /note', method: 'GET', pattern: /^\/notes\/([^/]+)$/, signature: 'required', handler: getNote },
+  { id: 'PATCH /note', method: 'PATCH', pattern: /^\/notes\/([^/]+)$/, signature: 'required', handler: updateNote },
+  { id: 'DELETE /note', method: 'DELETE', pattern: /^\/notes\/([^/]+)$/, signature: 'required', handler: deleteNote },
+  { id: 'POST /note/lock', method: 'POST', pattern: /^\/notes\/([^/]+)\/lock$/, signature: 'required', handler: lockNote },
+  { id: 'DELETE /note/lock', method: 'DELETE', pattern: /^\/notes\/([^/]+)\/lock$/, signature: 'required', handler: unlockNote },
   { id: 'POST /bible/update', method: 'POST', pattern: /^\/bible\/update$/, signature: 'optional', handler: bibleUpdate },
   { id: 'GET /update', method: 'GET', pattern: /^\/update$/, signature: 'optional', handler: appUpdate },
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
@@ -80,6 +88,7 @@ async function deleteAccount(ctx) {
   ctx.state.registry.remove(ctx.auth.appId);
   // A deleted account's markings go with it; a later registration starts a new, empty account.
   ctx.state.annotations.dropAccount(account);
+  ctx.state.notes.dropAccount(account);
   return { status: 204 };
 }
 
@@ -334,6 +343,7 @@ async function createAnnotation(ctx) {
   if (!ctx.state.annotations.create(accountOf(ctx), record)) {
     throw new HttpError(422, 'The annotation already exists.', { errors: { id: ['The id has already been taken.'] } });
   }
+  if (record.type === 'note' && record.note_id) ctx.state.notes.attach(accountOf(ctx), record.note_id, record.id);
   return { status: 201, json: { data: record } };
 }
 
@@ -353,6 +363,88 @@ async function updateAnnotation(ctx) {
   const record = normalizeAnnotation(merged);
   ctx.state.annotations.replace(account, id, record);
   return { status: 200, json: { data: record } };
+}
+
+// ---- notes ----
+
+/** The note id of a path (one percent-encoded segment). */
+function noteId(ctx) {
+  try {
+    return decodeURIComponent(ctx.match[1]);
+  } catch {
+    throw new HttpError(400, 'The note id is not a valid path segment.');
+  }
+}
+
+/** The note of the path, or 404. */
+function existingNote(ctx) {
+  const id = noteId(ctx);
+  const note = ctx.state.notes.get(accountOf(ctx), id);
+  if (!note) throw new HttpError(404, 'Note not found.');
+  return note;
+}
+
+/** Refuses a change while another device holds the note's lock. */
+function refuseForeignLock(ctx, note) {
+  const holder = ctx.state.notes.holder(accountOf(ctx), note.id);
+  if (holder !== null && holder !== ctx.auth.appId) throw new HttpError(409, 'The note is being edited on another device.');
+}
+
+function pageNumber(text, fallback, max = Infinity) {
+  if (text === null) return fallback;
+  const n = Number(text);
+  if (!Number.isSafeInteger(n) || n < 1) throw new HttpError(422, 'Paging values must be whole numbers from 1.');
+  return Math.min(n, max);
+}
+
+async function listNotes(ctx) {
+  const page = ctx.state.notes.page(accountOf(ctx), pageNumber(ctx.params.get('page'), 1), pageNumber(ctx.params.get('max'), 10, MAX_PAGE_SIZE));
+  const json = { data: page.data };
+  if (ctx.includes.includes('meta')) json.meta = { notebooks: [], pagination: page.pagination };
+  return { status: 200, json };
+}
+
+function noteBody(ctx, partial) {
+  const payload = ctx.json();
+  const errors = noteProblems(payload, { partial });
+  if (Object.keys(errors).length) throw new HttpError(422, 'The note is invalid.', { errors });
+  return payload;
+}
+
+async function createNote(ctx) {
+  return { status: 201, json: { data: ctx.state.notes.create(accountOf(ctx), noteBody(ctx, false)) } };
+}
+
+async function getNote(ctx) {
+  return { status: 200, json: { data: existingNote(ctx) } };
+}
+
+async function updateNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  return { status: 200, json: { data: ctx.state.notes.update(accountOf(ctx), note.id, noteBody(ctx, true)) } };
+}
+
+// A deleted note takes its comment markings with it.
+async function deleteNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  const account = accountOf(ctx);
+  ctx.state.notes.remove(account, note.id);
+  ctx.state.annotations.removeWhere(account, (a) => a.note_id === note.id);
+  return { status: 204 };
+}
+
+async function lockNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  return { status: 200, json: { data: ctx.state.notes.lock(accountOf(ctx), note.id, ctx.auth.appId) } };
+}
+
+async function unlockNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  return { status: 200, json: { data: ctx.state.notes.unlock(accountOf(ctx), note.id) } };
 }
 
 async function deleteAnnotation(ctx) {
@@ -597,8 +689,21 @@ async function control(state, req, res, path, query) {
       if (new URLSearchParams(query).get('registrations') === '1') {
         state.registry.clear();
         state.annotations.clear();
+        state.notes.clear();
       }
       return reply(200, { reset: true });
+    }
+    if (path === '/__control/notes' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { notes: state.notes.page(account, 1, Number.MAX_SAFE_INTEGER).data });
+    }
+    // A lock held by another device of the account (a device id that is not the given appId).
+    if (path === '/__control/notes/lock' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!state.notes.get(account, body.id)) return reply(404, { message: 'No such note.' });
+      if (typeof body.device !== 'string' || body.device === '') return reply(400, { message: 'device must be text.' });
+      return reply(200, { note: state.notes.lock(account, body.id, body.device) });
     }
     return reply(404, { message: 'No such control endpoint.' });
   } catch (error) {
@@ -634,6 +739,7 @@ export async function startStandin({
     maxSkewSeconds,
     registry: new Registry({ state: saved }),
     annotations: new AnnotationStore({ state: saved }),
+    notes: new NoteStore({ state: saved }),
     // Raw values put before the account's annotations in /sync answers (tests of a client that
     // must skip malformed records): [{appId: id or null for every account, annotations}].
     syncInjections: [],

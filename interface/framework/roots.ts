@@ -6,12 +6,12 @@ import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
   ExplorerServiceProvider,
-  NotesServiceProvider,
   SearchServiceProvider,
   TrayForwardingProvider,
   WindowServiceProvider,
 } from './providers/pending';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
+import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';

@@ -162,6 +162,8 @@ export class DeeplinkServiceProvider extends ServiceProvider {
     if (env.label === 'main') {
       address = (await container.make<DeeplinkSource>(Deeplink).get())?.[0] ?? '';
     } else {
+      // The routes come from providers that boot after this one: match once they all have.
+      await Promise.resolve();
       address = env.ownAddress();
     }
     if (this.stopped) return;

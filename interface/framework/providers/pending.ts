@@ -8,7 +8,6 @@ import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
 export class ExplorerServiceProvider extends ServiceProvider {}
-export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 

@@ -42,6 +42,35 @@ export async function buildLocalInterface(apiUrl) {
   return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
+/**
+ * The host serving a local build of the interface that talks to a stand-in service started here,
+ * under its own Xvfb, with `window.__service(name)` in its pages. Answers {standin, pages, xvfb, host, stop()}.
+ */
+export async function startLocalHost() {
+  const { startStandin } = await import('../../../standin/server.mjs');
+  const standin = await startStandin({ port: 0 });
+  const pages = await buildLocalInterface(standin.url);
+  const xvfb = await startXvfb();
+  const stop = async () => {
+    await host?.stop();
+    xvfb.stop();
+    await standin.close();
+    pages.remove();
+  };
+  let host;
+  try {
+    host = await startHost({
+      display: xvfb.display,
+      env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    });
+    await host.waitForPage('main');
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { standin, pages, xvfb, host, stop };
+}
+
 export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
@@ -177,35 +206,6 @@ export async function startHost({
     child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, startAgain, exited, stop,
     output: () => output,
   };
-}
-
-/**
- * A stand-in service, a local build of the interface pointed at it, Xvfb and the host serving that
- * build with `window.__service` in every page; "main" has loaded. `stop()` ends them all.
- */
-export async function startLocalHost() {
-  const { startStandin } = await import('../../../standin/server.mjs');
-  const parts = {};
-  const stop = async () => {
-    await parts.host?.stop();
-    parts.xvfb?.stop();
-    await parts.standin?.close();
-    parts.pages?.remove();
-  };
-  try {
-    parts.standin = await startStandin({ port: 0 });
-    parts.pages = await buildLocalInterface(parts.standin.url);
-    parts.xvfb = await startXvfb();
-    parts.host = await startHost({
-      display: parts.xvfb.display,
-      env: { SWK_E2E_PAGES: parts.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-    });
-    await parts.host.waitForPage('main');
-  } catch (error) {
-    await stop();
-    throw error;
-  }
-  return { ...parts, stop };
 }
 
 /** Polls `read` until `accept` holds for its value; answers the last value read. */

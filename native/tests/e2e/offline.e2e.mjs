@@ -8,13 +8,13 @@ import { after, before, test } from 'node:test';
 
 import { startLocalHost, until } from './harness.mjs';
 
-let running;
+let local;
 let standin;
 let host;
 
 before(async () => {
-  running = await startLocalHost();
-  ({ standin, host } = running);
+  local = await startLocalHost();
+  ({ standin, host } = local);
   await until(
     () => host.evaluate('main', `try { await __service('bible').load(); return !!__service('bible').primary(); } catch { return false; }`),
     (ready) => ready,
@@ -22,7 +22,7 @@ before(async () => {
 });
 
 after(async () => {
-  await running?.stop();
+  await local?.stop();
 });
 
 const call = (command, args) =>
