@@ -45,6 +45,7 @@ export interface AudioButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonEl
   children?: ReactNode;
 }
 
+// The icons are drawn fully opaque: half-opaque white on the grey button is too faint to read (2:1).
 export function AudioButton({ showProgress = false, radius = 17, className = '', onClick = null, playing = null, enabled = null, children, style, 'aria-label': ariaLabel, ...rest }: AudioButtonProps) {
   const audio = useReactiveService<AudioPlayer>('audio');
   const isPlaying = playing ?? audio.playing;
@@ -63,9 +64,9 @@ export function AudioButton({ showProgress = false, radius = 17, className = '',
     >
       {children ??
         (isPlaying ? (
-          <PauseIcon className="size-[calc(var(--button-size)*0.416667)] opacity-50 group-hover:opacity-100" />
+          <PauseIcon className="size-[calc(var(--button-size)*0.416667)]" />
         ) : (
-          <PlayIcon className="size-[calc(var(--button-size)*0.416667)] translate-x-[calc(var(--button-size)*0.01)] opacity-50 group-hover:opacity-100" />
+          <PlayIcon className="size-[calc(var(--button-size)*0.416667)] translate-x-[calc(var(--button-size)*0.01)]" />
         ))}
       {showProgress ? <ProgressRing progress={audio.progress} radius={radius} /> : null}
     </button>

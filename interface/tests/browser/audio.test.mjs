@@ -6,7 +6,7 @@
  */
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { calls, exposeContainer, openWindow, waitUntilRunning } from './harness.mjs';
+import { exposeContainer, openWindow, waitUntilRunning } from './harness.mjs';
 import { LOCALE, openMain, showing, startReader, until } from './reader-kit.mjs';
 
 let reader;
@@ -81,11 +81,11 @@ describe('the chapter player', () => {
 
     // The widget's rate button, in the side menu.
     await main.evaluate(() => window.__service('stage').openMenu());
-    await main.click('#side-menu [data-audio-rate]');
+    await main.click('nav[aria-label="Main menu"] [data-audio-rate]');
     await playerWhen(main, (s) => s.rate === 1.25, 'the rate to step');
-    assert.equal(await main.textContent('#side-menu [data-audio-rate]'), '1.25x');
+    assert.equal(await main.textContent('nav[aria-label="Main menu"] [data-audio-rate]'), '1.25x');
     assert.equal(await main.evaluate(() => window.__service('audio').element.playbackRate), 1.25);
-    assert.match(await main.textContent('#side-menu [data-audio-title]'), /Now Playing: John 3/);
+    assert.match(await main.textContent('nav[aria-label="Main menu"] [data-audio-title]'), /Now Playing: John 3/);
 
     // A voice without recordings stops the chapter, and its button goes.
     await main.evaluate(() => (window.__service('preferences').voice = 'narrator_two'));
@@ -110,9 +110,9 @@ describe('the chapter player', () => {
       const s = await player(main);
       assert.deepEqual([s.error, s.enabled, s.playing], [true, false, false]);
       await main.evaluate(() => window.__service('stage').openMenu());
-      assert.equal(await main.getAttribute('#side-menu [data-audio-button]', 'aria-disabled'), 'true');
-      assert.equal(await main.isDisabled('#side-menu [data-audio-rate]'), true);
-      assert.equal(await main.isDisabled('#side-menu [data-audio-forward]'), true);
+      assert.equal(await main.getAttribute('nav[aria-label="Main menu"] [data-audio-button]', 'aria-disabled'), 'true');
+      assert.equal(await main.isDisabled('nav[aria-label="Main menu"] [data-audio-rate]'), true);
+      assert.equal(await main.isDisabled('nav[aria-label="Main menu"] [data-audio-forward]'), true);
     } finally {
       standin.clearFaults();
     }
@@ -170,8 +170,14 @@ describe('across windows', () => {
     await main.setViewportSize({ width: 1000, height: 800 });
     await showing(main, '43:3');
     // Until the window manager runs calls from other windows here, the test carries them out.
-    const listened = (await calls(main, 'plugin:event|listen')).some((c) => c.args?.event === 'tray:invoke');
-    if (!listened) {
+    const managed = await main.evaluate(() => {
+      try {
+        return typeof window.__service('window')?.sendResult === 'function';
+      } catch {
+        return false;
+      }
+    });
+    if (!managed) {
       await main.evaluate(() =>
         window.__SWK_HOST__.listen('tray:invoke', ({ payload }) => {
           if (payload.target === 'audio') window.__service('audio')[payload.method](...payload.args);
