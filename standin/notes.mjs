@@ -52,6 +52,11 @@ export class NoteStore extends AccountRecords {
     };
   }
 
+  /** Every note of the account as the API answers it, most recently changed first. */
+  list(account) {
+    return this.page(account, 1, Number.MAX_SAFE_INTEGER).data;
+  }
+
   get(account, id) {
     const record = this.records(account).get(id);
     return record ? NoteStore.wire(record) : undefined;
@@ -124,8 +129,27 @@ export class NoteStore extends AccountRecords {
     this.save();
   }
 
+  /** Stores notes as given, the members left out filled as a new note would have them. */
   seed(account, list) {
-    this.seedWith(account, list, (note) => ({ ...note }));
+    const now = this.#now().toISOString();
+    this.seedWith(account, list, (raw) => {
+      const plaintext = raw.plaintext ?? '';
+      const record = {
+        account_id: account,
+        title: '',
+        excerpt: excerptOf(plaintext),
+        notebook_id: null,
+        annotation_id: null,
+        created_at: now,
+        deleted_at: null,
+        content: '',
+        ...raw,
+        plaintext,
+      };
+      record.updated_at ??= record.created_at;
+      record.hash ??= hashOf(record);
+      return record;
+    });
   }
 }
 

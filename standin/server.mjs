@@ -12,13 +12,15 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
-import { LIBRARY_ROUTES } from './library.mjs';
+import { LIBRARY_ROUTES, libraryResources } from './library.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
+import { crossrefEntries, loadCrossReferences } from './crossrefs.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { NoteStore, MAX_PAGE_SIZE, noteProblems } from './notes.mjs';
 import { Registry } from './registry.mjs';
+import { SearchInputError, readSearchParams, search } from './search.mjs';
 import { verifySignature } from './signing.mjs';
 import { StateFile } from './statefile.mjs';
 
@@ -41,6 +43,7 @@ const ROUTES = [
   { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
   { id: 'GET /audio', method: 'GET', pattern: AUDIO_PATH, signature: 'never', handler: audio },
   { id: 'HEAD /audio', method: 'HEAD', pattern: AUDIO_PATH, signature: 'never', handler: audio },
+  { id: 'GET /search', method: 'GET', pattern: /^\/search$/, signature: 'optional', handler: searchHandler },
   { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
   { id: 'POST /sync', method: 'POST', pattern: /^\/sync$/, signature: 'required', handler: sync },
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
@@ -58,6 +61,7 @@ const ROUTES = [
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
+  { id: 'GET /explorer', method: 'GET', pattern: /^\/explorer$/, signature: 'optional', handler: explorer },
   { id: 'POST /link', method: 'POST', pattern: /^\/link$/, signature: 'optional', handler: createLink },
   { id: 'GET /share', method: 'GET', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: clickLink },
   { id: 'POST /share', method: 'POST', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: readLink },
@@ -169,6 +173,30 @@ async function download(ctx) {
   };
 }
 
+// Notes are the signing account's; an unsigned search finds none.
+async function searchHandler(ctx) {
+  let params;
+  try {
+    params = readSearchParams(ctx.params);
+  } catch (error) {
+    if (error instanceof SearchInputError) throw new HttpError(422, error.message);
+    throw error;
+  }
+  const bible = await BibleData.load(ctx.translation, { cacheDir: ctx.state.cacheDir });
+  const account = ctx.auth.state === 'valid' ? accountOf(ctx) : null;
+  const host = ctx.req.headers.host ?? `127.0.0.1:${ctx.req.socket.localPort}`;
+  const reply = search({
+    text: bible?.text ?? null,
+    notes: account ? ctx.state.notes.list(account) : [],
+    library: libraryResources(ctx, ctx.translation),
+    params,
+    query: ctx.query,
+    base: `http://${host}`,
+    includes: ctx.includes,
+  });
+  return { status: 200, json: reply };
+}
+
 // Plans: laid out over the translation's text (the language of the translation header).
 const plansByText = new WeakMap();
 async function plansFor(ctx) {
@@ -232,6 +260,43 @@ async function bibleUpdate(ctx) {
 
 async function appUpdate(ctx) {
   return { status: 200, json: ctx.state.releases.appReply() };
+}
+
+// The explorer: cross-references of the queried verses (from and to them), the account's notes
+// that comment on them, and library resources about their books.
+async function explorer(ctx) {
+  const facets = ctx.params.getAll('facets[]');
+  const verses = ctx.params.getAll('query[]').filter((v) => /^\d{8}$/.test(v));
+  const languages = ctx.params.getAll('iso3[]');
+  const language = languages[0] ?? ctx.translation;
+  const data = {};
+  if (facets.includes('crossref')) {
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    const titleOf = (id) => bible?.text.books.find((b) => b.id === id)?.title ?? String(id);
+    data.crossref = crossrefEntries(await loadCrossReferences({ cacheDir: ctx.state.cacheDir }), verses, (id) => referenceTexts([id], titleOf)[0]);
+  }
+  if (facets.includes('note')) {
+    const account = ctx.auth.appId ? accountOf(ctx) : null;
+    const ids = new Set();
+    for (const a of account ? ctx.state.annotations.list(account) : []) {
+      if (a.note_id && a.resource_ids.some((id) => verses.includes(id))) ids.add(a.note_id);
+    }
+    data.note = [...ids].map((id) => ctx.state.notes?.get(account, id)).filter(Boolean).map((n) => ({ id: n.id, title: n.title ?? '', plaintext: n.plaintext ?? '' }));
+  }
+  if (facets.includes('library')) {
+    // A resource is about a book when its title or description names it.
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    const ids = new Set(verses.map((v) => Number(v.slice(0, 2))));
+    const names = (bible?.text.books ?? []).filter((b) => ids.has(b.id)).flatMap((b) => [b.title, b.canonical, ...(b.id === 19 ? ['Psalm'] : [])]);
+    const escaped = [...new Set(names)].map((n) => n.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+    const pattern = escaped.length ? new RegExp(`\\b(${escaped.join('|')})\\b`, 'iu') : null;
+    data.library = pattern
+      ? libraryResources(ctx, language)
+          .filter((r) => pattern.test(`${r.title} ${r.description ?? ''}`))
+          .map((r) => ({ id: r.id, iso3: r.iso3, title: r.title, author: r.author ?? '', cover: r.cover, category: r.category }))
+      : [];
+  }
+  return { status: 200, json: { data } };
 }
 
 // The share host. A link's owner is the signing device (or "anonymous" for an unsigned request);
@@ -586,6 +651,7 @@ async function handle(state, req, res) {
       auth,
       match: route.pattern.exec(path),
       params,
+      query,
       includes: params.getAll('include[]'),
       expands: params.getAll('expand[]'),
       translation: translationOf(req),
@@ -661,6 +727,19 @@ async function control(state, req, res, path, query) {
       if (problems.length) return reply(400, { message: 'Invalid annotations.', problems });
       state.annotations.seed(account, body.annotations);
       return reply(200, { annotations: state.annotations.list(account) });
+    }
+    if (path === '/__control/notes' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { notes: state.notes.list(account) });
+    }
+    if (path === '/__control/notes' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!Array.isArray(body.notes)) return reply(400, { message: 'notes must be a list.' });
+      const problems = body.notes.flatMap((n, i) => Object.entries(noteProblems(n, { partial: true })).flatMap(([key, messages]) => messages.map((m) => `notes[${i}].${key}: ${m}`)));
+      if (problems.length) return reply(400, { message: 'Invalid notes.', problems });
+      state.notes.seed(account, body.notes);
+      return reply(200, { notes: state.notes.list(account) });
     }
     if (path === '/__control/sync-inject' && req.method === 'GET') return reply(200, { injections: state.syncInjections });
     if (path === '/__control/sync-inject' && req.method === 'DELETE') {

@@ -5,8 +5,6 @@
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
-  ExplorerServiceProvider,
-  SearchServiceProvider,
   TrayForwardingProvider,
   WindowServiceProvider,
 } from './providers/pending';
@@ -15,11 +13,13 @@ import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
+import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ExplorerServiceProvider } from '../explorer/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { LibraryServiceProvider } from '../library/provider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';

@@ -7,8 +7,6 @@ import { ServiceProvider } from '../application';
 import type { Container } from '../container';
 import { AppWindow } from '../../windows/AppWindow';
 
-export class ExplorerServiceProvider extends ServiceProvider {}
-export class SearchServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}
 
 /** So far only the current window's identity; the window manager and its services come later. */
