@@ -102,7 +102,7 @@ describe('notes', () => {
     await context.close();
   });
 
-  it('a comment on a verse opens its note from the comment label', async () => {
+  it('a comment on a verse opens its note from the comment label, through the explorer', async () => {
     const context = await app.newContext();
     const main = await reader.mainAt(context, '/john/3', { answers: WINDOWS });
     await showing(main, '43:3');
@@ -120,7 +120,11 @@ describe('notes', () => {
     await toastShown(main, 'Note saved.');
     const note = await until(() => main.evaluate(() => window.__service('markings').forVX('43003016').find((m) => m.type === 'note')?.note_id), 'the comment');
     await until(() => main.evaluate(() => !document.querySelector('[data-sheet-frame]')), 'the sheet closed');
+    // The label opens the explorer on the verse's comments, labelled as in the reader; the comment opens its note.
     await main.locator('[data-vx="43003016"] [data-label]').click();
+    await main.waitForSelector('[data-sheet="sheet-explorer"] [data-comment="a"]');
+    assert.match(await main.textContent('[data-sheet="sheet-explorer"] [data-comment="a"]'), /^a\s*"For God so"[\s\S]*Loved the world/);
+    await main.click('[data-sheet="sheet-explorer"] [data-comment="a"]');
     await main.waitForSelector(`[data-note-sheet="${note}"] [aria-label="Save note"]`);
     assert.match(await main.textContent('.note-editor'), /Loved the world/);
     assert.deepEqual(main.errors, []);
