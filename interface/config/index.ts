@@ -57,12 +57,14 @@ export const configuration = {
     support: 'support@scrollwick.app',
   },
   links: {
-    donate: 'https://scrollwick.app/donate',
+    // The donation and store addresses are the host's deployment settings too (native/CMakeLists.txt):
+    // its opener opens exactly these beyond plain web and mail addresses.
+    donate: 'https://donate.scrollwick.app/give',
     terms: 'https://scrollwick.app/terms',
     store: {
-      macos: 'macappstore://apps.apple.com/app/scrollwick/id0000000000',
-      ios: 'itms-apps://apps.apple.com/app/scrollwick/id0000000000',
-      android: 'market://details?id=app.scrollwick',
+      macos: 'macappstore://apps.apple.com/app/id6443700001',
+      ios: 'itms-apps://apps.apple.com/app/id6443700001',
+      android: 'market://details?id=scroll.wick.app',
     },
   },
 };

@@ -71,9 +71,11 @@ std::string target_of(const host::CallContext& call, const json& args) {
 }  // namespace
 
 GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os)
-    : context_(context), registry_(registry), os_(std::move(os)) {
-  const auto data_dir = (context.folders.local_data / "webview").string();
-  const auto cache_dir = (context.folders.cache / "webview").string();
+    : context_(context), registry_(registry), os_(std::move(os)) {}
+
+void GtkHost::start() {
+  const auto data_dir = (context_.folders.local_data / "webview").string();
+  const auto cache_dir = (context_.folders.cache / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -100,6 +102,7 @@ GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& regis
 }
 
 GtkHost::~GtkHost() {
+  if (!web_context_) return;  // never started
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   for (auto& [label, v] : views_) {
     if (v->destroyed) continue;
@@ -370,6 +373,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
                                         v->content, "website-policies", policies, nullptr));
   g_object_unref(policies);
   g_object_unref(v->content);  // the view holds it now
+  if (view_hook_) view_hook_(v->web);
   gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
   gtk_widget_show(GTK_WIDGET(v->web));
 
@@ -637,8 +641,9 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpoint
     static const char* names[] = {"started", "redirected", "committed", "finished"};
     trace_mark("load " + v->label + " " + names[load_event]);
   }
-  // A new document starts without listeners.
-  if (load_event == WEBKIT_LOAD_STARTED) static_cast<View*>(data)->listeners.clear();
+  // A new document starts without listeners. Until it commits, the old one lives on (and keeps
+  // them when the load is refused or fails).
+  if (load_event == WEBKIT_LOAD_COMMITTED) static_cast<View*>(data)->listeners.clear();
 }
 
 std::string GtkHost::current_theme() const {
