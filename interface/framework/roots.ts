@@ -5,7 +5,6 @@
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
-  AudioServiceProvider,
   TrayForwardingProvider,
 } from './providers/pending';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
@@ -18,6 +17,7 @@ import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
+import { AudioServiceProvider } from '../audio/providers';
 import { SchedulesServiceProvider } from '../schedules/provider';
 import { ExplorerServiceProvider } from '../explorer/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';

@@ -5,5 +5,4 @@
  */
 import { ServiceProvider } from '../application';
 
-export class AudioServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}

@@ -133,6 +133,9 @@ export async function startHost({
     SWK_AUTOMATION_SOCKET: socket,
     NO_AT_BRIDGE: '1',
     GSETTINGS_BACKEND: 'memory',
+    // Media plays into GStreamer's fallback output, which keeps real time without a sound device
+    // and keeps a machine that has one silent.
+    GST_PLUGIN_FEATURE_RANK: 'alsasink:NONE,pulsesink:NONE,pipewiresink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,openalsink:NONE',
     ...extra,
   };
   delete env.WAYLAND_DISPLAY;
@@ -232,7 +235,7 @@ export async function startHost({
   };
 }
 
-// Polls `read` until `accept` holds for its value; answers the last value read.
+/** Polls `read` until `accept` holds for its value; answers the last value read. */
 export async function until(read, accept, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
   let value;
@@ -241,4 +244,18 @@ export async function until(read, accept, timeoutMs = 15000) {
     if (accept(value) || Date.now() > end) return value;
     await sleep(50);
   }
+}
+
+/** `until` for reads that may fail while a page loads: a failure is one more read, not the end. */
+export const untilRead = (read, accept, timeoutMs = 20000) =>
+  until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
+
+/** Saves the display's picture under .cache/screenshots/<folder>/<name>.png; a failure is ignored. */
+export async function screenshot(display, folder, name) {
+  const dir = path.join(repoRoot, '.cache', 'screenshots', folder);
+  fs.mkdirSync(dir, { recursive: true });
+  const { execFile } = await import('node:child_process');
+  await new Promise((resolve) => {
+    execFile('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', display, '-frames:v', '1', path.join(dir, `${name}.png`)], () => resolve());
+  });
 }

@@ -10,6 +10,7 @@
 #include "lib/desktop/chrome_css.hpp"
 #include "lib/desktop/window_values.hpp"
 #include "lib/gtk/channel_bridge.hpp"
+#include "lib/gtk/media_policy.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/gtk/windows.hpp"
 #include "lib/host/page_message.hpp"
@@ -369,8 +370,10 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", kChannelWorld);
   g_signal_connect(v->content, "script-message-with-reply-received::swk", G_CALLBACK(on_script_message), v);
 
-  v->web = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", v->content, nullptr));
+  WebKitWebsitePolicies* policies = new_media_policies();
+  v->web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                        v->content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(v->content);  // the view holds it now
   if (view_hook_) view_hook_(v->web);
   gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
