@@ -10,7 +10,6 @@ import { Toasts } from '../shell/toasts';
 import { isNativeDesktop } from '../sharing/platform';
 import { FollowService } from './FollowService';
 import { hostBridge, type Bridge } from './host';
-import { ServiceForwarder } from './ServiceForwarder';
 import { StatusBar } from './StatusBar';
 import { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';
@@ -20,9 +19,6 @@ export interface TrayApplet {
   openPopover(tab: string): unknown;
   destroy?(): unknown;
 }
-
-/** The audio methods that act in the main window's player. */
-export const FORWARDED_AUDIO = ['play', 'pause', 'stop', 'toggle', 'seek', 'speed', 'loadClips'];
 
 /**
  * The window layer of every window: the window's identity, toasts, following and the status bar
@@ -48,12 +44,6 @@ export class WindowServiceProvider extends ServiceProvider {
     this.windows = new Promise((resolve) => (this.resolveWindows = resolve));
   }
 
-  /** The mirror of the main window's player in other windows (the audio service provides it). */
-  static mirrorAudio(this: unknown): unknown {
-    const audio = this as { mirror?: () => unknown } | null;
-    return typeof audio?.mirror === 'function' ? audio.mirror() : () => {};
-  }
-
   override register(container: Container): void {
     container.instance('tray', this.applet);
     container.singleton(AppWindow, () => this.app);
@@ -77,16 +67,6 @@ export class WindowServiceProvider extends ServiceProvider {
       });
     });
     container.alias('window', WindowManager);
-    if (!this.app.isMain && container.bound('audio')) this.forwardAudio(container);
-  }
-
-  /** Wraps the audio service made by its own provider so that its player acts in "main". */
-  private forwardAudio(container: Container): void {
-    const binding = container.getRawContainer().get('audio');
-    if (!binding) return;
-    const forwarder = new ServiceForwarder('audio', 'main').forward(FORWARDED_AUDIO).replace({ start: WindowServiceProvider.mirrorAudio });
-    const original = binding.kind === 'constant' ? () => binding.value as object : (c: Container) => (binding.kind === 'class' ? c.construct(binding.concrete as never) : (binding.concrete as (c: Container) => object)(c));
-    container.setRecord('audio', { kind: 'factory', scope: 'singleton', concrete: (c: Container) => forwarder.wrap(original(c) as object) });
   }
 
   override async boot(container: Container): Promise<void> {
