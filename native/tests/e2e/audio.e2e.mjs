@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { screenshot, startLocalHost, untilRead as until } from './harness.mjs';
+import { screenshotInto, startLocalHost, untilRead as until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -54,7 +54,7 @@ test('John 3 plays from verse 16 and the verse being read is marked', async () =
   const marked = await until(state, (s) => s.current === 'eng-43003016');
   assert.equal(marked.current, 'eng-43003016');
   await host.evaluate('main', `document.querySelector('[data-audio-current]').scrollIntoView({ block: 'center' }); return true`);
-  await screenshot(running.xvfb.display, 'audio-host', 'john-3-16-playing');
+  await screenshotInto(running.xvfb.display, 'audio-host', 'john-3-16-playing');
 
   // Time goes on with the clock, not faster: the media engine's output keeps real time.
   const t0 = Date.now();

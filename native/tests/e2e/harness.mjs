@@ -251,11 +251,7 @@ export const untilRead = (read, accept, timeoutMs = 20000) =>
   until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
 
 /** Saves the display's picture under .cache/screenshots/<folder>/<name>.png; a failure is ignored. */
-export async function screenshot(display, folder, name) {
-  const dir = path.join(repoRoot, '.cache', 'screenshots', folder);
-  fs.mkdirSync(dir, { recursive: true });
-  const { execFile } = await import('node:child_process');
-  await new Promise((resolve) => {
-    execFile('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', display, '-frames:v', '1', path.join(dir, `${name}.png`)], () => resolve());
-  });
+/** A screenshot of the display as .cache/screenshots/<folder>/<name>.png; a failed capture is ignored. */
+export async function screenshotInto(display, folder, name) {
+  await screenshot(display, path.join(repoRoot, '.cache', 'screenshots', folder, `${name}.png`)).catch(() => {});
 }
