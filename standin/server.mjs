@@ -10,7 +10,9 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
+import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
+import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { Registry } from './registry.mjs';
 import { verifySignature } from './signing.mjs';
@@ -35,9 +37,14 @@ const ROUTES = [
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
   { id: 'PATCH /annotation', method: 'PATCH', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: updateAnnotation },
   { id: 'DELETE /annotation', method: 'DELETE', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: deleteAnnotation },
+  { id: 'POST /bible/update', method: 'POST', pattern: /^\/bible\/update$/, signature: 'optional', handler: bibleUpdate },
+  { id: 'GET /update', method: 'GET', pattern: /^\/update$/, signature: 'optional', handler: appUpdate },
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
+  { id: 'POST /link', method: 'POST', pattern: /^\/link$/, signature: 'optional', handler: createLink },
+  { id: 'GET /share', method: 'GET', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: clickLink },
+  { id: 'POST /share', method: 'POST', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: readLink },
 ];
 export const ROUTE_IDS = ROUTES.map((r) => r.id);
 
@@ -158,6 +165,78 @@ async function scheduleItem(ctx) {
     if (index !== -1) return itemReply(ctx, plan, index);
   }
   throw new HttpError(404, 'Item not found.');
+}
+
+// Updates: the translations whose data is newer than the client's download, and the releases.
+async function bibleUpdate(ctx) {
+  const body = ctx.json();
+  const errors = bibleUpdateProblems(body);
+  if (Object.keys(errors).length) throw new HttpError(422, 'The update request is invalid.', { errors });
+  const dates = new Map();
+  for (const { language } of body.bibles) {
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    dates.set(language, bible?.text?.date ?? null);
+  }
+  return { status: 200, json: { data: ctx.state.releases.outdated(body.bibles, (language) => dates.get(language)) } };
+}
+
+async function appUpdate(ctx) {
+  return { status: 200, json: ctx.state.releases.appReply() };
+}
+
+// The share host. A link's owner is the signing device (or "anonymous" for an unsigned request);
+// its items are numbered in the order shared.
+async function createLink(ctx) {
+  const errors = linkProblems(ctx.params);
+  if (Object.keys(errors).length) throw new HttpError(422, 'The link request is invalid.', { errors });
+  const owner = ctx.auth.appId ? (ctx.state.registry.accountFor(ctx.auth.appId) ?? ctx.auth.appId) : 'anonymous';
+  const { hash, idx } = ctx.state.shares.create(owner, {
+    type: ctx.params.get('type') ?? 'reference',
+    verses: ctx.params.getAll('verses[]'),
+    id: ctx.params.get('id'),
+    iso3: ctx.params.get('iso3'),
+    email: ctx.params.get('email'),
+    report: ctx.params.get('report') === '1',
+    language: ctx.translation,
+  });
+  const origin = `http://${ctx.req.headers.host}`;
+  return { status: 200, json: { data: { url: `${origin}/link/${hash}/${idx}` } } };
+}
+
+function sharedItem(ctx) {
+  const item = ctx.state.shares.get(ctx.match[1], ctx.match[2]);
+  if (!item) throw new HttpError(404, 'Link not found.');
+  return item;
+}
+
+async function clickLink(ctx) {
+  const item = sharedItem(ctx);
+  item.clicks++;
+  if (item.type === 'resource') return { status: 200, json: { data: { type: 'resource', data: { id: item.id, iso3: item.iso3 ?? 'eng' } } } };
+  const bible = await BibleData.load(item.language, { cacheDir: ctx.state.cacheDir });
+  if (item.type === 'schedule') {
+    const plans = bible ? buildPlans(bible.text) : [];
+    for (const plan of plans) {
+      if (String(plan.id) === item.id) return { status: 200, json: { data: { type: 'schedule', data: { schedule: planRecord(plan) } } } };
+      const index = plan.items.findIndex((entry) => String(entry.id) === item.id);
+      if (index !== -1) return { status: 200, json: { data: { type: 'schedule', data: { item: itemRecord(plan, plan.items[index]), schedule: planRecord(plan) } } } };
+    }
+    throw new HttpError(404, 'The shared item no longer exists.');
+  }
+  const verses = item.verses.map((vx) => {
+    const [book, chapter, verse] = [Number(vx.slice(0, 2)), Number(vx.slice(2, 5)), Number(vx.slice(5))];
+    const found = bible?.verseReply(book, chapter, verse, []);
+    const record = Array.isArray(found) ? found[0] : found?.data?.[0];
+    return { vx, content: record?.content ?? '' };
+  });
+  const titleOf = (id) => bible?.text.books.find((b) => b.id === id)?.title ?? String(id);
+  return { status: 200, json: { data: { type: item.type, data: { reference: { value: referenceTexts(item.verses, titleOf), verses }, translation: item.language } } } };
+}
+
+async function readLink(ctx) {
+  const item = sharedItem(ctx);
+  item.reads++;
+  return { status: 200, json: { data: { verses: item.verses } } };
 }
 
 async function ipEcho(ctx) {
@@ -465,6 +544,11 @@ async function control(state, req, res, path, query) {
       state.syncInjections.push({ appId: body.appId ?? null, annotations: body.annotations });
       return reply(200, { injections: state.syncInjections });
     }
+    if (path === '/__control/releases' && req.method === 'GET') return reply(200, { app: state.releases.app, bibles: state.releases.bibles });
+    if (path === '/__control/releases' && req.method === 'POST') {
+      const problems = state.releases.set(await readJson());
+      return problems.length ? reply(400, { message: 'Invalid releases.', problems }) : reply(200, { app: state.releases.app, bibles: state.releases.bibles });
+    }
     if (path === '/__control/reset' && req.method === 'POST') {
       state.log.clear();
       state.faults.clear();
@@ -514,6 +598,8 @@ export async function startStandin({
     syncInjections: [],
     log: new RequestLog(),
     faults: new FaultSwitches(),
+    releases: new Releases(),
+    shares: new ShareLinks(),
   };
   const server = http.createServer((req, res) => {
     handle(state, req, res).catch((error) => {
@@ -541,6 +627,11 @@ export async function startStandin({
       if (problems.length) throw new Error(`invalid fault: ${problems.join('; ')}`);
     },
     clearFaults: () => state.faults.clear(),
+    /** Newer releases: {app: {PLATFORM: semver}, bibles: {language: "YYYY-MM-DD" or null}}. */
+    setReleases: (releases) => {
+      const problems = state.releases.set(releases);
+      if (problems.length) throw new Error(`invalid releases: ${problems.join('; ')}`);
+    },
     close: () => new Promise((resolve) => {
       server.close(() => resolve());
       server.closeAllConnections();

@@ -22,4 +22,8 @@ describe('sanitizeHtml', () => {
     expect(sanitizeHtml('<a href="https://example.org/x" target="_blank">w</a>')).toBe('<a href="https://example.org/x">w</a>');
     expect(sanitizeHtml('<a href="mailto:a@b.c">m</a>')).toBe('<a href="mailto:a@b.c">m</a>');
   });
+
+  test('without media, images go too', () => {
+    expect(sanitizeHtml('<p>a<img src="https://example.org/t.png">b</p>', { media: false })).toBe('<p>ab</p>');
+  });
 });

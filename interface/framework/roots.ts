@@ -9,11 +9,8 @@ import {
   ExplorerServiceProvider,
   LibraryServiceProvider,
   NotesServiceProvider,
-  NotificationServiceProvider,
   SearchServiceProvider,
-  ShareServiceProvider,
   TrayForwardingProvider,
-  UpdateServiceProvider,
 } from './providers/pending';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
@@ -24,6 +21,8 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
+import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 
 export function mainProviders() {

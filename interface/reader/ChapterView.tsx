@@ -2,7 +2,7 @@
 // interleaved with a second translation, with the pane's selections, locating a verse, swipe
 // paging, the offline and loading states, the attribution and the floating buttons.
 import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { proxy } from 'valtio/vanilla';
+import { proxy, ref } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { useDrag } from '@use-gesture/react';
 import type { Bible } from '../bible/Bible';
@@ -439,6 +439,22 @@ export function ChapterView({
   );
   const versesRef = useRef(verses);
   versesRef.current = verses;
+  // While verses show, the pane offers them to the share service: the verses in focus, else the first.
+  const offerKey = verses.length > 0 ? (focusVerses.length > 0 ? focusVerses : [verses[0].vx]).join(',') : '';
+  useEffect(() => {
+    if (!container.bound('share') || offerKey === '') return;
+    const service = container.make('share') as ShareServiceLike & { item?: unknown };
+    const model = bibleRef.current;
+    const selections = offerKey.split(',').map((vx) => ({ vx, content: findText(vx) }));
+    const item = ref(service.sharable?.(() => ({ selections, books: model.books, language: L, onNext: () => model.clearSelections() })) ?? {});
+    service.item = item;
+    return () => {
+      if (service.item === item) service.item = null;
+    };
+    // findText reads the latest verses through its ref.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [container, offerKey, L]);
+
   const findText = (vx: VX) => versesRef.current.find((v) => v.vx === vx)?.text ?? '';
 
   // ---- rendering ----

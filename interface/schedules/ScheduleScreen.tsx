@@ -5,6 +5,7 @@ import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from
 import { useHotkeys } from 'react-hotkeys-hook';
 import { useDrag } from '@use-gesture/react';
 import { motion, AnimatePresence } from 'motion/react';
+import { ref } from 'valtio/vanilla';
 import type { BibleStore } from '../bible/BibleStore';
 import { Bible as BibleStatic } from '../bible/Bible';
 import { toHtml } from '../bible/verses';
@@ -189,12 +190,13 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
   const shareItem = useMemo(() => {
     if (!item) return null;
     const title = shareTitle(item, type);
-    return { props: { id: item.id || item.scheduleId, type: 'schedule', language, title, references: title, message: shareMessage(item, type) } };
+    const props = { id: item.id || item.scheduleId, type: 'schedule', language, title, references: title, message: shareMessage(item, type) };
+    return { props: () => props };
   }, [item, type, language]);
   useEffect(() => {
     const share = optional<Share>(container, 'share');
     if (!share || !shareItem) return;
-    share.item = shareItem;
+    share.item = ref(shareItem);
     return () => {
       if (share.item === shareItem) share.item = null;
     };

@@ -11,6 +11,7 @@ import { Sheets } from '../shell/sheets';
 import type { Stage } from '../shell/stage';
 import { kindOf } from '../windows/AppWindow';
 import { isNativeDesktop } from './platform';
+import { openLink } from './ShareServiceProvider';
 
 export const Deeplink = token('Deeplink');
 
@@ -135,9 +136,22 @@ export class DeeplinkServiceProvider extends ServiceProvider {
     this.start(container).catch((error) => console.error('Failed to open the first address.', error));
   }
 
+  /** The route of received share links. */
+  routes(container: Container): void {
+    container
+      .make<Router>('router')
+      .pattern('hash', /\w{16}/)
+      .pattern('idx', /[0-9]+/)
+      .route('link', '/link/:hash/:idx?', (bindings) => {
+        if (!container.bound('share')) return;
+        void openLink(container, String(bindings.hash), typeof bindings.idx === 'string' || typeof bindings.idx === 'number' ? bindings.idx : 0);
+      });
+  }
+
   async start(container: Container): Promise<void> {
     const env = this.environment();
     const stage = container.make<Stage>('stage');
+    this.routes(container);
     if (kindOf(env.label) === 'panel') {
       const stop = await Sheets.boot(stage);
       if (stop) this.addStop(stop);
@@ -171,6 +185,10 @@ export class DeeplinkServiceProvider extends ServiceProvider {
       .listen(NEW_URL_EVENT, (payload) => {
         const address = addressList(payload)?.[0];
         if (!address) return;
+        if (container.make<Router>('router').find(address) === null) {
+          console.warn(`Ignored a link that opens nothing: ${address}`);
+          return;
+        }
         try {
           void Promise.resolve(workingWindow(container).run('router', 'match', address)).catch((error) =>
             console.error('Failed to open the link.', error),

@@ -1,6 +1,7 @@
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import type { ConfigRepository } from '../framework/config';
+import { registerPrompts } from '../notifications/providers';
 import { ConfettiEffect } from './confetti';
 import { ConfirmModal, DeleteModal } from './modals';
 import { Footer } from './views/Footer';
@@ -47,5 +48,6 @@ export class UiServiceProvider extends ServiceProvider {
       .register('modal-delete', DeleteModal)
       .register('confetti', ConfettiEffect)
       .pushBase('menu');
+    registerPrompts(container, stage);
   }
 }

@@ -3,8 +3,10 @@ import type { Container } from '../framework/container';
 import { listen, type Unlisten } from '../framework/bridge';
 import { isNative } from '../framework/runtime';
 import { StorageRepository } from '../framework/storage';
+import type { Stage } from '../shell/stage';
 import { Platform, type PlatformService } from '../sharing/platform';
 import { Preferences } from './Preferences';
+import { PreferencesSheet, VoicePreferenceSheet } from './PreferencesSheet';
 
 /**
  * Binds the window's observable `Preferences` (alias "preferences"); its boot loads them and,
@@ -30,6 +32,9 @@ export class PreferencesServiceProvider extends ServiceProvider {
     this.stopped = false;
     const preferences = container.make<Preferences>(Preferences);
     preferences.load().catch((error) => console.error('Failed to load the preferences.', error));
+    if (container.bound('stage')) {
+      container.make<Stage>('stage').register('sheet-preferences', PreferencesSheet).register('sheet-select-voice', VoicePreferenceSheet);
+    }
     if (!isNative) return;
     listen<unknown>(Preferences.SYNC_EVENT, (event) => {
       void preferences.hydrate(event.payload);

@@ -10,7 +10,4 @@ export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
-export class ShareServiceProvider extends ServiceProvider {}
-export class NotificationServiceProvider extends ServiceProvider {}
-export class UpdateServiceProvider extends ServiceProvider {}
 export class TrayForwardingProvider extends ServiceProvider {}

@@ -1,3 +1,4 @@
+import { QuickToggles } from '../../windows/PreferencesSheet';
 import { useContext, useEffect, useState } from 'react';
 import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
@@ -151,14 +152,20 @@ export function SideMenu() {
           ))}
         </ul>
       </section>
-      <button
-        type="button"
-        className="flex items-center gap-2 text-left font-bold hover:text-orange"
-        onClick={() => pushKnown(stage, 'sheet', 'sheet-preferences')}
-      >
-        <PreferencesIcon className="size-5 fill-current" />
-        Preferences
-      </button>
+      <div className="flex flex-col gap-3">
+        <button
+          type="button"
+          className="flex items-center gap-2 text-left font-bold hover:text-orange"
+          onClick={() => {
+            stage.closeMenu();
+            pushKnown(stage, 'sheet', 'sheet-preferences');
+          }}
+        >
+          <PreferencesIcon className="size-5 fill-current" />
+          Preferences
+        </button>
+        {container.bound('preferences') ? <QuickToggles /> : null}
+      </div>
       <footer className="mt-auto flex flex-col gap-1 text-xs text-dark-gray">
         <p>
           {new Date().getFullYear()} {appName}

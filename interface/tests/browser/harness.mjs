@@ -103,8 +103,9 @@ export async function startApp({ root = DIST } = {}) {
   return {
     url: server.url,
     browser,
-    async newContext() {
-      const context = await browser.newContext({ baseURL: server.url });
+    /** `options`: further context options, such as the `viewport` a page starts with. */
+    async newContext(options = {}) {
+      const context = await browser.newContext({ baseURL: server.url, ...options });
       contexts.push(context);
       return context;
     },

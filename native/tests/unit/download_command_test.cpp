@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "../fixtures/bible_fixture.hpp"
 #include "../fixtures/temp_dir.hpp"
 #include "api/download/process_offline_bible.hpp"
 #include "lib/command_error.hpp"
+#include "lib/host/worker_pool.hpp"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -197,6 +199,75 @@ TEST_F(CommandTest, InstallClosesTheOpenConnectionOfThatDatabase) {
   }
   EXPECT_EQ(sql.select(fra, verse, json::array()).size(), 1u) << "other languages stay open";
   sql.load(eng);
+  EXPECT_EQ(sql.select(eng, verse, json::array())[0]["content"].get<std::string>().substr(0, 4), "NEW ");
+}
+
+// Holds an install at its first look at the archive until released.
+class GatedOps : public swk::download::FileOps {
+ public:
+  std::promise<void> reached;
+  std::shared_future<void> release;
+  explicit GatedOps(std::shared_future<void> open) : release(std::move(open)) {}
+  std::error_code open_read(const fs::path& path, int& fd) override {
+    if (path.extension() == ".tar" && !gated.exchange(true)) {
+      reached.set_value();
+      release.wait();
+    }
+    return FileOps::open_read(path, fd);
+  }
+
+ private:
+  std::atomic<bool> gated{false};
+};
+
+// While one language installs, its loads and a second install of it wait without holding the
+// workers that another language's queries need.
+TEST_F(CommandTest, QueriesOfAnotherLanguageAreAnsweredDuringAnInstall) {
+  fs::create_directories(bibles);
+  make_bible_database(bibles / "eng.sqlite", 1, "OLD ");
+  make_bible_database(bibles / "fra.sqlite", 1, "FRA ");
+  const fs::path built = temp.path() / "new.sqlite";
+  make_bible_database(built, 1, "NEW ");
+  write_tar(archive, {file_member("eng.sqlite", read_file(built))});
+  const std::string eng = "sqlite:" + (bibles / "eng.sqlite").string();
+  const std::string fra = "sqlite:" + (bibles / "fra.sqlite").string();
+  const std::string verse = "SELECT content FROM verses WHERE book_id = 1 AND chapter = 1 AND id = 1";
+  const json args = {{"path", "downloads/eng.tar"}, {"language", "eng"}};
+
+  std::promise<void> open_gate;
+  GatedOps ops(open_gate.get_future().share());
+  std::atomic<int> loads{0};
+  std::promise<std::string> fra_answer;
+  {
+    swk::host::WorkerPool workers(4);
+    workers.post([&] { process_offline_bible(args, folders, sql, ops); });
+    ops.reached.get_future().wait();
+    workers.post([&] {
+      try {
+        process_offline_bible(args, folders, sql, ops);  // finds the archive gone
+      } catch (const swk::CommandError&) {
+      }
+    });
+    for (int i = 0; i < 6; ++i)
+      workers.post([&] {
+        sql.load(eng);
+        ++loads;
+      });
+    workers.post([&] {
+      sql.load(fra);
+      fra_answer.set_value(sql.select(fra, verse, json::array())[0]["content"].get<std::string>());
+    });
+    auto answered = fra_answer.get_future();
+    const bool in_time = answered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(in_time) << "the other language's query waited for the install";
+    EXPECT_EQ(loads.load(), 0) << "loads of the installing language wait for the new file";
+    open_gate.set_value();
+    if (in_time) {
+      EXPECT_EQ(answered.get().substr(0, 4), "FRA ");
+    }
+  }
+  EXPECT_EQ(loads.load(), 6);
+  sql.load(eng);  // the second install closed it again
   EXPECT_EQ(sql.select(eng, verse, json::array())[0]["content"].get<std::string>().substr(0, 4), "NEW ");
 }
 

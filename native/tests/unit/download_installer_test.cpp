@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "../fixtures/bible_fixture.hpp"
 #include "../fixtures/temp_dir.hpp"
 #include "api/download/install_offline_bible.hpp"
+#include "api/download/recover_offline_bibles.hpp"
 #include "api/download/tar_reader.hpp"
 
 namespace fs = std::filesystem;
@@ -16,6 +23,12 @@ namespace {
 
 const std::string kHeader("SQLite format 3\0", 16);
 std::string database(const std::string& tag) { return kHeader + tag; }
+
+TarMember sparse_member(std::string path, std::string data, std::int64_t size) {
+  TarMember member = file_member(std::move(path), std::move(data));
+  member.sparse_size = size;
+  return member;
+}
 
 class InstallerTest : public ::testing::Test {
  protected:
@@ -88,6 +101,12 @@ TEST_F(InstallerTest, ArchiveTable) {
        TarFormat::gnu, "Installed", database("J")},
       {"fifo skipped", {{"pipe", "", TarMember::fifo, ""}, file_member("eng.sqlite", database("K"))},
        TarFormat::pax, "Installed", database("K")},
+      // A few kilobytes of archive declaring gigabytes of zeros.
+      {"sparse database", {sparse_member("eng.sqlite", database("S"), std::int64_t{4} << 30)}, TarFormat::pax,
+       "Failed to unpack archive: eng.sqlite is a sparse file; sparse members are not accepted", ""},
+      {"sparse beside the database",
+       {file_member("eng.sqlite", database("T")), sparse_member("zeros", "z", std::int64_t{1} << 30)},
+       TarFormat::pax, "Failed to unpack archive: zeros is a sparse file; sparse members are not accepted", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +192,11 @@ TEST_F(InstallerTest, UnreadableArchivesFailToUnpack) {
   fs::resize_file(archive, 512 + 2048);
   result = install();
   EXPECT_EQ(result.text.rfind(unpack, 0), 0u) << result.text;
+  // a member declaring more data than the whole archive holds is refused before it is written
+  write_tar(archive, {file_member("readme", "r"), file_member("eng.sqlite", database(std::string(1 << 20, 'd')))});
+  fs::resize_file(archive, 3 * 512);
+  result = install();
+  EXPECT_EQ(result.text, unpack + "eng.sqlite is larger than the archive can hold");
   EXPECT_EQ(tree(bibles), std::vector<std::string>{});
 }
 
@@ -236,35 +260,84 @@ TEST_F(InstallerTest, StagingFolderCannotBeCreated) {
       << result.text;
 }
 
-// Fails the rename whose destination is `target`, as the system would (root ignores permissions).
-class FailingRename : public swk::download::FileOps {
+// Thrown by StepOps to stop an install dead, as a kill would: nothing after the step runs.
+struct Killed {};
+
+// The installer's file operations, counted. A step can be failed with an I/O error or turned into
+// a kill, by its number or by what it does.
+class StepOps : public swk::download::FileOps {
  public:
-  explicit FailingRename(fs::path target) : target_(std::move(target)) {}
-  std::error_code rename(const fs::path& from, const fs::path& to) override {
-    if (to == target_ && !from.string().ends_with(".bak")) return std::make_error_code(std::errc::io_error);
-    return FileOps::rename(from, to);
+  int steps = 0;
+  int fail_at = -1;
+  int kill_at = -1;
+  // (operation, path, second path): true fails the step
+  std::function<bool(std::string_view, const fs::path&, const fs::path&)> fail_when;
+  std::error_code failure = std::make_error_code(std::errc::io_error);
+  bool no_hard_links = false;  // links fail as on a file system without them
+
+  std::error_code remove_all(const fs::path& p) override {
+    return step("remove_all", p, {}, [&] { return FileOps::remove_all(p); });
+  }
+  std::error_code create_directories(const fs::path& p) override {
+    return step("create_directories", p, {}, [&] { return FileOps::create_directories(p); });
+  }
+  std::error_code open_read(const fs::path& p, int& fd) override {
+    return step("open_read", p, {}, [&] { return FileOps::open_read(p, fd); });
+  }
+  std::error_code link(const fs::path& a, const fs::path& b) override {
+    return step("link", a, b, [&] {
+      return no_hard_links ? std::make_error_code(std::errc::operation_not_permitted) : FileOps::link(a, b);
+    });
+  }
+  std::error_code sync(const fs::path& p) override {
+    return step("sync", p, {}, [&] { return FileOps::sync(p); });
+  }
+  std::error_code rename(const fs::path& a, const fs::path& b) override {
+    return step("rename", a, b, [&] { return FileOps::rename(a, b); });
+  }
+  std::error_code remove_file(const fs::path& p) override {
+    return step("remove_file", p, {}, [&] { return FileOps::remove_file(p); });
   }
 
  private:
-  fs::path target_;
+  template <typename Op>
+  std::error_code step(std::string_view name, const fs::path& a, const fs::path& b, Op op) {
+    const int n = steps++;
+    if (n == kill_at) throw Killed{};
+    if (n == fail_at || (fail_when && fail_when(name, a, b))) return failure;
+    return op();
+  }
 };
 
-TEST_F(InstallerTest, FailingFinalRenameRestoresTheOldDatabase) {
+const std::string kIoError = std::make_error_code(std::errc::io_error).message();
+
+TEST_F(InstallerTest, FailingFinalRenameKeepsTheOldDatabase) {
   write_file(bibles / "eng.sqlite", database("old"));
   write_file(bibles / "eng.sqlite-wal", "wal");
   write_file(bibles / "eng.sqlite-shm", "shm");
   write_tar(archive, {file_member("eng.sqlite", database("new"))});
-  FailingRename ops(bibles / "eng.sqlite");
-  const auto result = install(ops);
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.text, "Failed to install eng.sqlite: " + std::make_error_code(std::errc::io_error).message());
-  EXPECT_EQ(tree(bibles), std::vector<std::string>{"eng.sqlite"});
-  EXPECT_EQ(installed(), database("old"));
+  for (const bool hard_links : {true, false}) {
+    SCOPED_TRACE(hard_links ? "backup linked" : "backup moved (no hard links)");
+    StepOps ops;
+    ops.fail_when = [&](std::string_view op, const fs::path& from, const fs::path& to) {
+      return (op == "rename" && to == bibles / "eng.sqlite" && from.extension() != ".bak") ||
+             (op == "link" && !hard_links);
+    };
+    if (!hard_links) ops.failure = std::make_error_code(std::errc::operation_not_permitted);
+    const auto result = install(ops);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, "Failed to install eng.sqlite: " + ops.failure.message());
+    EXPECT_EQ(tree(bibles), std::vector<std::string>{"eng.sqlite"});
+    EXPECT_EQ(installed(), database("old"));
+  }
 }
 
 TEST_F(InstallerTest, FailingFinalRenameWithoutOldDatabaseLeavesNone) {
   write_tar(archive, {file_member("eng.sqlite", database("new"))});
-  FailingRename ops(bibles / "eng.sqlite");
+  StepOps ops;
+  ops.fail_when = [&](std::string_view op, const fs::path&, const fs::path& to) {
+    return op == "rename" && to == bibles / "eng.sqlite";
+  };
   EXPECT_FALSE(install(ops).ok);
   EXPECT_EQ(tree(bibles), std::vector<std::string>{});
 }
@@ -273,11 +346,153 @@ TEST_F(InstallerTest, FailingBackupKeepsTheOldDatabaseWithItsCompanions) {
   write_file(bibles / "eng.sqlite", database("old"));
   write_file(bibles / "eng.sqlite-wal", "wal");
   write_tar(archive, {file_member("eng.sqlite", database("new"))});
-  FailingRename ops(bibles / "eng.sqlite.bak");
+  StepOps ops;
+  ops.fail_when = [&](std::string_view op, const fs::path&, const fs::path& to) {
+    return (op == "link" || op == "rename") && to == bibles / "eng.sqlite.bak";
+  };
   const auto result = install(ops);
-  EXPECT_EQ(result.text, "Failed to back up eng.sqlite: " + std::make_error_code(std::errc::io_error).message());
+  EXPECT_EQ(result.text, "Failed to back up eng.sqlite: " + kIoError);
   EXPECT_EQ(tree(bibles), (std::vector<std::string>{"eng.sqlite", "eng.sqlite-wal"}));
   EXPECT_EQ(installed(), database("old"));
+}
+
+// The new file and its folder reach the disk before the swap; a failure to do so stops the
+// install before anything of the old database changed.
+TEST_F(InstallerTest, NewDatabaseIsSyncedBeforeTheSwap) {
+  write_file(bibles / "eng.sqlite", database("old"));
+  write_tar(archive, {file_member("eng.sqlite", database("new"))});
+  std::vector<std::string> order;
+  StepOps ops;
+  ops.fail_when = [&](std::string_view op, const fs::path& a, const fs::path& b) {
+    if (op == "sync" || op == "rename" || op == "link")
+      order.push_back(std::string(op) + " " + a.filename().string() +
+                      (b.empty() ? "" : " " + b.filename().string()));
+    return false;
+  };
+  EXPECT_TRUE(install(ops).ok);
+  EXPECT_EQ(order, (std::vector<std::string>{"sync eng.sqlite", "sync .staging-eng",
+                                             "link eng.sqlite eng.sqlite.bak", "sync bibles",
+                                             "rename eng.sqlite eng.sqlite", "sync bibles"}));
+
+  write_tar(archive, {file_member("eng.sqlite", database("newer"))});
+  StepOps failing;
+  failing.fail_when = [](std::string_view op, const fs::path&, const fs::path&) { return op == "sync"; };
+  EXPECT_EQ(install(failing).text, "Failed to install eng.sqlite: " + kIoError);
+  EXPECT_EQ(tree(bibles), std::vector<std::string>{"eng.sqlite"});
+  EXPECT_EQ(installed(), database("new"));
+}
+
+// Every file step of an install, failed in turn and killed in turn (then the next start's repair):
+// the database's name always holds the complete old or the complete new database.
+TEST_F(InstallerTest, FailureOrKillAtEveryStepLeavesTheOldOrTheNewDatabase) {
+  const auto prepare = [&] {
+    fs::remove_all(bibles);
+    write_file(bibles / "eng.sqlite", database("old"));
+    write_file(bibles / "eng.sqlite-wal", "");
+    write_tar(archive, {file_member("eng.sqlite", database("new")), file_member("extra/file", "x")});
+  };
+  for (const bool hard_links : {true, false}) {
+    prepare();
+    StepOps count;
+    count.no_hard_links = !hard_links;
+    ASSERT_TRUE(install(count).ok);
+    ASSERT_GT(count.steps, 10);
+
+    for (int n = 0; n < count.steps; ++n) {
+      for (const bool kill : {false, true}) {
+        SCOPED_TRACE((kill ? "kill at step " : "failure at step ") + std::to_string(n) +
+                     (hard_links ? "" : ", no hard links"));
+        prepare();
+        StepOps ops;
+        ops.no_hard_links = !hard_links;
+        (kill ? ops.kill_at : ops.fail_at) = n;
+        bool finished = false;
+        swk::download::InstallResult result{};
+        try {
+          result = install(ops);
+          finished = true;
+        } catch (const Killed&) {
+        }
+        EXPECT_NE(finished, kill);
+        const auto complete = [&](const std::string& content) {
+          return content == database("old") || content == database("new");
+        };
+        // With hard links the database's name is never empty, not even before the repair.
+        const std::string before_repair = installed();
+        if (hard_links || finished) {
+          EXPECT_TRUE(complete(before_repair)) << before_repair;
+        }
+        if (finished) {
+          EXPECT_EQ(before_repair, database(result.ok ? "new" : "old")) << result.text;
+        }
+
+        swk::download::recover_offline_bibles(bibles);
+        const auto left = tree(bibles);
+        EXPECT_TRUE(left == std::vector<std::string>{"eng.sqlite"} ||
+                    left == (std::vector<std::string>{"eng.sqlite", "eng.sqlite-wal"}))
+            << testing::PrintToString(left);
+        EXPECT_TRUE(complete(installed())) << installed();
+        if (!before_repair.empty()) {
+          EXPECT_EQ(installed(), before_repair);
+        }
+      }
+    }
+  }
+}
+
+// Real kills at spread-out moments of an install of a few megabytes, each followed by the repair
+// a start runs: the database is complete, old or new, every time.
+TEST_F(InstallerTest, SigkillDuringInstallLeavesACompleteDatabase) {
+  const std::string old_db = database(std::string(3 << 20, 'o'));
+  const std::string new_db = database(std::string(3 << 20, 'n'));
+  const auto prepare = [&] {
+    fs::remove_all(bibles);
+    write_file(bibles / "eng.sqlite", old_db);
+  };
+  write_tar(archive, {file_member("eng.sqlite", new_db)});
+  prepare();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(install().ok);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+
+  int saw_old = 0, saw_new = 0;
+  constexpr int kRounds = 24;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    prepare();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      install_offline_bible(archive, bibles, "eng");
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(took * round / (kRounds - 4));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    swk::download::recover_offline_bibles(bibles);
+    const std::string now = installed();
+    ASSERT_TRUE(now == old_db || now == new_db) << "size " << now.size();
+    (now == old_db ? saw_old : saw_new)++;
+    EXPECT_EQ(tree(bibles), std::vector<std::string>{"eng.sqlite"});
+  }
+  EXPECT_GT(saw_old, 0);
+  EXPECT_GT(saw_new, 0);
+}
+
+TEST_F(InstallerTest, StartRepairsWhatAnInterruptedInstallLeft) {
+  write_file(bibles / ".staging-eng" / "eng.sqlite", database("half"));
+  write_file(bibles / ".staging-fra" / "deep" / "part", "p");
+  write_file(bibles / "fra.sqlite.bak", database("fra old"));  // moved aside, never replaced
+  write_file(bibles / "spa.sqlite", database("spa new"));
+  write_file(bibles / "spa.sqlite.bak", database("spa old"));  // replaced; the copy stayed
+  write_file(bibles / "deu.sqlite", database("deu"));
+  write_file(bibles / "notes.bak", "not ours");
+  swk::download::recover_offline_bibles(bibles);
+  EXPECT_EQ(tree(bibles), (std::vector<std::string>{"deu.sqlite", "fra.sqlite", "notes.bak", "spa.sqlite"}));
+  EXPECT_EQ(read_file(bibles / "fra.sqlite"), database("fra old"));
+  EXPECT_EQ(read_file(bibles / "spa.sqlite"), database("spa new"));
+  swk::download::recover_offline_bibles(temp.path() / "missing");  // no folder yet: nothing to do
 }
 
 TEST_F(InstallerTest, OtherLanguagesAreUntouched) {

@@ -50,9 +50,7 @@ TEST_F(SqlTest, RowsAreKeyedByColumnWithPlainValues) {
   EXPECT_EQ(bound[0], (json{{"a", 1}, {"b", "x"}, {"c", nullptr}, {"d", 1}, {"e", 2.5}}));
   EXPECT_NE(error_of(commands, "select", {{"db", address}, {"query", "SELECT ?"}, {"values", {1, 2}}}), "");
   EXPECT_NE(error_of(commands, "select", {{"db", address}, {"query", "SELECT * FROM missing"}}), "");
-
-  const json done = run(commands, "execute", {{"db", address}, {"query", "INSERT INTO t (i) VALUES (?)"}, {"values", {42}}});
-  EXPECT_EQ(done, (json{{"rowsAffected", 1}, {"lastInsertId", 3}}));
+  EXPECT_EQ(run(commands, "select", {{"db", address}, {"query", "  -- nothing to run\n"}}), json::array());
 }
 
 TEST_F(SqlTest, OnlyExistingDatabasesUnderTheBiblesFolderOpen) {
@@ -81,14 +79,13 @@ TEST_F(SqlTest, OnlyExistingDatabasesUnderTheBiblesFolderOpen) {
 TEST_F(SqlTest, OneConnectionPerAddressSharedAndClosedForEveryone) {
   EXPECT_EQ(error_of(commands, "select", {{"db", address}, {"query", "SELECT 1"}}),
             "database " + address + " is not loaded");
-  // Two windows loading at once share one connection; a temp table shows it is the same one.
+  // Two windows loading at once share one connection: one close ends it for both.
   std::thread a([&] { run(commands, "load", {{"db", address}}); });
   std::thread b([&] { run(commands, "load", {{"db", address}}); });
   a.join();
   b.join();
-  run(commands, "execute", {{"db", address}, {"query", "CREATE TEMP TABLE mark (x)"}});
   run(commands, "load", {{"db", address}});
-  EXPECT_EQ(run(commands, "select", {{"db", address}, {"query", "SELECT count(*) AS c FROM mark"}})[0]["c"], 0);
+  EXPECT_EQ(run(commands, "select", {{"db", address}, {"query", "SELECT count(*) AS c FROM t"}})[0]["c"], 2);
 
   EXPECT_EQ(run(commands, "close", {{"db", address}}), true);
   EXPECT_EQ(run(commands, "close", {{"db", address}}), false);
@@ -120,6 +117,95 @@ TEST_F(SqlTest, HoldClosesAndDelaysLoads) {
   loader.join();
   EXPECT_TRUE(loaded.load());
   EXPECT_EQ(run(commands, "select", {{"db", address}, {"query", "SELECT 1 AS one"}})[0]["one"], 1);
+}
+
+// A page may send any text as a statement. Whatever it sends, the database answers reads of
+// itself only: nothing outside the bibles folder is read, written or created, and the Bible
+// itself stays as it was.
+TEST(SqlScope, HostileStatementsAreRefusedAndTheFormatsStatementsWork) {
+  TempDir temp;
+  const swk::AppFolders folders = folders_below(temp.path());
+  swk::ops::SqlRegistry registry{folders};
+  const auto commands = swk::ops::sql_commands(folders, registry);
+  const fs::path bibles = folders.data / "bibles";
+  fs::create_directories(bibles);
+  make_bible_database(bibles / "eng.sqlite", 3);
+  {
+    // A database may serve rows through views built with SQL functions (the stand-in's plan items).
+    sqlite3* raw = nullptr;
+    sqlite3_open((bibles / "eng.sqlite").c_str(), &raw);
+    exec(raw, "CREATE VIEW book_json AS SELECT id, json_object('name', canonical) AS j FROM books");
+    sqlite3_close(raw);
+  }
+  const fs::path other = temp.path() / "other.sqlite";
+  make_bible_database(other, 1);
+  const std::string before = read_file(other);
+  const std::string bible_before = read_file(bibles / "eng.sqlite");
+  const std::string db = "sqlite:" + (bibles / "eng.sqlite").string();
+  run(commands, "load", {{"db", db}});
+
+  const std::string o = other.string(), made = (temp.path() / "made.sqlite").string();
+  const std::vector<std::string> hostile = {
+      "ATTACH DATABASE '" + o + "' AS o",
+      "ATTACH '" + made + "' AS o",
+      "DETACH DATABASE main",
+      "VACUUM INTO '" + made + "'",
+      "VACUUM",
+      "PRAGMA journal_mode = WAL",
+      "PRAGMA user_version = 7",
+      "PRAGMA writable_schema = ON",
+      "PRAGMA table_info(verses)",
+      "SELECT load_extension('/nonexistent/ext.so')",
+      "SELECT 1; ATTACH '" + made + "' AS o",
+      "SELECT * FROM verses; DELETE FROM verses",
+      "SELECT 1; SELECT 2",
+      "DELETE FROM verses",
+      "INSERT INTO books (id, canonical) VALUES (99, 'x')",
+      "UPDATE books SET title = 'x'",
+      "CREATE TABLE x (a)",
+      "CREATE TEMP TABLE x (a)",
+      "CREATE TEMP VIEW x AS SELECT 1",
+      "DROP TABLE verses",
+      "ALTER TABLE books ADD COLUMN x",
+      "BEGIN",
+      "SAVEPOINT s",
+      "REINDEX",
+      "ANALYZE",
+      "EXPLAIN SELECT * FROM books",
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c",
+      "SELECT * FROM temp.sqlite_master",
+  };
+  for (const auto& query : hostile) {
+    SCOPED_TRACE(query);
+    for (const char* command : {"select", "execute"}) {
+      EXPECT_NE(error_of(commands, command, {{"db", db}, {"query", query}, {"values", json::array()}}), "")
+          << command;
+    }
+  }
+  EXPECT_EQ(read_file(other), before);
+  EXPECT_FALSE(fs::exists(temp.path() / "made.sqlite"));
+  EXPECT_EQ(read_file(bibles / "eng.sqlite"), bible_before);
+
+  // The statements the offline format is read with, through both commands.
+  const std::vector<std::pair<std::string, json>> format = {
+      {"SELECT b.*, COUNT(DISTINCT v.chapter) AS chapters FROM books b LEFT JOIN verses v ON v.book_id = b.id "
+       "GROUP BY b.id",
+       json::array()},
+      {"SELECT * FROM verses WHERE book_id = ? AND chapter = ?", {1, 1}},
+      {"SELECT * FROM verses WHERE book_id = ? AND chapter = ? AND id = ?", {1, 1, 1}},
+      {"SELECT * FROM schedule_items WHERE schedule_id IN (SELECT id FROM schedules WHERE type = ? AND "
+       "lower(title) = ?) ORDER BY id LIMIT 1 OFFSET ?",
+       {"reading", "bible in a year", 1}},
+      {"SELECT * FROM schedule_items WHERE id = ? LIMIT 1", {20}},
+  };
+  for (const auto& [query, values] : format) {
+    SCOPED_TRACE(query);
+    EXPECT_FALSE(run(commands, "select", {{"db", db}, {"query", query}, {"values", values}}).empty());
+    EXPECT_EQ(run(commands, "execute", {{"db", db}, {"query", query}, {"values", values}})["rowsAffected"], 0);
+  }
+  EXPECT_EQ(run(commands, "select", {{"db", db}, {"query", "SELECT 1 AS one; -- done"}})[0]["one"], 1);
+  EXPECT_EQ(run(commands, "select", {{"db", db}, {"query", "SELECT j FROM book_json WHERE id = 2"}})[0]["j"],
+            "{\"name\":\"Book 2\"}");
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ class FileOps {
   virtual bool exists(const std::filesystem::path& path, std::error_code& error);
   // Whether `path` itself (not what a link names) is a regular file.
   virtual bool is_regular_file_no_follow(const std::filesystem::path& path);
+  // Makes `to` a second name of the file `from` (a hard link); `to` must not exist.
+  virtual std::error_code link(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Forces a file's data, or a folder's entries, to the disk.
+  virtual std::error_code sync(const std::filesystem::path& path);
   // Renames a file, replacing a file already at `to`.
   virtual std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to);
   // Deletes one file (never a folder).

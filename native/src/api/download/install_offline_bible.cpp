@@ -26,6 +26,13 @@ bool has_sqlite_header(const fs::path& staged, FileOps& ops) {
   return !read_error && std::memcmp(head.data(), kSqliteHeader, head.size()) == 0;
 }
 
+// File systems without hard links (FAT and the like) answer these.
+bool links_unsupported(const std::error_code& error) {
+  return error == std::errc::operation_not_permitted || error == std::errc::operation_not_supported ||
+         error == std::errc::cross_device_link || error == std::errc::too_many_links ||
+         error == std::errc::function_not_supported;
+}
+
 }  // namespace
 
 InstallResult install_offline_bible(const fs::path& archive, const fs::path& bibles,
@@ -57,12 +64,27 @@ InstallResult install_offline_bible(const fs::path& archive, const fs::path& bib
   if (!has_sqlite_header(staged, ops))
     return finish({false, "Archive does not contain a valid " + database_name});
 
+  // The new file and its name reach the disk before it can replace anything, so a crash after the
+  // swap never finds a database whose data was still only in memory.
+  if (auto error = ops.sync(staged); error || (error = ops.sync(staging)))
+    return finish({false, "Failed to install " + database_name + ": " + error.message()});
+
+  // The old database keeps its name until the new one takes it: the backup is a second name of the
+  // same file, so a kill at any moment leaves a complete database in place. Where the file system
+  // has no hard links the old file is moved aside instead, and a start after a kill moves it back.
   std::error_code exists_error;
-  bool backed_up = false;
+  enum class Backup { none, linked, moved } backup_kind = Backup::none;
   if (ops.exists(installed, exists_error)) {
-    if (const auto error = ops.rename(installed, backup))
-      return finish({false, "Failed to back up " + database_name + ": " + error.message()});
-    backed_up = true;
+    ops.remove_file(backup);
+    std::error_code error = ops.link(installed, backup);
+    if (!error) {
+      backup_kind = Backup::linked;
+    } else if (links_unsupported(error)) {
+      error = ops.rename(installed, backup);
+      if (!error) backup_kind = Backup::moved;
+    }
+    if (error) return finish({false, "Failed to back up " + database_name + ": " + error.message()});
+    ops.sync(bibles);
   }
 
   // The companions belong to the old database; a new database must never meet them.
@@ -70,9 +92,11 @@ InstallResult install_offline_bible(const fs::path& archive, const fs::path& bib
   ops.remove_file(bibles / (database_name + "-shm"));
 
   if (const auto error = ops.rename(staged, installed)) {
-    if (backed_up) ops.rename(backup, installed);
+    if (backup_kind == Backup::moved) ops.rename(backup, installed);
+    else if (backup_kind == Backup::linked) ops.remove_file(backup);
     return finish({false, "Failed to install " + database_name + ": " + error.message()});
   }
+  ops.sync(bibles);
   ops.remove_file(backup);
   return finish({true, "Installed " + installed.string()});
 }

@@ -6,6 +6,7 @@
 
 #include "api/download/install_offline_bible.hpp"
 #include "lib/command_error.hpp"
+#include "lib/long_wait.hpp"
 
 namespace swk::download {
 
@@ -72,7 +73,9 @@ std::string process_offline_bible(const nlohmann::json& args, const AppFolders& 
 
   InstallResult result;
   {
-    std::lock_guard install_lock(language_lock(language));
+    // A second install of the language waits here for the first; the worker it waits on is
+    // announced, so other windows' calls do not queue behind it.
+    const auto install_lock = lock_announced(language_lock(language));
     // No connection may keep the old file (or its companions) open while it is replaced.
     const auto hold = sql.hold_closed(bibles / (language + ".sqlite"));
     result = install_offline_bible(archive, bibles, language, ops);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -94,12 +95,19 @@ std::optional<std::string> write_all(int fd, const char* data, std::size_t size)
   return std::nullopt;
 }
 
+// `budget` is what may still be written; it shrinks by every byte written.
 std::optional<std::string> extract_file(archive* reader, archive_entry* entry, int root,
-                                        const std::vector<std::string>& parts) {
+                                        const std::vector<std::string>& parts, std::int64_t& budget) {
+  const std::string shown = joined(parts, parts.size());
+  // A sparse member declares more than it carries: a few kilobytes of archive can stand for
+  // gigabytes of zeros on disk.
+  if (archive_entry_sparse_count(entry) > 0)
+    return shown + " is a sparse file; sparse members are not accepted";
+  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget)
+    return shown + " is larger than the archive can hold";
   Fd folder;
   if (auto failure = open_folder(root, parts, parts.size() - 1, folder)) return failure;
   const std::string& name = parts.back();
-  const std::string shown = joined(parts, parts.size());
 
   // A file already there is replaced: unlink it first so the new one is a fresh inode (never a
   // write through an existing hard link), then create it exclusively without following links.
@@ -114,6 +122,8 @@ std::optional<std::string> extract_file(archive* reader, archive_entry* entry, i
     const la_ssize_t got = archive_read_data(reader, chunk.data(), chunk.size());
     if (got < 0) return archive_error_string(reader) ? archive_error_string(reader) : "read error";
     if (got == 0) break;
+    budget -= got;
+    if (budget < 0) return shown + " is larger than the archive can hold";
     if (auto failure = write_all(file.get(), chunk.data(), static_cast<std::size_t>(got)))
       return "cannot write " + shown + ": " + *failure;
   }
@@ -172,6 +182,11 @@ std::optional<std::string> extract_tar(int archive_fd, const std::filesystem::pa
   Fd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return "cannot open " + destination.string() + ": " + system_reason();
 
+  // Nothing is compressed, so the members' data together can never exceed the archive itself.
+  struct stat archive_info {};
+  if (::fstat(archive_fd, &archive_info) != 0) return "cannot read the archive: " + system_reason();
+  std::int64_t budget = S_ISREG(archive_info.st_mode) ? archive_info.st_size : kUnsizedArchiveLimit;
+
   std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
                                                                  &archive_read_free);
   if (!reader) return "out of memory";
@@ -206,7 +221,7 @@ std::optional<std::string> extract_tar(int archive_fd, const std::filesystem::pa
       Fd folder;
       if (auto failure = open_folder(root.get(), *parts, parts->size(), folder)) return failure;
     } else if (kind == AE_IFREG) {
-      if (auto failure = extract_file(reader.get(), entry, root.get(), *parts)) return failure;
+      if (auto failure = extract_file(reader.get(), entry, root.get(), *parts, budget)) return failure;
     }
   }
   return std::nullopt;

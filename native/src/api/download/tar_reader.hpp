@@ -6,6 +6,7 @@
 // followed, so nothing can be written outside the destination even if a link appears there.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,8 +23,13 @@ std::optional<std::vector<std::string>> member_parts(std::string_view member_pat
 // Size of the buffer through which the archive file is read.
 inline constexpr std::size_t kArchiveReadBuffer = 8192;
 
+// What an archive read from a pipe or other unsized source may unpack in all.
+inline constexpr std::int64_t kUnsizedArchiveLimit = std::int64_t{4} << 30;
+
 // Extracts the tar archive read from `archive_fd` beneath `destination` (an existing folder).
-// Reading ends at the first block of zeros. A later member at an earlier member's place replaces
+// Reading ends at the first block of zeros. Sparse members are refused, and the members' data
+// together may not exceed the archive file's own size (tar stores data as it is, so a real
+// archive never does). A later member at an earlier member's place replaces
 // it. Answers no value on success, else the reason; members extracted before a failure stay.
 std::optional<std::string> extract_tar(int archive_fd, const std::filesystem::path& destination);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/download/process_offline_bible.hpp"
+#include "api/download/recover_offline_bibles.hpp"
 #include "lib/context/context.hpp"
 #include "lib/context/embedded.hpp"
 #include "lib/desktop/instance_channel.hpp"
@@ -100,6 +101,8 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   }
   if (!channel) return 0;
   trace_mark("instance claimed");
+  // Only the instance that owns the data folder repairs what an interrupted install left.
+  download::recover_offline_bibles(context->folders.data / "bibles");
 
   prepare_web_environment();
   const SessionBusWarmup bus_warmup;

@@ -9,8 +9,10 @@
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
 #include "lib/desktop/window_values.hpp"
+#include "lib/gtk/channel_bridge.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/gtk/windows.hpp"
+#include "lib/host/page_message.hpp"
 
 namespace swk::gtk {
 
@@ -150,6 +152,33 @@ void respond(WebKitURISchemeRequest* request, const context::AssetRecord& record
 // other requests and the windows meanwhile, and several files decompress side by side.
 constexpr size_t kInlineDecompressLimit = 64 * 1024;
 
+enum class MessageProbe { not_text, foreign, too_large, readable };
+
+// Looks at a posted value inside its script context: its type, whether it begins with `prefix`
+// and its length, each at a cost independent of the value's size.
+MessageProbe probe_message(JSCContext* js, JSCValue* value, const std::string& prefix) {
+  if (!jsc_value_is_string(value)) return MessageProbe::not_text;
+  // Compiled once per context and kept with it.
+  auto* probe = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(js), "swk-message-probe"));
+  if (!probe) {
+    const std::string source = "(function (s, p) { return !s.startsWith(p) ? 1 : s.length > " +
+                               std::to_string(host::kMaxMessageBytes) + " ? 2 : 3; })";
+    probe = jsc_context_evaluate(js, source.c_str(), -1);
+    if (!probe || !jsc_value_is_function(probe)) {
+      if (probe) g_object_unref(probe);
+      jsc_context_clear_exception(js);
+      return MessageProbe::foreign;
+    }
+    g_object_set_data_full(G_OBJECT(js), "swk-message-probe", probe, g_object_unref);
+  }
+  JSCValue* verdict =
+      jsc_value_function_call(probe, JSC_TYPE_VALUE, value, G_TYPE_STRING, prefix.c_str(), G_TYPE_NONE);
+  const int code = verdict && jsc_value_is_number(verdict) ? jsc_value_to_int32(verdict) : 1;
+  if (verdict) g_object_unref(verdict);
+  jsc_context_clear_exception(js);
+  return code == 3 ? MessageProbe::readable : code == 2 ? MessageProbe::too_large : MessageProbe::foreign;
+}
+
 }  // namespace
 
 void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
@@ -211,15 +240,34 @@ std::string GtkHost::injected_script(const View& v) const {
   return "(() => {\n"
          "const V = " + to_json_text(values) + ";\n" + R"JS(
 if (location.protocol !== 'swk:' || location.host !== 'app') return;
-const handler = window.webkit.messageHandlers.swk;
-const post = handler.postMessage.bind(handler);
 const stringify = JSON.stringify, parse = JSON.parse;
+// Messages go through the channel's own script world (channel_bridge.hpp), paired by id.
+const dispatch = dispatchEvent.bind(window), CallEvent = CustomEvent;
+const calls = new Map();
+let nextCall = 1;
+addEventListener('swk:reply', (event) => {
+  const detail = event.detail;
+  if (typeof detail !== 'string') return;
+  const colon = detail.indexOf(':');
+  const id = Number(detail.slice(0, colon));
+  const call = calls.get(id);
+  if (!call) return;
+  calls.delete(id);
+  if (detail[colon + 1] === 'o') call.resolve(detail.slice(colon + 2));
+  else call.reject(detail.slice(colon + 2));
+});
+const post = (text) => new Promise((resolve, reject) => {
+  const id = nextCall++;
+  calls.set(id, { resolve, reject });
+  dispatch(new CallEvent('swk:call', { detail: id + ':' + text }));
+});
 const handlers = new Map();
 let next = 1;
 const invoke = (command, args) => {
   if (typeof command !== 'string') return Promise.reject('command must be a text');
   let text;
-  try { text = stringify({ cmd: command, args: args === undefined ? {} : args, token: V.token }); }
+  // The token leads: the host checks it before it reads anything else of a message.
+  try { text = stringify({ token: V.token, cmd: command, args: args === undefined ? {} : args }); }
   catch (e) { return Promise.reject(String(e && e.message !== undefined ? e.message : e)); }
   return post(text).then((reply) => {
     const r = parse(reply);
@@ -253,7 +301,7 @@ const deliver = (message) => {
 };
 const host = { label: V.label, os: Object.freeze(V.os), invoke, listen };
 // Tells the host that this page has loaded (windows waiting for it may start their own loads).
-addEventListener('load', () => { post(stringify({ loaded: true, token: V.token })).catch(() => {}); }, { once: true });
+addEventListener('load', () => { post(stringify({ token: V.token, loaded: true })).catch(() => {}); }, { once: true });
 Object.defineProperty(host, '__emit', { value: deliver, enumerable: false });
 Object.freeze(host);
 Object.defineProperty(window, '__SWK_HOST__', { value: host, writable: false, enumerable: false, configurable: false });
@@ -309,7 +357,13 @@ void GtkHost::create_window(const host::WindowOptions& o) {
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(v->content, user_script);
   webkit_user_script_unref(user_script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", nullptr);
+  const std::string bridge_script = channel_bridge_script();
+  WebKitUserScript* bridge = webkit_user_script_new_for_world(
+      bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kChannelWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(v->content, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", kChannelWorld);
   g_signal_connect(v->content, "script-message-with-reply-received::swk", G_CALLBACK(on_script_message), v);
 
   v->web = WEBKIT_WEB_VIEW(
@@ -440,32 +494,48 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
 
-  json message;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    message = json::parse(text, nullptr, false);
-    g_free(text);
-  }
-  if (message.is_object() && message.value("loaded", json()) == json(true) && message.value("token", json()) == json(v->token)) {
-    if (v == self->first_view_) self->release_deferred_loads();
-    answer(host::CallResult::success(nullptr));
-    return TRUE;
-  }
-  if (!message.is_object() || !message.value("cmd", json()).is_string()) {
-    answer(host::CallResult::failure("invalid call"));
-    return TRUE;
-  }
-  const std::string command = message["cmd"].get<std::string>();
-  // Only the injected script knows the token; a frame of another origin posting to the handler
-  // directly does not, and a page that navigated away is no longer on our origin.
+  // A page that is not ours (the window followed a link away) gets a refusal before anything of
+  // its message is read.
   const char* uri = webkit_web_view_get_uri(v->web);
   const std::string origin = host::origin_of(uri ? uri : "");
-  if (message.value("token", json()) != json(v->token) || !self->dispatcher_) {
-    answer(host::CallResult::failure(command + " not allowed"));
+  if (origin != context::kAppOrigin || !self->dispatcher_) {
+    answer(host::CallResult::failure("not allowed"));
     return TRUE;
   }
-  host::CallContext call{self, v->label, origin};
-  self->dispatcher_->dispatch(call, command, message.value("args", json::object()), answer);
+  // A frame of another origin inside our page posts here too, and does not know the token. Its
+  // size and its first characters are looked at where the value lies, so neither a large nor a
+  // foreign message is copied.
+  switch (probe_message(js, value, host::message_prefix(v->token))) {
+    case MessageProbe::not_text:
+      answer(host::CallResult::failure("invalid call"));
+      return TRUE;
+    case MessageProbe::foreign:
+      answer(host::CallResult::failure("not allowed"));
+      return TRUE;
+    case MessageProbe::too_large:
+      answer(host::CallResult::failure("message too large"));
+      return TRUE;
+    case MessageProbe::readable:
+      break;
+  }
+  char* raw = jsc_value_to_string(value);
+  host::PageMessage message = host::read_page_message(raw ? std::string_view(raw) : std::string_view(), v->token);
+  g_free(raw);
+
+  switch (message.kind) {
+    case host::PageMessage::Kind::loaded:
+      if (v == self->first_view_) self->release_deferred_loads();
+      answer(host::CallResult::success(nullptr));
+      break;
+    case host::PageMessage::Kind::refused:
+      answer(host::CallResult::failure(message.error));
+      break;
+    case host::PageMessage::Kind::call: {
+      host::CallContext call{self, v->label, origin};
+      self->dispatcher_->dispatch(call, message.command, message.args, answer);
+      break;
+    }
+  }
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "lib/command_error.hpp"
+#include "lib/long_wait.hpp"
 #include "lib/ops/path_scope.hpp"
 #include "lib/ops/utf8.hpp"
 
@@ -23,6 +24,66 @@ struct Statement {
   sqlite3_stmt* handle = nullptr;
   ~Statement() { sqlite3_finalize(handle); }
 };
+
+// Functions that reach beyond the database (files, process memory) even when the library was
+// built to offer them.
+bool refused_function(const char* name) {
+  if (!name) return true;
+  const std::string_view n(name);
+  return n == "load_extension" || n == "fts3_tokenizer" || n == "readfile" || n == "writefile" ||
+         n == "edit";
+}
+
+// What the authoriser saw while one statement was prepared.
+struct StatementCheck {
+  bool selects = false;
+  bool refused = false;
+};
+
+// The databases are read-only Bible texts that pages query with single SELECT statements; every
+// other action (ATTACH, DETACH, PRAGMA, writes, schema changes, transactions, recursive queries,
+// reads of another schema) is refused while the statement is prepared.
+int authorize(void* data, int action, const char* arg1, const char* arg2, const char* schema, const char*) {
+  auto* check = static_cast<StatementCheck*>(data);
+  switch (action) {
+    case SQLITE_SELECT:
+      check->selects = true;
+      return SQLITE_OK;
+    case SQLITE_READ:  // no schema named: a count(*) of a table
+      if (!schema || std::string_view(schema) == "main") return SQLITE_OK;
+      break;
+    case SQLITE_FUNCTION:
+      if (!refused_function(arg2)) return SQLITE_OK;
+      break;
+    default:
+      break;
+  }
+  (void)arg1;
+  check->refused = true;
+  return SQLITE_DENY;
+}
+
+constexpr const char* kOnlySelect = "statement not allowed: only a single SELECT on the database is accepted";
+
+// Prepares `query` as the one statement it must be: a plain SELECT (VACUUM, which the authoriser
+// never hears of, and EXPLAIN fail here), with nothing but blanks and comments after it.
+void prepare_select(sqlite3* db, StatementCheck& check, const std::string& query, Statement& statement) {
+  check = {};
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()), &statement.handle, &tail);
+  if (rc != SQLITE_OK) throw CommandError(check.refused ? kOnlySelect : sqlite3_errmsg(db));
+  if (!statement.handle) return;  // only blanks and comments
+  if (!check.selects || check.refused || !sqlite3_stmt_readonly(statement.handle) ||
+      sqlite3_stmt_isexplain(statement.handle))
+    throw CommandError(kOnlySelect);
+  const char* end = query.c_str() + query.size();
+  if (tail && tail < end) {
+    Statement next;
+    if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next.handle, nullptr) != SQLITE_OK ||
+        next.handle)
+      throw CommandError("statement not allowed: one statement per call");
+  }
+}
 
 void bind_values(sqlite3* db, sqlite3_stmt* statement, const json& values) {
   if (values.is_null()) return;
@@ -97,9 +158,10 @@ struct SqlRegistry::Connection {
   std::mutex mutex;       // one statement at a time per connection
   sqlite3* db = nullptr;  // null once closed
   fs::path path;
+  StatementCheck check;   // the authoriser's notes on the statement being prepared
 
   void close() {
-    std::lock_guard lock(mutex);
+    const auto lock = lock_announced(mutex);
     if (db) sqlite3_close_v2(db);
     db = nullptr;
   }
@@ -126,20 +188,30 @@ fs::path SqlRegistry::database_path(const std::string& address) const {
 std::string SqlRegistry::load(const std::string& address) {
   const fs::path path = database_path(address);
   std::unique_lock lock(mutex_);
-  released_.wait(lock, [&] { return held_.count(path) == 0; });
+  if (held_.count(path)) {
+    // An install replaces the file: this worker only waits, so the pool may lend another.
+    lock.unlock();
+    LongWait wait;
+    lock.lock();
+    released_.wait(lock, [&] { return held_.count(path) == 0; });
+  }
   if (connections_.count(address)) return address;
 
   auto connection = std::make_shared<Connection>();
   connection->path = path;
-  // Never created here: a missing file is an error, not a new empty database.
+  // Read-only, and never created here: a missing file is an error, not a new empty database.
   const int rc = sqlite3_open_v2(path.c_str(), &connection->db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr);
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     const std::string reason = connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc);
     throw CommandError("unable to open database " + address + ": " + reason);
   }
-  sqlite3_busy_timeout(connection->db, 5000);
+  sqlite3* db = connection->db;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_set_authorizer(db, authorize, &connection->check);
+  sqlite3_busy_timeout(db, 5000);
   connections_[address] = std::move(connection);
   return address;
 }
@@ -153,14 +225,12 @@ std::shared_ptr<SqlRegistry::Connection> SqlRegistry::connection(const std::stri
 
 json SqlRegistry::select(const std::string& address, const std::string& query, const json& values) {
   const auto connection = this->connection(address);
-  std::lock_guard lock(connection->mutex);
+  const auto lock = lock_announced(connection->mutex);
   sqlite3* db = connection->db;
   if (!db) throw CommandError(not_loaded(address));  // closed while this call waited
 
   Statement statement;
-  if (sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()), &statement.handle,
-                         nullptr) != SQLITE_OK)
-    throw CommandError(sqlite3_errmsg(db));
+  prepare_select(db, connection->check, query, statement);
   if (!statement.handle) return json::array();  // an empty statement
   bind_values(db, statement.handle, values);
 
@@ -182,14 +252,12 @@ json SqlRegistry::select(const std::string& address, const std::string& query, c
 
 json SqlRegistry::execute(const std::string& address, const std::string& query, const json& values) {
   const auto connection = this->connection(address);
-  std::lock_guard lock(connection->mutex);
+  const auto lock = lock_announced(connection->mutex);
   sqlite3* db = connection->db;
   if (!db) throw CommandError(not_loaded(address));
 
   Statement statement;
-  if (sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()), &statement.handle,
-                         nullptr) != SQLITE_OK)
-    throw CommandError(sqlite3_errmsg(db));
+  prepare_select(db, connection->check, query, statement);
   if (!statement.handle) return {{"rowsAffected", 0}, {"lastInsertId", 0}};
   bind_values(db, statement.handle, values);
   int rc;

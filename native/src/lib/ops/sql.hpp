@@ -2,7 +2,10 @@
 // one per address for the whole process, so every window that loads an address shares it.
 //
 // Only database files below <data>/bibles/ can be opened (after normalising the path and
-// resolving links), and a missing file is not created. While an install swaps a database file,
+// resolving links), read-only, and a missing file is not created. A statement must be a single
+// SELECT that reads the opened database: ATTACH, DETACH, VACUUM, PRAGMA, writes, schema and
+// transaction statements, extension loading and a second statement after the first are refused
+// before anything runs. While an install swaps a database file,
 // every connection to it is closed and no new one opens; afterwards the address stays closed:
 // a select on it fails with "database <address> is not loaded" until a load opens it again.
 #pragma once
@@ -34,7 +37,7 @@ class SqlRegistry {
   // Runs one statement with its "?" values; answers the rows as objects keyed by column name
   // (text, number, null; a blob as an array of byte values).
   json select(const std::string& address, const std::string& query, const json& values);
-  // Runs one statement; answers {rowsAffected, lastInsertId}.
+  // Runs one statement under the same rule as select; answers {rowsAffected, lastInsertId}.
   json execute(const std::string& address, const std::string& query, const json& values);
   // Closes one address, or every connection without one; answers whether anything was open.
   bool close(const std::optional<std::string>& address);

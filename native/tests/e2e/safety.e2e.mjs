@@ -1,0 +1,202 @@
+// The real host against hostile pages and files: foreign pages have no channel; messages that
+// are deep, huge or without the page's token are refused while the host keeps answering; SQL
+// reaches nothing but the opened Bible; an archive that declares gigabytes of zeros installs
+// nothing; a start repairs what a killed install left.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { execScript } from '../../../standin/sqlite.mjs';
+import { startHost, startXvfb } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let xvfb;
+let host;
+
+before(async () => {
+  xvfb = await startXvfb();
+  host = await startHost({ display: xvfb.display, keepHome: true });
+  await host.waitForPage('main');
+});
+
+after(async () => {
+  await host?.stop();
+  if (host) fs.rmSync(host.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  xvfb?.stop();
+});
+
+const call = (label, command, args) =>
+  host.evaluate(
+    label,
+    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
+     catch (e) { return { err: String(e) }; }`,
+  );
+
+// Hands `text` (built in the page by `build`) to the channel as a script of the page's own world
+// could, bypassing the host object; answers the channel's reply, or 'no reply' after `waitMs`.
+const postRaw = (label, build, waitMs = 10000) =>
+  host.evaluate(
+    label,
+    `const text = ${build};
+     const reply = new Promise((resolve) => addEventListener('swk:reply', (e) => {
+       if (typeof e.detail === 'string' && e.detail.startsWith('raw:')) resolve(e.detail.slice(4));
+     }));
+     dispatchEvent(new CustomEvent('swk:call', { detail: 'raw:' + text }));
+     return await Promise.race([reply, new Promise((r) => setTimeout(() => r('no reply'), ${waitMs}))])`,
+  );
+const refused = (error) => 'o' + JSON.stringify({ err: error });
+
+// What scripts of the page's own world see of the channel itself.
+const channelOf = (label) =>
+  host.evaluate(label, 'return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.swk)');
+
+const alive = async (label = 'main') => assert.deepEqual(await call(label, 'plugin:app|version', {}), { ok: '3.8.2' });
+const data = (...parts) => path.join(host.dataDir, ...parts);
+
+test('deep, huge and token-less messages are refused and the host keeps answering', async () => {
+  // Only the host's own bridge holds the channel.
+  assert.equal(await channelOf('main'), 'undefined');
+  // A hundred thousand nested arrays under the load report, without the page's token.
+  assert.equal(await postRaw('main', `'{"loaded":' + '['.repeat(100000) + ']'.repeat(100000) + '}'`), refused('not allowed'));
+  assert.equal(await postRaw('main', `'{"cmd":"quit","args":{}}'`), refused('not allowed'));
+  assert.equal(await postRaw('main', `'x'.repeat(40 << 20)`), refused('message too large'));
+  // The same depth inside a call of our own page, which carries the token.
+  const deep = await host.evaluate(
+    'main',
+    `let v = 1; for (let i = 0; i < 5000; i++) v = [v];
+     try { await __SWK_HOST__.invoke('plugin:app|version', { v }); return 'answered'; } catch (e) { return String(e); }`,
+  );
+  assert.equal(deep, 'message nested too deeply');
+  // 40 MB in a call of our own page.
+  assert.equal(
+    await host.evaluate(
+      'main',
+      `try { await __SWK_HOST__.invoke('plugin:app|version', { s: 'x'.repeat(40 << 20) }); return 'answered'; }
+       catch (e) { return String(e); }`,
+    ),
+    'message too large',
+  );
+  await alive();
+});
+
+test('a frame of another origin inside our page has no channel', async () => {
+  const seen = await host.evaluate(
+    'main',
+    `const frame = document.createElement('iframe');
+     const script = "parent.postMessage({ swkProbe: typeof (window.webkit && window.webkit.messageHandlers &&" +
+       " window.webkit.messageHandlers.swk) }, '*');";
+     frame.src = 'data:text/html,' + encodeURIComponent('<script>' + script + '</scr' + 'ipt>');
+     const got = new Promise((resolve) => addEventListener('message', (e) => e.data && e.data.swkProbe && resolve(e.data.swkProbe)));
+     document.body.append(frame);
+     const result = await Promise.race([got, new Promise((r) => setTimeout(() => r('timeout'), 10000))]);
+     frame.remove();
+     return result`,
+  );
+  assert.equal(seen, 'undefined');
+  await alive();
+});
+
+test('a window that followed a link to another origin has no channel', async () => {
+  assert.deepEqual(
+    await call('main', 'plugin:webview|create_webview_window', { options: { label: 'bible-away', url: '/' } }),
+    { ok: null },
+  );
+  await host.waitForPage('bible-away');
+  // A plain page of another origin, as a followed link would bring.
+  const server = http.createServer((req, res) => res.end('<p>elsewhere</p>'));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const away = `http://127.0.0.1:${server.address().port}`;
+  host.evaluate('bible-away', `location.href = ${JSON.stringify(away + '/')}; return true`).catch(() => {});
+  let origin;
+  for (let i = 0; i < 100 && origin !== away; i++) {
+    await sleep(50);
+    origin = await host.evaluate('bible-away', 'return location.origin').catch(() => undefined);
+  }
+  server.close();
+  assert.equal(origin, away);
+  assert.equal(await channelOf('bible-away'), 'undefined');
+  assert.equal(await host.evaluate('bible-away', 'return typeof window.__SWK_HOST__'), 'undefined');
+  assert.equal(await postRaw('bible-away', `'{"cmd":"quit","args":{}}'`, 1500), 'no reply');
+  await call('main', 'plugin:window|destroy', { target: 'bible-away' });
+  await alive();
+});
+
+test('SQL reaches nothing but the opened Bible database', async () => {
+  fs.mkdirSync(data('bibles'), { recursive: true });
+  const schema = `CREATE TABLE books (id INTEGER PRIMARY KEY, canonical TEXT NOT NULL, title TEXT, abbreviations TEXT);
+    CREATE TABLE verses (book_id INTEGER, chapter INTEGER, id INTEGER, vx TEXT, content TEXT NOT NULL, heading TEXT);
+    INSERT INTO books VALUES (43, 'John', 'John', NULL);
+    INSERT INTO verses VALUES (43, 3, 16, '43003016', 'For God so loved the world', NULL);`;
+  await execScript(data('bibles', 'eng.sqlite'), schema);
+  const other = path.join(host.home, 'other.sqlite');
+  await execScript(other, schema);
+  const otherBefore = fs.readFileSync(other);
+  const made = path.join(host.home, 'made.sqlite');
+  const db = `sqlite:${data('bibles', 'eng.sqlite')}`;
+  assert.deepEqual(await call('main', 'plugin:sql|load', { db }), { ok: db });
+
+  const hostile = [
+    `ATTACH DATABASE '${other}' AS o`,
+    `VACUUM INTO '${made}'`,
+    'PRAGMA user_version = 3',
+    "SELECT load_extension('/nonexistent/ext.so')",
+    `SELECT 1; ATTACH '${made}' AS o`,
+    'DELETE FROM verses',
+  ];
+  for (const query of hostile) {
+    for (const command of ['select', 'execute']) {
+      const answer = await call('main', `plugin:sql|${command}`, { db, query, values: [] });
+      assert.ok(answer.err, `${command} ${query} answered ${JSON.stringify(answer)}`);
+    }
+  }
+  assert.deepEqual(fs.readFileSync(other), otherBefore);
+  assert.equal(fs.existsSync(made), false);
+  assert.deepEqual(
+    await call('main', 'plugin:sql|select', {
+      db, query: 'SELECT * FROM verses WHERE book_id = ? AND chapter = ? AND id = ?', values: [43, 3, 16],
+    }),
+    { ok: [{ book_id: 43, chapter: 3, id: 16, vx: '43003016', content: 'For God so loved the world', heading: null }] },
+  );
+  assert.deepEqual(await call('main', 'plugin:sql|close', { db }), { ok: true });
+});
+
+test('an archive declaring gigabytes of zeros installs nothing and leaves no staging behind', async () => {
+  const work = fs.mkdtempSync(path.join(host.home, 'sparse-'));
+  const member = path.join(work, 'eng.sqlite');
+  fs.writeFileSync(member, Buffer.from('SQLite format 3\0', 'latin1'));
+  fs.truncateSync(member, 4 * 1024 ** 3);
+  fs.mkdirSync(data('downloads'), { recursive: true });
+  execFileSync('tar', ['--sparse', '--format=pax', '-cf', data('downloads', 'eng.tar'), '-C', work, 'eng.sqlite']);
+  fs.rmSync(work, { recursive: true, force: true });
+  assert.ok(fs.statSync(data('downloads', 'eng.tar')).size < 64 * 1024);
+  const before = fs.readFileSync(data('bibles', 'eng.sqlite'));
+
+  const answer = await call('main', 'process_offline_bible', { path: 'downloads/eng.tar', language: 'eng' });
+  assert.deepEqual(answer, { err: 'Failed to unpack archive: eng.sqlite is a sparse file; sparse members are not accepted' });
+  assert.deepEqual(fs.readdirSync(data('bibles')).sort(), ['eng.sqlite']);
+  assert.deepEqual(fs.readFileSync(data('bibles', 'eng.sqlite')), before);
+  assert.equal(fs.existsSync(data('downloads', 'eng.tar')), false);
+});
+
+test('a start removes the staging of an interrupted install and restores a database left only as its backup', async () => {
+  call('main', 'quit', {}).catch(() => {});
+  await host.exited;
+  fs.mkdirSync(data('bibles', '.staging-spa', 'part'), { recursive: true });
+  fs.writeFileSync(data('bibles', '.staging-spa', 'part', 'spa.sqlite'), 'half unpacked');
+  fs.renameSync(data('bibles', 'eng.sqlite'), data('bibles', 'eng.sqlite.bak'));
+
+  const home = host.home;
+  host = await startHost({ display: xvfb.display, home, keepHome: true });
+  await host.waitForPage('main');
+  assert.deepEqual(fs.readdirSync(data('bibles')).sort(), ['eng.sqlite']);
+  const db = `sqlite:${data('bibles', 'eng.sqlite')}`;
+  assert.deepEqual(await call('main', 'plugin:sql|load', { db }), { ok: db });
+  assert.deepEqual(
+    await call('main', 'plugin:sql|select', { db, query: 'SELECT content FROM verses', values: [] }),
+    { ok: [{ content: 'For God so loved the world' }] },
+  );
+});
