@@ -96,7 +96,7 @@ void add_start_script(swk::gtk::GtkHost& host) {
   std::ostringstream text;
   text << in.rdbuf();
   auto add = [&host, source = text.str()](const std::string& label) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(host.native_window(label)));
+    GtkWidget* child = GTK_WIDGET(host.web_view(label));
     if (!child || !WEBKIT_IS_WEB_VIEW(child)) return;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
