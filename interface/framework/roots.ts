@@ -10,8 +10,8 @@ import {
   LibraryServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
-  TrayForwardingProvider,
 } from './providers/pending';
+import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';

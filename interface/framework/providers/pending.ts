@@ -10,4 +10,3 @@ export class LibraryServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
 export class NotesServiceProvider extends ServiceProvider {}
 export class SearchServiceProvider extends ServiceProvider {}
-export class TrayForwardingProvider extends ServiceProvider {}

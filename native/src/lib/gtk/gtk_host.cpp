@@ -881,8 +881,10 @@ host::CommandTable GtkHost::window_commands() {
   });
   t["internal_toggle_maximize"] = t["toggle_maximize"];
   t["title"] = op([](View& v, const json&) -> json { const char* s = gtk_window_get_title(v.window); return s ? s : ""; });
-  t["set_title"] = op([](View& v, const json& args) -> json {
+  t["set_title"] = op([this](View& v, const json& args) -> json {
     gtk_window_set_title(v.window, args.at("value").get<std::string>().c_str());
+    // Window lists (the application menu's) show titles.
+    emit("main", "host://title-changed", v.label, std::nullopt);
     return nullptr;
   });
   t["scale_factor"] = op([](View& v, const json&) -> json { return gtk_widget_get_scale_factor(GTK_WIDGET(v.window)); });
