@@ -54,6 +54,13 @@ export class MenuSync {
 
   sync(menu: MenuItemHandle, entries: MenuEntry[]): void {
     const list = menu.items;
+    // Items no entry wants go first, so that the ones after them are not moved one by one.
+    const wanted = new Set(entries.map((entry) => (isPredefined(entry) ? null : entry.id)));
+    for (let i = list.length - 1; i >= 0; i--) {
+      if (list[i].id === null || wanted.has(list[i].id)) continue;
+      this.release(list.splice(i, 1)[0]);
+      this.ops.push({ op: 'remove', parent: menu.id, index: i });
+    }
     entries.forEach((entry, p) => {
       let found = -1;
       for (let i = p; i < list.length; i++) {
