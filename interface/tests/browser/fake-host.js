@@ -53,6 +53,20 @@ function installFakeHost(options) {
     'plugin:event|listen': () => null,
     'plugin:event|unlisten': () => null,
     'plugin:window|set_title': () => null,
+    // The desktop chrome: one window, an application menu and a tray icon that take every change.
+    'plugin:window|get_all_windows': () => [label],
+    'plugin:window|is_visible': () => true,
+    'plugin:window|title': () => document.title,
+    'plugin:window|inner_size': () => ({ width: innerWidth * devicePixelRatio, height: innerHeight * devicePixelRatio }),
+    'plugin:window|scale_factor': () => devicePixelRatio,
+    'plugin:menu|apply': () => null,
+    'plugin:tray|new': () => null,
+    'plugin:tray|set_menu': () => null,
+    'plugin:tray|set_icon': () => null,
+    'plugin:tray|remove_by_id': () => null,
+    'plugin:image|from_bytes': () => ({ width: 1, height: 1, rgba: 'AAAAAA==' }),
+    paint_chrome: () => null,
+    taskbar_is_light: () => false,
   };
 
   function invoke(command, args = {}) {
