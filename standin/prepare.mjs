@@ -3,12 +3,13 @@
 import { pathToFileURL } from 'node:url';
 import { TRANSLATIONS } from './catalogue.mjs';
 import { ensureArchive } from './offline-db.mjs';
+import { ensureLibraryMedia } from './library-media.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { loadText } from './text.mjs';
 
 /** Prepares every translation; answers [{iso3, books, chapters, verses, archive, textMs, archiveMs}]. */
 export async function prepareAll({ cacheDir = defaultCacheDir() } = {}) {
-  return Promise.all(Object.keys(TRANSLATIONS).map(async (iso3) => {
+  const prepared = await Promise.all(Object.keys(TRANSLATIONS).map(async (iso3) => {
     const t0 = performance.now();
     const text = await loadText(iso3, { cacheDir });
     const t1 = performance.now();
@@ -18,6 +19,9 @@ export async function prepareAll({ cacheDir = defaultCacheDir() } = {}) {
     const verses = text.books.reduce((n, b) => n + b.chapters.reduce((m, c) => m + c.verses.length, 0), 0);
     return { iso3, books: text.books.length, chapters, verses, archive, textMs: t1 - t0, archiveMs: t2 - t1 };
   }));
+  // The library's PDFs are laid out from the converted text, so they come after it.
+  await ensureLibraryMedia({ cacheDir });
+  return prepared;
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {

@@ -10,6 +10,7 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
+import { LIBRARY_ROUTES } from './library.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
@@ -45,6 +46,7 @@ const ROUTES = [
   { id: 'POST /link', method: 'POST', pattern: /^\/link$/, signature: 'optional', handler: createLink },
   { id: 'GET /share', method: 'GET', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: clickLink },
   { id: 'POST /share', method: 'POST', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: readLink },
+  ...LIBRARY_ROUTES,
 ];
 export const ROUTE_IDS = ROUTES.map((r) => r.id);
 
@@ -467,7 +469,7 @@ async function handle(state, req, res) {
     } else if (answer.json !== undefined) {
       sendJson(res, answer.status, cors, answer.json);
     } else if (answer.text !== undefined) {
-      send(res, answer.status, { ...cors, 'Content-Type': 'text/plain; charset=utf-8' }, answer.text);
+      send(res, answer.status, { ...cors, 'Content-Type': answer.contentType ?? 'text/plain; charset=utf-8' }, answer.text);
     } else {
       send(res, answer.status, cors);
     }

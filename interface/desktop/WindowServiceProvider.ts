@@ -132,7 +132,7 @@ export class WindowServiceProvider extends ServiceProvider {
       await this.bridge.emit(WindowManager.READY, id);
       return;
     }
-    void manager.restore();
+    manager.restore().catch((error) => console.error('Failed to reopen the windows.', error));
     this.menu = new AppMenu(container, manager, undefined, this.bridge);
     await this.menu.boot();
   }

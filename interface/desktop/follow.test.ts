@@ -3,7 +3,9 @@ import { describe, expect, it, vi } from 'vitest';
 import { vx } from '../bible/verses';
 import { AppWindow } from '../windows/AppWindow';
 import { RemoteCall } from '../shell/remote';
+import { Container } from '../framework/container';
 import { FollowService } from './FollowService';
+import { WindowServiceProvider } from './WindowServiceProvider';
 import { ServiceForwarder } from './ServiceForwarder';
 import { StatusBar } from './StatusBar';
 import { FakeHost } from './testing';
@@ -125,6 +127,33 @@ describe('forwarding a service to the main window', () => {
     expect([player.start(), player.load(), player.volume, player instanceof Player]).toEqual(['mirror', 'local load', 1, true]);
     expect(emit.mock.contexts[0]).toMatchObject({ target: 'audio', method: 'play', args: [] });
     expect(emit).toHaveBeenCalledWith('main');
+    emit.mockRestore();
+  });
+
+  it('wraps the audio service in every desktop window but main, however it was bound', async () => {
+    class AudioPlayer {
+      play() {
+        return 'played here';
+      }
+    }
+    const emit = vi.spyOn(RemoteCall.prototype, 'emit').mockResolvedValue(undefined);
+    const made = (label: string, bind: (c: Container) => void) => {
+      const container = new Container();
+      bind(container);
+      new WindowServiceProvider(true, new FakeHost().bridge(label), new AppWindow(label)).register(container);
+      return container.make<AudioPlayer>('audio');
+    };
+    const bindings: ((c: Container) => void)[] = [
+      (c) => c.singleton('audio', AudioPlayer),
+      (c) => c.instance('audio', new AudioPlayer()),
+      (c) => (c.singleton(AudioPlayer, AudioPlayer), c.alias('audio', AudioPlayer)),
+    ];
+    for (const bind of bindings) {
+      const audio = made('bible-abc', bind);
+      expect([(audio.play() as unknown) === audio, audio instanceof AudioPlayer]).toEqual([true, true]);
+      expect(made('main', bind).play()).toBe('played here');
+    }
+    expect(emit).toHaveBeenCalledTimes(3);
     emit.mockRestore();
   });
 });

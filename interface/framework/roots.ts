@@ -7,7 +7,6 @@ import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } 
 import {
   AudioServiceProvider,
   ExplorerServiceProvider,
-  LibraryServiceProvider,
   NotesServiceProvider,
   SearchServiceProvider,
 } from './providers/pending';
@@ -22,6 +21,7 @@ import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvide
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
+import { LibraryServiceProvider } from '../library/provider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
 import { configuration } from '../config';
 

@@ -1,8 +1,7 @@
 // The main reading screen "screen-bible": the primary and secondary translations in a unified,
 // stacked or split layout, their page arrows and arrow keys, the window title, the header's
 // wiring to the pickers, and a layout kept to what the window's size allows.
-import { proxy, useSnapshot } from 'valtio';
-import { useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { useHotkeys } from 'react-hotkeys-hook';
 import type { Bible } from '../bible/Bible';
 import type { BibleStore } from '../bible/BibleStore';
@@ -15,7 +14,6 @@ import { HeaderTab } from '../shell/views/Header';
 import { languageLabel } from '../shell/views/language';
 import { PageArrow } from '../shell/views/PageArrow';
 import { isNativeDesktop } from '../sharing/platform';
-import { useOptional } from '../shell/views/services';
 import type { LayoutManager } from '../windows/LayoutManager';
 import type { LayoutMode, Preferences } from '../windows/Preferences';
 import { ChapterView, type PaneName } from './ChapterView';
@@ -54,6 +52,20 @@ export function allowedMode(mode: LayoutMode, canStack: boolean, canSplit: boole
   return mode;
 }
 
+/** Below the header's bar: the tab (24 px) and the fade (40 px) hang there. */
+export const HEADER_HANG = 40;
+
+/** How far from the screen's top a pane's text starts: under the header's bar and what hangs from it. */
+export function headerRoom(header: HTMLElement): number {
+  return Math.max(0, header.offsetTop + header.offsetHeight) + HEADER_HANG;
+}
+
+/**
+ * The inner arrows of the split layout stand back from the divider, as wide as the outer ones
+ * show: flush against it, the two half ellipses would read as one shape.
+ */
+const INNER = { left: { left: 6, width: 30 }, right: { right: 6, width: 30 } } as const;
+
 export interface Paging {
   next(pane?: PaneName | null): void;
   previous(pane?: PaneName | null): void;
@@ -85,12 +97,6 @@ function queryParameter(name: string): string | null {
   if (typeof location === 'undefined') return null;
   return new URLSearchParams(location.search).get(name);
 }
-
-interface FollowLike {
-  unsync(): unknown;
-  chooseFollower(): unknown;
-}
-const NO_FOLLOW = proxy({ followers: [] as string[] });
 
 export function BibleScreen({ book = null, chapter = null, verse = null, visit = null }: BibleScreenProps) {
   const container = useContext(ApplicationContext)!;
@@ -134,21 +140,6 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
     if (!container.bound('title')) return;
     container.make<WindowTitle>('title').set('Bible', visibleLabel === '' ? null : visibleLabel);
   }, [container, visibleLabel]);
-
-  // ---- status bar: the explorer that follows this window ----
-  const follow = useSnapshot(useOptional('follow', NO_FOLLOW)) as { followers: readonly string[] };
-  const followed = follow.followers.length > 0;
-  useEffect(() => {
-    if (!isNativeDesktop || !container.bound('statusbar') || !container.bound('follow')) return;
-    const service = container.make<FollowLike>('follow');
-    return container.make<{ put(key: string, entry: object): () => void }>('statusbar').put('follow', {
-      icon: 'follow',
-      label: 'Sync an Explorer',
-      active: followed,
-      action: () => (followed ? service.unsync() : service.chooseFollower()),
-      menu: () => service.chooseFollower(),
-    });
-  }, [container, followed]);
 
   // ---- tab action ----
   useEffect(() => {
@@ -255,6 +246,20 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
     };
   }, [mode, secondary !== null]);
 
+  // ---- room for the header ----
+  // Panes under the header start below it, its hanging tab and its fade; the header's height
+  // changes with the window's width and the text size.
+  useLayoutEffect(() => {
+    const element = root.current;
+    const header = element?.querySelector<HTMLElement>('#header');
+    if (!element || !header) return;
+    const measure = () => element.style.setProperty('--header-room', `${headerRoom(header)}px`);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(header);
+    return () => observer.disconnect();
+  }, []);
+
   // ---- header ----
   const referrer = queryParameter('referrer');
   const back = referrer
@@ -297,12 +302,12 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
       />
     ) : null;
 
-  const arrow = (direction: 'left' | 'right', action: () => void, extra = '') => (
+  const arrow = (direction: 'left' | 'right', action: () => void, style?: CSSProperties) => (
     <PageArrow
       direction={direction}
       scrolled={scrolled}
       aria-label={direction === 'left' ? 'Previous chapter' : 'Next chapter'}
-      className={extra}
+      style={style}
       onClick={(event) => {
         event.stopPropagation();
         action();
@@ -314,8 +319,17 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
     next: () => pager.next(interleaved ? null : pane),
   });
 
+  const chooseSecondary = () => openSheet(live(), 'sheet-translation', { mode: 'secondary', title: 'Select Language' });
+  // Stacked or split without a second translation: its half stays, with a tab that leads to the
+  // language picker, so dismissing the picker that opened by itself does not strand the user.
+  const missingSecondary = (
+    <div data-missing-secondary="" className="relative z-10 h-0">
+      <HeaderTab title="Select Bible" position="center" className="top-0!" onClick={chooseSecondary} />
+    </div>
+  );
+
   let content: ReactNode;
-  if (mode === 'unified' || !secondary) {
+  if (mode === 'unified') {
     const target = interleaved ? null : V;
     content = (
       <div className="absolute inset-0">
@@ -328,9 +342,19 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
           {arrow('left', () => pager.previous(target))}
           {arrow('right', () => pager.next(target))}
         </div>
-        {mode !== 'unified' ? (
-          <HeaderTab title="Select Bible" position="center" onClick={() => openSheet(live(), 'sheet-translation', { mode: 'secondary', title: 'Select Language' })} />
-        ) : null}
+      </div>
+    );
+  } else if (mode === 'stacked' && !secondary) {
+    content = (
+      <div className="absolute inset-0 flex flex-col">
+        <div className="relative min-h-0 flex-1">
+          <Scroller>{pane('primary', primary, secondary, reportPrimary, reportSecondary)}</Scroller>
+          <div data-arrows="primary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+            {arrow('left', pageOf('primary').previous)}
+            {arrow('right', pageOf('primary').next)}
+          </div>
+        </div>
+        <div className="relative min-h-0 flex-1 border-t border-light-gray dark:border-darker-gray">{missingSecondary}</div>
       </div>
     );
   } else if (mode === 'stacked') {
@@ -349,7 +373,7 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
         <div className="relative min-h-0 flex-1 border-t border-light-gray dark:border-darker-gray">
           <div className="relative z-10 h-0">
             <HeaderTab
-              title={languageLabel(secondary.language ?? null)}
+              title={languageLabel(secondary?.language ?? null)}
               position="center"
               showSync
               className="top-0!"
@@ -357,7 +381,7 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
               onContextMenu={isNativeDesktop && container.bound('window') ? () => (container.make('window') as { secondaryMenu?: () => unknown }).secondaryMenu?.() : null}
             />
           </div>
-          <Scroller>{pane('secondary', secondary, primary, reportSecondary, reportPrimary)}</Scroller>
+          <Scroller below="tab">{pane('secondary', secondary, primary, reportSecondary, reportPrimary)}</Scroller>
           {syncing ? null : (
             <div data-arrows="secondary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
               {arrow('left', pageOf('secondary').previous)}
@@ -380,16 +404,22 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
           <Scroller>{pane('primary', primary, secondary, reportPrimary, reportSecondary)}</Scroller>
           <div data-arrows="primary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
             {arrow('left', () => pager.previous(interleaved || syncing ? null : 'primary'))}
-            {syncing ? null : arrow('right', pageOf('primary').next)}
+            {syncing ? null : arrow('right', pageOf('primary').next, INNER.right)}
           </div>
         </div>
-        <div className="relative min-w-0 flex-1 border-l border-light-gray dark:border-darker-gray">
-          <Scroller>{pane('secondary', secondary, primary, reportSecondary, reportPrimary)}</Scroller>
-          <div data-arrows="secondary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
-            {syncing ? null : arrow('left', pageOf('secondary').previous)}
-            {arrow('right', () => pager.next(interleaved || syncing ? null : 'secondary'))}
+        {secondary ? (
+          <div className="relative min-w-0 flex-1 border-l border-light-gray dark:border-darker-gray">
+            <Scroller>{pane('secondary', secondary, primary, reportSecondary, reportPrimary)}</Scroller>
+            <div data-arrows="secondary" className="pointer-events-none absolute inset-0 overflow-hidden [&>*]:pointer-events-auto">
+              {syncing ? null : arrow('left', pageOf('secondary').previous, INNER.left)}
+              {arrow('right', () => pager.next(interleaved || syncing ? null : 'secondary'))}
+            </div>
           </div>
-        </div>
+        ) : (
+          <div className="relative min-w-0 flex-1 border-l border-light-gray dark:border-darker-gray" style={{ paddingTop: 'var(--header-room, 6rem)' }}>
+            {missingSecondary}
+          </div>
+        )}
       </div>
     );
   }
@@ -403,9 +433,10 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
   );
 }
 
-function Scroller({ children }: { children: ReactNode }) {
+/** A pane's scroll container; its text starts below the header, or below the tab of a lower pane. */
+function Scroller({ children, below = 'header' }: { children: ReactNode; below?: 'header' | 'tab' }) {
   return (
-    <div data-scroll="" className="absolute inset-0 overflow-y-auto pt-24">
+    <div data-scroll="" className={`absolute inset-0 overflow-y-auto ${below === 'tab' ? 'pt-10' : ''}`} style={below === 'header' ? { paddingTop: 'var(--header-room, 6rem)' } : undefined}>
       {children}
     </div>
   );

@@ -26,6 +26,7 @@ import { ApplicationContext, useReactiveService } from '../framework/react';
 import { chapterComments, commentEntry, type CommentEntry, type Marking, type MarkingStore } from '../markings';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
+import { useOptional } from '../shell/views/services';
 import type { Preferences } from '../windows/Preferences';
 import { OfflineIcon } from './icons';
 import { useVerseSelection } from './useVerseSelection';
@@ -119,6 +120,13 @@ export function shareRecords(verses: readonly ShownVerse[], selected: ReadonlySe
   return records;
 }
 
+/** Whether a gesture's event came from a finger. */
+export function byTouch(event: Event | null | undefined): boolean {
+  if (!event) return false;
+  if (typeof TouchEvent !== 'undefined' && event instanceof TouchEvent) return true;
+  return (event as PointerEvent).pointerType === 'touch';
+}
+
 function hasRange(): boolean {
   const selection = document.getSelection();
   return !!selection && selection.rangeCount > 0 && !selection.isCollapsed;
@@ -140,6 +148,15 @@ function safeTop(): number {
 interface StatusBarLike {
   put(key: string, entry: object): () => void;
 }
+
+/** What the pane uses of the follow service: who follows this window, and its menus. */
+interface FollowLike {
+  followers?: readonly string[];
+  unsync?: () => unknown;
+  chooseFollower?: () => unknown;
+}
+
+const NO_FOLLOWERS: FollowLike = proxy({ followers: [] });
 
 export function ChapterView({
   bible,
@@ -373,8 +390,10 @@ export function ChapterView({
 
   // ---- swipe paging (touch) ----
   const swipe = useDrag(
-    ({ swipe: [direction] }) => {
-      if (direction === 0) return;
+    ({ swipe: [direction], event }) => {
+      // Where the device has no touch screen the gesture library falls back to pointer events,
+      // and a quick mouse drag over the text (selecting it) would page.
+      if (direction === 0 || !byTouch(event)) return;
       const model = bibleRef.current;
       const ids = interleaved ? store.sharedBookIds() : null;
       if (direction > 0) model.previousChapter(ids);
@@ -403,21 +422,37 @@ export function ChapterView({
   const focusVerses = textVerses.length > 0 ? textVerses : chapterSelected.length > 0 ? [...selected].sort() : [];
   const referenceVerses = focusVerses.length > 0 ? focusVerses : verses.length > 0 ? [verses[0].vx] : [];
   const referenceKey = referenceVerses.join(',');
+  const followers = useSnapshot(useOptional<FollowLike>('follow', NO_FOLLOWERS)).followers;
+  const following = (followers?.length ?? 0) > 0;
   const focusKey = focusVerses.join(',');
 
   useEffect(() => {
-    if (!container.bound('statusbar') || referenceVerses.length === 0 || focusVerses.length === 0) return;
+    if (!container.bound('statusbar') || referenceVerses.length === 0 || (focusVerses.length === 0 && !following)) return;
     const bar = container.make<StatusBarLike>('statusbar');
     const model = bibleRef.current;
-    const label = rangesIntoReferenceString(verseIntoRanges(referenceVerses.map((vx) => ({ vx }))), model.books);
+    const text = rangesIntoReferenceString(verseIntoRanges(referenceVerses.map((vx) => ({ vx }))), model.books);
     const withText = referenceVerses.map((vx) => ({ vx, content: verses.find((v) => v.vx === vx)?.text ?? '' }));
     return bar.put('reference', {
-      text: label,
+      text,
       action: () => openExplorer(container, withText, L),
     });
     // The keys stand for the lists.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [container, referenceKey, focusKey, L]);
+  }, [container, referenceKey, focusKey, following, L]);
+  useEffect(() => {
+    if (!container.bound('statusbar') || referenceVerses.length === 0 || (focusVerses.length === 0 && !following)) return;
+    const bar = container.make<StatusBarLike>('statusbar');
+    const follow = () => container.make<FollowLike>('follow');
+    return bar.put('follow', {
+      icon: 'follow',
+      label: 'Sync an Explorer',
+      active: following,
+      action: () => (following ? follow().unsync?.() : follow().chooseFollower?.()),
+      menu: () => follow().chooseFollower?.(),
+    });
+    // The keys stand for the lists.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [container, referenceKey, focusKey, following]);
 
   const canShare = container.bound('share');
   const shareVerses = useCallback(
@@ -572,7 +607,7 @@ export function ChapterView({
         {body}
       </div>
       {attributionShown ? (
-        <div id="distributor" className="mt-6 border-t border-light-gray pt-4 text-dark-gray dark:border-darker-gray">
+        <div id="distributor" className="mt-6 border-t border-light-gray pt-4 text-darker-gray dark:border-darker-gray dark:text-mid-gray">
           <BibleAttribution
             languageName={bible.languageName}
             attribution={loaded?.attribution}
@@ -636,7 +671,8 @@ function FloatingButtons({ hidden, explore, onExplore, share, onShare }: { hidde
       data-toolbar=""
       data-floating=""
       inert={hidden || undefined}
-      className={`sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex justify-end gap-2 transition-opacity ${hidden ? 'pointer-events-none opacity-0' : 'opacity-100'}`}
+      // The bar spans the pane; only its buttons take the pointer, so the text beneath stays usable.
+      className={`pointer-events-none sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex justify-end gap-2 transition-opacity ${hidden ? 'opacity-0' : 'opacity-100 [&>*]:pointer-events-auto'}`}
     >
       {explore ? (
         <button type="button" data-explore="" className="button" onClick={onExplore}>

@@ -362,7 +362,8 @@ export function VerseToolbar({ tools = [], onClose, showClose = true, anchor = n
       data-toolbar=""
       data-verse-toolbar=""
       role="toolbar"
-      className="absolute z-30 flex -translate-x-1/2 items-center gap-1 rounded-full bg-dark px-2 py-1 text-white shadow-lg dark:bg-light-gray dark:text-dark"
+      // Drawings of the fill kind inherit the fill, line drawings the text colour.
+      className="absolute z-30 flex -translate-x-1/2 items-center gap-1 rounded-full bg-dark fill-white px-2 py-1 text-white shadow-lg dark:bg-light-gray dark:fill-dark dark:text-dark"
       style={placement ? { left: placement.left, top: placement.top } : { visibility: 'hidden', left: 0, top: 0 }}
       onClick={(event) => event.stopPropagation()}
       // A press on the toolbar must not collapse the selection it acts on.
@@ -448,7 +449,7 @@ export function VerseToolButton({ type, action, onLongPress = null, icon, elemen
       type="button"
       data-tool={type}
       aria-label={type}
-      className="relative flex size-8 items-center justify-center rounded-full hover:bg-white/10"
+      className="relative flex size-8 items-center justify-center rounded-full hover:bg-white/10 dark:hover:bg-dark/10"
       {...long.handlers}
       onClick={(event) => {
         event.stopPropagation();
@@ -464,6 +465,14 @@ export function VerseToolButton({ type, action, onLongPress = null, icon, elemen
     </button>
   );
 }
+
+/** The highlighter's tip in each colour (its handle keeps its own). */
+const TIP: Record<HighlightColor, string> = {
+  blue: 'fill-blue',
+  green: 'fill-green',
+  yellow: 'fill-yellow',
+  red: 'fill-red',
+};
 
 const SWATCH: Record<HighlightColor, string> = {
   blue: 'bg-blue',
@@ -509,7 +518,7 @@ function SelectionTools({ selection, bible, language, verse, select, shareVerses
   const tools: ToolDefinition[] = [
     {
       type: 'highlighter',
-      icon: overlaps ? 'clear' : <HighlighterIcon className="size-5" style={{ color: `var(--color-${color})` }} />,
+      icon: overlaps ? 'clear' : <HighlighterIcon className={`size-5 ${TIP[color]}`} />,
       action: () => (overlaps ? clearHighlights() : highlight(color)),
       onLongPress: () => setPalette(true),
     },
@@ -591,7 +600,7 @@ function SelectionTools({ selection, bible, language, verse, select, shareVerses
           >
             <span className="absolute left-1/2 top-0 h-full w-0.5 -translate-x-1/2 rotate-45 bg-red" />
           </button>
-          <span aria-hidden className="mx-1 h-5 w-px bg-white/30" />
+          <span aria-hidden className="mx-1 h-5 w-px bg-white/30 dark:bg-dark/30" />
           <button
             type="button"
             aria-label="Close"
@@ -624,7 +633,7 @@ export function BookmarkGutter({ isSelected, bookmark, verse, study = true, rtl 
   if (!study) return null;
   const visibility = bookmark
     ? 'opacity-100 text-orange'
-    : `text-mid-gray opacity-0 pointer-fine:group-hover:opacity-100 ${isSelected ? 'pointer-coarse:opacity-100' : ''}`;
+    : `text-dark-gray opacity-0 pointer-fine:group-hover:opacity-100 ${isSelected ? 'pointer-coarse:opacity-100' : ''}`;
   return (
     <button
       type="button"

@@ -182,7 +182,7 @@ export function SelectPassageSheet({ title = 'Select Passage', mode = 'primary',
                 dir={rtl ? 'rtl' : undefined}
                 disabled={!allowed(b.id)}
                 aria-current={b.id === chosen.book ? 'true' : undefined}
-                className={`w-full rounded-lg px-3 py-1.5 text-left disabled:opacity-40 ${b.id === chosen.book ? 'bg-orange font-bold text-white' : ''}`}
+                className={`w-full rounded-lg px-3 py-1.5 text-left disabled:opacity-40 ${b.id === chosen.book ? 'bg-orange font-bold text-dark' : ''}`}
                 onClick={() => setChosen({ book: b.id, chapter: null })}
               >
                 {b.canonical}
@@ -200,7 +200,7 @@ export function SelectPassageSheet({ title = 'Select Passage', mode = 'primary',
                   id={`chapter-${n}`}
                   disabled={!allowed(current.id)}
                   aria-current={n === chosen.chapter ? 'true' : undefined}
-                  className={`rounded-lg py-2 font-bold disabled:opacity-40 ${n === chosen.chapter ? 'bg-orange text-white' : 'bg-light-gray dark:bg-darker-gray'}`}
+                  className={`rounded-lg py-2 font-bold disabled:opacity-40 ${n === chosen.chapter ? 'bg-orange text-dark' : 'bg-light-gray dark:bg-darker-gray'}`}
                   onClick={() => chooseChapter(current.id, n)}
                 >
                   {n}
@@ -323,14 +323,15 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
                 type="button"
                 data-language={code}
                 aria-disabled={!selectable && !current}
-                className={`flex flex-1 items-center gap-2 rounded-lg px-3 py-2 text-left ${current ? 'bg-orange font-bold text-white' : ''} ${!online && !downloaded ? 'opacity-40' : ''}`}
+                // Offline, what cannot be downloaded is dimmed; the current row stays readable.
+                className={`flex flex-1 items-center gap-2 rounded-lg px-3 py-2 text-left ${current ? 'bg-orange font-bold text-dark' : ''} ${!current && !online && !downloaded ? 'opacity-40' : ''}`}
                 onClick={() => {
                   if (!selectable) return;
                   setChoice((c) => ({ ...c, [mode]: code }));
                   setDirty?.(true);
                 }}
               >
-                <span dir={language.alignment === 'rtl' ? 'rtl' : undefined}>{rowLabel(language)}</span>
+                <span>{rowLabel(language)}</span>
                 {downloaded ? <span data-downloaded-dot="" aria-label="Downloaded" className="size-2 rounded-full bg-green" /> : null}
               </button>
             </li>
@@ -376,7 +377,7 @@ export function SelectVoiceSheet({ mode = null, minimized = false, setDirty, clo
               type="button"
               data-voice={voice.name}
               aria-current={voice.name === chosen ? 'true' : undefined}
-              className={`w-full rounded-lg px-3 py-2 text-left ${voice.name === chosen ? 'bg-orange font-bold text-white' : ''}`}
+              className={`w-full rounded-lg px-3 py-2 text-left ${voice.name === chosen ? 'bg-orange font-bold text-dark' : ''}`}
               onClick={() => {
                 setChosen(voice.name);
                 setDirty?.(true);

@@ -6,27 +6,8 @@ import { ScheduleDayRequest, ScheduleItemRequest } from './requests';
 import { Schedule } from './Schedule';
 import { ScheduleItem } from './ScheduleItem';
 import { normalizePersistedModel, normalizePersistedPlainState, ScheduleStore } from './ScheduleStore';
+import { MemoryDriver } from '../framework/memoryStorage';
 
-class MemoryDriver {
-  data = new Map<string, unknown>();
-  async get(key: string, fallback: unknown = null) {
-    return this.data.has(key) ? structuredClone(this.data.get(key)) : fallback;
-  }
-  async put(key: string, value: unknown) {
-    this.data.set(key, structuredClone(value));
-    return true;
-  }
-  async forget(key: string) {
-    return this.data.delete(key);
-  }
-  async flush() {
-    this.data.clear();
-    return true;
-  }
-  async keys() {
-    return [...this.data.keys()];
-  }
-}
 
 beforeEach(() => {
   vi.useFakeTimers();

@@ -81,7 +81,9 @@ export function Toaster() {
       position={wide ? 'bottom-right' : 'bottom-center'}
       reverseOrder
       gutter={8}
-      containerStyle={isNativeDesktop ? { bottom: 16 } : undefined}
+      // Toasts hang upwards from the container's bottom edge, so it needs no height: a container
+      // over the whole page would lie above every text, and contrast checks could not see past it.
+      containerStyle={{ top: 'auto', height: 0, bottom: 16 }}
       toastOptions={{
         duration: TOAST_DURATION,
         className: 'bg-light! text-default! dark:bg-inactive! shadow-lg!',

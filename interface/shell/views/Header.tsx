@@ -115,7 +115,7 @@ export function Header({
       initial={{ x: titleFrom }}
       animate={{ x: 0 }}
       transition={EDGE_SPRING}
-      className={`truncate text-left text-lg font-bold text-default ${wide ? 'max-w-full' : 'max-w-[250px] text-center'}`}
+      className={`header-title truncate text-left text-lg font-bold text-default ${wide ? 'max-w-full' : 'max-w-[250px] text-center'}`}
       onClick={titleClick}
     >
       {title}
@@ -135,10 +135,13 @@ export function Header({
       style={{
         paddingTop: 'var(--inset-top)',
         marginTop: isNativeDesktop ? '-1rem' : undefined,
-        transform: scrolled ? 'translateY(calc(var(--safe-top) - 4rem))' : undefined,
+        // The slide gives up the safe area above the bar. A desktop window has none: there the
+        // slide would cut the controls and hide the title, so the compact header stays in place.
+        transform: scrolled && !isNativeDesktop ? 'translateY(calc(var(--safe-top) - 4rem))' : undefined,
       }}
     >
-      <div className={`relative flex min-h-16 items-center ${isNativeDesktop ? 'pt-4' : ''}`}>
+      {/* On the desktop the bar is pulled up by its top padding, which keeps its controls whole. */}
+      <div className={`relative flex items-center ${isNativeDesktop ? 'min-h-18 pt-4' : 'min-h-16'}`}>
         <div className="absolute inset-y-0 left-0 flex items-center">{edge}</div>
         {wide ? (
           <div className={`grid w-full grid-cols-[1fr_auto_1fr] items-center gap-4 pr-4 ${edge || back ? 'pl-12' : 'pl-4'}`}>
@@ -219,7 +222,7 @@ export function HeaderTab({ title = '', alignment = 'ltr', onClick = null, posit
       type="button"
       id="tab"
       dir={alignment === 'rtl' ? 'rtl' : undefined}
-      className={`absolute top-full z-10 flex items-center gap-1 rounded-b-xl bg-default px-3 py-1 text-xs font-bold uppercase tracking-widest text-default shadow-sm ${TAB_POSITION[position]} ${action ? 'hover:text-orange' : ''} ${className}`}
+      className={`absolute top-full z-10 flex items-center gap-1 rounded-b-xl bg-default px-3 py-1 text-xs font-bold uppercase tracking-widest text-default shadow-sm ${TAB_POSITION[position]} ${action ? 'hover:bg-light-gray dark:hover:bg-darker-gray' : ''} ${className}`}
       onClick={() => {
         if (typeof onClick === 'function') onClick();
         else stage.tabAction?.();

@@ -73,7 +73,7 @@ export function LayoutChooser({ onOpen, onClose }: { onOpen?: () => unknown; onC
     return (
       <button type="button" data-layout-chooser="closed" aria-label="Layout" className="relative flex size-12 items-center justify-center rounded-full bg-light-gray text-default dark:bg-darker-gray" onClick={() => toggle(true)}>
         <LayoutIcon className="size-6" />
-        <span className="absolute -bottom-0.5 -right-0.5 flex size-5 items-center justify-center rounded-full bg-orange text-white">
+        <span className="absolute -bottom-0.5 -right-0.5 flex size-5 items-center justify-center rounded-full bg-orange text-dark">
           <ColumnIcon className="size-3" />
         </span>
       </button>

@@ -138,20 +138,21 @@ export function SideMenu() {
     });
 
   return (
-    <nav id="side-menu" aria-label="Main menu" className="absolute inset-y-0 left-0 flex w-[300px] flex-col gap-6 overflow-y-auto bg-light-gray px-6 pb-[var(--safe-bottom)] pt-[var(--safe-top)] text-default dark:bg-inactive">
+    // The stylesheet enlarges "#menu > p" and "#menu li p" at the larger text sizes.
+    <nav id="menu" aria-label="Main menu" className="absolute inset-y-0 left-0 flex w-[300px] flex-col gap-6 overflow-y-auto bg-light-gray px-6 pb-[var(--safe-bottom)] pt-[var(--safe-top)] text-default dark:bg-inactive">
       <AppLogo className="h-[46px] w-[200px]" />
-      <section>
-        <h2 className="mb-2 text-xs font-bold uppercase tracking-widest text-dark-gray">Available Resources</h2>
-        <ul className="flex flex-col gap-1">
-          {MENU_ENTRIES.map((entry) => (
-            <li key={entry.title}>
-              <button type="button" className="w-full rounded-lg py-1.5 text-left text-lg font-bold hover:text-orange" onClick={() => open(entry)}>
+      <p className="-mb-4 text-xs font-bold uppercase tracking-widest text-darker-gray dark:text-mid-gray">Available Resources</p>
+      <ul className="flex flex-col gap-1">
+        {MENU_ENTRIES.map((entry) => (
+          <li key={entry.title}>
+            <p className="text-lg font-bold">
+              <button type="button" className="w-full rounded-lg py-1.5 text-left hover:text-orange" onClick={() => open(entry)}>
                 {entry.title}
               </button>
-            </li>
-          ))}
-        </ul>
-      </section>
+            </p>
+          </li>
+        ))}
+      </ul>
       <div className="flex flex-col gap-3">
         <button
           type="button"
@@ -166,7 +167,7 @@ export function SideMenu() {
         </button>
         {container.bound('preferences') ? <QuickToggles /> : null}
       </div>
-      <footer className="mt-auto flex flex-col gap-1 text-xs text-dark-gray">
+      <footer className="mt-auto flex flex-col gap-1 text-xs text-darker-gray dark:text-mid-gray">
         <p>
           {new Date().getFullYear()} {appName}
           {version ? ` v${version}` : ''}

@@ -29,6 +29,8 @@ describe('languageLabel', () => {
     [{ localized: '', name: 'german' }, undefined, 'English (German)'],
     [{ localized: 'Deutsch', name: '' }, undefined, 'Deutsch (English)'],
     [{ localized: 'Kiswahili', name: 'KISWAHILI' }, undefined, 'Kiswahili'],
+    // A right-to-left name is isolated so the bracket stays after it on screen.
+    [{ localized: 'עברית', name: 'hebrew' }, undefined, '\u2068עברית\u2069 (Hebrew)'],
   ])('%j with fallback %s is %s', (language, fallback, expected) => {
     expect(languageLabel(language, fallback)).toBe(expected);
   });

@@ -50,7 +50,8 @@ describe('page start', () => {
     await tray.waitForFunction(() => window.__SWK_FAKE_HOST__.log.some((call) => call.command === 'plugin:event|listen'));
     await main.evaluate(() => window.__SWK_HOST__.invoke('plugin:event|emit_to', { target: 'tray', event: 'tray:tab', payload: 'audio' }));
     assert.deepEqual(await received, { event: 'tray:tab', payload: 'audio', source: 'main' });
-    assert.deepEqual(await calls(main, 'plugin:event|emit_to'), [
+    // The window layer's own reports (focus) travel beside it.
+    assert.deepEqual((await calls(main, 'plugin:event|emit_to')).filter((call) => call.args.event === 'tray:tab'), [
       { command: 'plugin:event|emit_to', args: { target: 'tray', event: 'tray:tab', payload: 'audio' } },
     ]);
     await context.close();

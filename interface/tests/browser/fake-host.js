@@ -53,10 +53,12 @@ function installFakeHost(options) {
     'plugin:event|listen': () => null,
     'plugin:event|unlisten': () => null,
     'plugin:window|set_title': () => null,
-    // The desktop chrome: one window, an application menu and a tray icon that take every change.
+    // The window layer's questions at boot: this page is the one window the fake knows.
     'plugin:window|get_all_windows': () => [label],
+    'plugin:window|is_focused': () => document.hasFocus(),
     'plugin:window|is_visible': () => true,
     'plugin:window|title': () => document.title,
+    // The desktop chrome: an application menu and a tray icon that take every change.
     'plugin:window|inner_size': () => ({ width: innerWidth * devicePixelRatio, height: innerHeight * devicePixelRatio }),
     'plugin:window|scale_factor': () => devicePixelRatio,
     'plugin:menu|apply': () => null,

@@ -32,6 +32,12 @@ export async function startReader({ standin: standinOptions = {} } = {}) {
       await page.setViewportSize(size);
       return page;
     },
+    /** Another window, `label`, opened on its own address `path` at `size`. */
+    async windowAt(context, label, path, { size = { width: 1200, height: 800 }, answers = {} } = {}) {
+      const page = await openWindow(context, { label, path, answers: { ...LOCALE, ...answers }, before: exposeContainer });
+      await page.setViewportSize(size);
+      return page;
+    },
     async close() {
       await app.close();
       await standin.close();

@@ -44,7 +44,8 @@ const shot = (page, name) => page.screenshot({ path: join(SHOTS, `${name}.png`) 
 describe('the schedule screen', () => {
   it('starts a plan from the picker, shows its day and completes it once read to the end', async () => {
     const context = await contextAt(WEDNESDAY, { 'daily-word': '2026-12-16' });
-    const main = await reader.mainAt(context, '/reading', { size: { width: 1000, height: 760 } });
+    // On the desktop a plan shows in a window of its own kind.
+    const main = await reader.windowAt(context, 'schedule-reading', '/reading', { size: { width: 1000, height: 760 } });
     await until(async () => (await sheet(main)) === 'sheet-select-schedule', 'the plan picker');
     await until(() => main.evaluate(() => document.querySelectorAll('[data-permalink]').length === 2), 'the catalogue');
     assert.equal(await main.locator('[data-sheet] .title').textContent(), 'Select Reading Plan');
@@ -84,7 +85,7 @@ describe('the schedule screen', () => {
   it('pages back to the later of the plan start and six days ago, and forward to today', async () => {
     const started = { state: { date: '2026-12-16', schedules: [{ type: 'devotional', permalink: 'morning-psalms', language: 'eng', start: '2026-12-01', completions: ['2026-12-15'], completed: null }] }, version: 1 };
     const context = await contextAt(WEDNESDAY, { schedules: started, 'daily-word': '2026-12-16' });
-    const main = await reader.mainAt(context, '/devotional/morning-psalms', { size: { width: 390, height: 844 } });
+    const main = await reader.windowAt(context, 'schedule-devotional-morning-psalms', '/devotional/morning-psalms', { size: { width: 390, height: 844 } });
     // Day 16 of the plan.
     await until(() => main.evaluate(() => !!document.querySelector('#distributor')), 'the devotional');
     assert.match(await main.locator('#schedule-content h1').innerText(), /\S/);

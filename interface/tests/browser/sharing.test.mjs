@@ -65,7 +65,12 @@ describe('sharing', () => {
     await until(() => main.evaluate(() => !!document.querySelector('[data-modal="share"]')), 'the received-share modal');
     assert.match(await main.locator('[data-modal="share"]').innerText(), /Your friend shared a reading with you:/);
     await main.getByRole('button', { name: 'Read reading' }).click();
-    await until(() => main.evaluate(() => location.pathname.startsWith('/reading/gospel-of-john')), 'the plan screen');
+    // On the desktop the plan opens in a window of its own.
+    const created = () =>
+      main.evaluate(() => window.__SWK_FAKE_HOST__.log.filter((c) => c.command === 'plugin:webview|create_webview_window').map((c) => c.args.options));
+    const [plan] = await until(async () => ((await created()).length > 0 ? created() : null), 'the plan window');
+    assert.equal(plan.label, 'schedule-reading-gospel-of-john');
+    assert.ok(plan.url.startsWith('/reading/gospel-of-john'), plan.url);
     await context.close();
   });
 });

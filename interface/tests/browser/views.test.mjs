@@ -53,7 +53,7 @@ describe('chrome on the native desktop and on the web', () => {
     for (const expected of cases) {
       const { context, page } = await viewsWindow({ os: expected.os });
       const seen = {
-        sideMenu: await present(page, '#side-menu'),
+        sideMenu: await present(page, '#menu'),
         titleBar: await present(page, '#title-bar'),
         footer: await present(page, '#footer'),
       };
@@ -79,6 +79,8 @@ describe('chrome on the native desktop and on the web', () => {
   it('shows the status bar on the native desktop only while it has items', async () => {
     for (const os of [{ name: 'linux' }, null]) {
       const { context, page } = await viewsWindow({ os });
+      // The Bible screen's own entry (the explorer switch) goes first.
+      await page.evaluate(() => Object.keys(window.__views.statusbar.items).forEach((key) => delete window.__views.statusbar.items[key]));
       assert.equal(await present(page, '#status-bar'), false);
       const followed = [];
       await page.exposeFunction('__followed', () => followed.push('follow'));
@@ -169,13 +171,13 @@ describe('header and footer', () => {
     const { context, page } = await viewsWindow({ size: DESKTOP });
     await page.locator('[data-edge="menu"]').click();
     await page.waitForFunction(() => window.__views.menu.state.open === true);
-    const menu = page.locator('#side-menu');
+    const menu = page.locator('#menu');
     await menu.getByText('Available Resources').waitFor();
     const entries = await menu.locator('ul button').allInnerTexts();
     assert.deepEqual(entries, ['Bible', 'Reading Plans', 'Devotionals', 'Live Radio', 'Notebook', 'Library']);
     // Below them, the preferences, the small print with the version, and the links that exist in this build.
     assert.ok(await menu.getByText('Preferences').isVisible());
-    await page.waitForFunction((year) => document.querySelector('#side-menu footer p').innerText === `${year} Scrollwick v3.8.2`, new Date().getFullYear());
+    await page.waitForFunction((year) => document.querySelector('#menu footer p').innerText === `${year} Scrollwick v3.8.2`, new Date().getFullYear());
     assert.equal(await menu.getByRole('link', { name: 'Legal' }).getAttribute('href'), 'https://scrollwick.app/terms');
     assert.equal(await menu.getByRole('link', { name: 'Legal' }).getAttribute('target'), '_blank');
     // The screen has slid aside, so the handle is now the header's close button.
@@ -247,7 +249,7 @@ describe('modals and effects', () => {
       window.__views.user.deleteAccount = () => new Promise((_, fail) => (window.__fail = () => fail(new Error('offline'))));
     });
     await page.locator('[data-edge="menu"]').click();
-    await page.locator('#side-menu').getByRole('button', { name: 'Compliance' }).click();
+    await page.locator('#menu').getByRole('button', { name: 'Compliance' }).click();
     const modal = page.locator('[data-modal="delete"]');
     await modal.waitFor();
     assert.equal(await modal.locator('h2').innerText(), 'DELETE USER DATA');

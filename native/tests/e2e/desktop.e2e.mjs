@@ -7,9 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startHost, startXvfb } from './harness.mjs';
+import { startHost, startXvfb, until } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let xvfb;
 let host;
@@ -35,16 +34,6 @@ const call = (h, label, command, args = {}) =>
      catch (e) { return { err: e }; }`,
   );
 
-// Polls `read` until `accept` holds for its value; answers the last value read.
-async function until(read, accept, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read();
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
 
 const stateFile = (h) => path.join(h.home, 'config', 'scroll.wick.app', '.window-state.json');
 const readState = (h) => JSON.parse(fs.readFileSync(stateFile(h), 'utf8'));

@@ -42,6 +42,35 @@ export async function buildLocalInterface(apiUrl) {
   return { dir, remove: () => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
+/**
+ * The host serving a local build of the interface that talks to a stand-in service started here,
+ * under its own Xvfb, with `window.__service(name)` in its pages. Answers {standin, pages, xvfb, host, stop()}.
+ */
+export async function startLocalHost() {
+  const { startStandin } = await import('../../../standin/server.mjs');
+  const standin = await startStandin({ port: 0 });
+  const pages = await buildLocalInterface(standin.url);
+  const xvfb = await startXvfb();
+  const stop = async () => {
+    await host?.stop();
+    xvfb.stop();
+    await standin.close();
+    pages.remove();
+  };
+  let host;
+  try {
+    host = await startHost({
+      display: xvfb.display,
+      env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    });
+    await host.waitForPage('main');
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  return { standin, pages, xvfb, host, stop };
+}
+
 export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'inherit', 'pipe'],
@@ -236,4 +265,15 @@ export async function startHost({
     child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, automation, startAgain, exited, stop,
     output: () => output,
   };
+}
+
+// Polls `read` until `accept` holds for its value; answers the last value read.
+export async function until(read, accept, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let value;
+  for (;;) {
+    value = await read();
+    if (accept(value) || Date.now() > end) return value;
+    await sleep(50);
+  }
 }

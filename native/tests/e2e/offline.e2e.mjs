@@ -6,25 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { startLocalHost, until } from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
+let local;
 let standin;
-let pages;
-let xvfb;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({
-    display: xvfb.display,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-  });
-  await host.waitForPage('main');
+  local = await startLocalHost();
+  ({ standin, host } = local);
   await until(
     () => host.evaluate('main', `try { await __service('bible').load(); return !!__service('bible').primary(); } catch { return false; }`),
     (ready) => ready,
@@ -32,22 +22,8 @@ before(async () => {
 });
 
 after(async () => {
-  await host?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
-
-// Polls `read` until `accept` holds for its value; answers the last value read.
-async function until(read, accept, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read();
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
 
 const call = (command, args) =>
   host.evaluate(
@@ -92,13 +68,17 @@ const data = (...parts) => path.join(host.dataDir, ...parts);
 const chapterRoutes = () => standin.log().filter((e) => e.route === 'GET /bible/chapter').map((e) => e.path);
 
 test('a reading plan day shows on the plan screen', async () => {
+  // On the desktop the plan opens in a window of its own.
   await host.evaluate('main', `__service('router').push('schedule', { type: 'reading', permalink: 'gospel-of-john' }); return true`);
+  const plan = 'schedule-reading-gospel-of-john';
+  await until(() => call('plugin:window|get_all_windows').then((r) => r.ok ?? []), (labels) => labels.includes(plan));
+  await host.waitForPage(plan);
   const shown = await until(
-    () => host.evaluate('main', `const rows = document.querySelectorAll('#schedule-content [data-reference]'); return { rows: rows.length, heading: document.querySelector('#schedule-content section button')?.textContent ?? null }`),
+    () => host.evaluate(plan, `const rows = document.querySelectorAll('#schedule-content [data-reference]'); return { rows: rows.length, heading: document.querySelector('#schedule-content section button')?.textContent ?? null }`),
     (v) => v.rows > 0,
   );
   assert.deepEqual(shown, { rows: 51, heading: 'John 1' });
-  await host.evaluate('main', `__service('router').push('bible', { book: 1, chapter: 1 }); return true`);
+  await call('plugin:window|destroy', { target: plan });
 });
 
 test('the install command refuses a language code that is not three ASCII letters or digits and keeps the archive', async () => {

@@ -1,6 +1,6 @@
 /*
  * A page for the chrome's browser tests: the main window's application with one more provider that
- * binds a small status bar model, routes that only record themselves, a screen that places the
+ * adds routes that only record themselves, a screen that places the
  * header and footer with props the test passes, and a screen of icons. The page's stage, menu,
  * title and status bar are handed to the test through `window.__views`. Built by the test into a
  * folder of its own; never shipped.
@@ -8,7 +8,6 @@
 import '../../../assets/styles.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ref } from 'valtio/vanilla';
 import { ErrorBoundary } from '../../../framework/ErrorBoundary';
 import { ContextProvider, useReactiveService } from '../../../framework/react';
 import { BootMark, StageBase } from '../../../framework/page';
@@ -23,25 +22,6 @@ import { PageArrow } from '../../../shell/views/PageArrow';
 import { ChevronIcon } from '../../../shell/views/icons';
 import { StudyIcon } from '../../../assets/icons';
 import { AppMark } from '../../../assets/logos';
-
-type Entry = { text?: string; icon?: string; label?: string; active?: boolean; action?: () => unknown };
-
-/** Just enough of the status bar model for the view: keyed entries, shown in a fixed order. */
-class StatusBarStandIn {
-  items: Record<string, Entry> = {};
-  put(key: string, entry: Entry) {
-    this.items[key] = ref(entry);
-  }
-  get visible() {
-    return Object.keys(this.items).length > 0;
-  }
-  get left() {
-    return ['reference', 'follow', 'pin', 'popout'].map((key) => this.items[key]).filter((e) => e && e.text && !e.icon);
-  }
-  get right() {
-    return ['reference', 'follow', 'pin', 'popout'].map((key) => this.items[key]).filter((e) => e && e.icon);
-  }
-}
 
 function ViewsScreen({ header = {}, footer = {} }: { header?: object; footer?: object }) {
   const stage = useReactiveService<Stage>('stage');
@@ -69,10 +49,6 @@ function IconsScreen() {
 const routed: unknown[] = [];
 
 class ViewsFixtureProvider extends ServiceProvider {
-  override register(container: Container): void {
-    container.reactive('statusbar', new StatusBarStandIn());
-  }
-
   override boot(container: Container): void {
     const stage = container.make<Stage>('stage');
     const router = container.make<Router>('router');

@@ -1,0 +1,118 @@
+// The PDF screen in the real host: a book of the stand-in's library opens in the PDF viewer, whose
+// PDFium engine runs as WebAssembly from the application's own files; the toolbar carries the page
+// controls and the language switcher, the first page is painted, and nothing but the PDF itself is
+// fetched from outside the application.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, test } from 'node:test';
+
+import { IDS } from '../../../standin/library.mjs';
+import { startLocalHost, until } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const SHOTS = path.resolve(import.meta.dirname, '../../../.cache/screenshots/library-host');
+
+let local;
+let standin;
+let pages;
+let xvfb;
+let host;
+
+before(async () => {
+  local = await startLocalHost();
+  ({ standin, pages, xvfb, host } = local);
+  fs.mkdirSync(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await local?.stop();
+});
+
+// A failed read counts as not there yet.
+const poll = (read, accept, timeoutMs = 20000) => until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
+
+const screenshot = (name) => promisify(execFile)('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', xvfb.display, '-frames:v', '1', path.join(SHOTS, `${name}.png`)]).catch(() => {});
+
+// What the viewer shows: its marks in the shadow root, the page counter, and whether the first
+// page's canvas holds drawn (not blank) pixels.
+const VIEWER_STATE = `
+  const host = document.querySelector('[data-pdf-viewer]');
+  const root = host?.shadowRoot;
+  if (!root) return { root: false };
+  const canvas = root.querySelector('[data-page="1"] canvas');
+  let inked = 0;
+  if (canvas && canvas.width > 0) {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < data.length; i += 4) if (data[i] < 128 && data[i + 3] > 0) inked++;
+  }
+  return {
+    root: true,
+    controls: !!root.querySelector('[data-epdf-i="swk-page-controls-toolbar"]'),
+    divider: !!root.querySelector('[data-epdf-i="divider-1"]'),
+    fix: !!root.querySelector('style[data-swk-pdf-page-controls-fix]'),
+    switcher: root.querySelector('[data-swk-language-button]')?.textContent ?? null,
+    options: [...root.querySelectorAll('[data-swk-language-option]')].map((o) => o.getAttribute('data-swk-language-option')),
+    counter: root.querySelector('[data-page-number]')?.textContent ?? null,
+    inked,
+  };
+`;
+
+test('a book opens in the PDF viewer with its toolbar and switcher, painted, fetching only the PDF', async () => {
+  // The resource and the library's languages first, so the screen itself needs nothing more.
+  const src = await host.evaluate('main', `
+    const library = __service('library');
+    const resource = await library.get(${JSON.stringify(IDS.john)}, 'eng', { expands: ['resource.attachment'], includes: ['resource.languages', 'resource.collections'] });
+    await library.languages();
+    window.__book = resource;
+    return (await resource.attachments())[0].uri;
+  `);
+  assert.match(src, /\/library\/media\/john-eng\.pdf$/);
+  standin.clearLog();
+  await host.evaluate('main', `performance.clearResourceTimings(); __service('stage').pushScreen('screen-pdf', { props: { resource: window.__book, src: ${JSON.stringify(src)} } }); return true;`);
+
+  const state = await poll(() => host.evaluate('main', VIEWER_STATE), (s) => s.inked > 500 && s.switcher && s.options?.length === 2);
+  assert.equal(state.controls, true, JSON.stringify(state));
+  assert.equal(state.divider, false);
+  assert.equal(state.fix, true);
+  assert.match(state.switcher, /English/);
+  assert.deepEqual(state.options, ['eng', 'spa']);
+  assert.match(state.counter, /^1 \/ [3-9]$/);
+  assert.ok(state.inked > 500, `the first page is drawn (${state.inked} dark pixels)`);
+  await screenshot('pdf-light-with-sheet');
+  await host.evaluate('main', `__service('stage').popSheet(); return true;`);
+  await sleep(600);
+  await screenshot('pdf-light');
+
+  // Besides the PDF only the cover that the resource sheet (opened with the screen) shows; the main
+  // window's reader may ask for its Bible list meanwhile.
+  const cover = `/library/covers/${IDS.john}.svg`;
+  const outside = new Set(standin.log().map((e) => e.path).filter((p) => p !== '/bible'));
+  assert.deepEqual([...outside].sort(), [cover, '/library/media/john-eng.pdf'].sort());
+  const fetched = await host.evaluate('main', `return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('swk://app/'));`);
+  assert.deepEqual([...new Set(fetched.map((n) => new URL(n).pathname))].filter((p) => p !== '/bible').sort(), [cover, '/library/media/john-eng.pdf'].sort());
+  assert.ok(fs.readdirSync(path.join(pages.dir, 'assets')).some((f) => /^pdfium-[\w-]+\.wasm$/.test(f)), 'the engine is among the embedded files');
+
+  // The dark theme reaches the viewer without reopening the document.
+  standin.clearLog();
+  await host.evaluate('main', `__service('preferences').changeTheme('dark'); return true;`);
+  const dark = await poll(() => host.evaluate('main', `return document.querySelector('[data-pdf-viewer]').shadowRoot.querySelector('.viewer')?.dataset.theme;`), (t) => t === 'dark');
+  assert.equal(dark, 'dark');
+  await sleep(300);
+  await screenshot('pdf-dark');
+  assert.equal(standin.log().length, 0, 'no second load');
+
+  // Another language reopens the resource in it, whose PDF opens again.
+  await host.evaluate('main', `
+    const root = document.querySelector('[data-pdf-viewer]').shadowRoot;
+    root.querySelector('[data-swk-language-button]').click();
+    root.querySelector('[data-swk-language-option="spa"]').click();
+    return true;`);
+  const spanish = await poll(() => host.evaluate('main', `return location.search + '|' + (document.querySelector('[data-pdf-viewer]')?.shadowRoot?.querySelector('[data-page="1"] canvas')?.width ?? 0);`), (v) => /iso3=spa\|[1-9]/.test(v));
+  assert.match(spanish, /iso3=spa/);
+  const reopened = await poll(async () => standin.log().some((e) => e.path === '/library/media/john-spa.pdf'), (v) => v === true);
+  assert.ok(reopened, 'the Spanish edition\'s PDF is opened');
+  await host.evaluate('main', `__service('preferences').changeTheme('light'); return true;`);
+});
