@@ -1,7 +1,7 @@
 // The account's markings as the service keeps them: annotation records by account and id, in the
 // order they were made. The sync answers an account's whole set, so the records here are exactly
 // what a client gets back; a record that fails validation is never stored.
-import { StateFile } from './statefile.mjs';
+import { AccountRecords } from './accounts.mjs';
 
 // The wire record's members, in the order they are answered.
 export const ANNOTATION_FIELDS = [
@@ -58,80 +58,62 @@ export function normalizeAnnotation(value) {
   return Object.fromEntries(ANNOTATION_FIELDS.map((k) => [k, k === 'resource_ids' ? [...value[k]] : value[k] ?? null]));
 }
 
-export class AnnotationStore {
-  #byAccount = new Map(); // account id -> Map(annotation id -> record)
-  #state;
-
+export class AnnotationStore extends AccountRecords {
   /** `state` is the shared StateFile (section "annotations": account id -> list of records). */
   constructor({ state = null } = {}) {
-    this.#state = state ?? new StateFile(null);
-    const saved = this.#state.get('annotations');
-    if (isObject(saved)) {
-      for (const [account, list] of Object.entries(saved)) {
-        if (!Array.isArray(list)) continue;
-        const records = new Map();
-        for (const r of list) if (!Object.keys(annotationProblems(r)).length) records.set(r.id, normalizeAnnotation(r));
-        if (records.size) this.#byAccount.set(account, records);
-      }
-    }
+    super('annotations', { state, revive: (r) => (Object.keys(annotationProblems(r)).length ? null : normalizeAnnotation(r)) });
   }
 
   /** The account's records in the order they were made (copies). */
   list(account) {
-    return structuredClone([...(this.#byAccount.get(account)?.values() ?? [])]);
+    return structuredClone([...(this.byAccount.get(account)?.values() ?? [])]);
   }
 
   get(account, id) {
-    const record = this.#byAccount.get(account)?.get(id);
+    const record = this.byAccount.get(account)?.get(id);
     return record ? structuredClone(record) : undefined;
   }
 
   /** Stores a new valid record; answers false (and changes nothing) when its id is taken. */
   create(account, record) {
-    let records = this.#byAccount.get(account);
+    let records = this.byAccount.get(account);
     if (records?.has(record.id)) return false;
-    if (!records) this.#byAccount.set(account, (records = new Map()));
+    if (!records) this.byAccount.set(account, (records = new Map()));
     records.set(record.id, normalizeAnnotation(record));
-    this.#save();
+    this.save();
     return true;
   }
 
   /** Replaces an existing record in its place; answers false when there is none. */
   replace(account, id, record) {
-    const records = this.#byAccount.get(account);
+    const records = this.byAccount.get(account);
     if (!records?.has(id)) return false;
     records.set(id, normalizeAnnotation(record));
-    this.#save();
+    this.save();
     return true;
   }
 
   remove(account, id) {
-    const records = this.#byAccount.get(account);
+    const records = this.byAccount.get(account);
     if (!records?.delete(id)) return false;
-    if (!records.size) this.#byAccount.delete(account);
-    this.#save();
+    if (!records.size) this.byAccount.delete(account);
+    this.save();
     return true;
+  }
+
+  /** Removes every record of the account that matches; answers how many went. */
+  removeWhere(account, match) {
+    const records = this.byAccount.get(account);
+    if (!records) return 0;
+    const gone = [...records.values()].filter(match).map((r) => r.id);
+    for (const id of gone) records.delete(id);
+    if (!records.size) this.byAccount.delete(account);
+    if (gone.length) this.save();
+    return gone.length;
   }
 
   /** Adds valid records, replacing those whose id the account already has. */
   seed(account, list) {
-    let records = this.#byAccount.get(account);
-    if (!records) this.#byAccount.set(account, (records = new Map()));
-    for (const r of list) records.set(r.id, normalizeAnnotation(r));
-    this.#save();
-  }
-
-  /** Forgets every record of an account (the account was deleted). */
-  dropAccount(account) {
-    if (this.#byAccount.delete(account)) this.#save();
-  }
-
-  clear() {
-    this.#byAccount.clear();
-    this.#save();
-  }
-
-  #save() {
-    this.#state.set('annotations', Object.fromEntries([...this.#byAccount].map(([account, records]) => [account, [...records.values()]])));
+    this.seedWith(account, list, normalizeAnnotation);
   }
 }

@@ -143,6 +143,14 @@ export function resourceRecord(ctx, iso3, entry, { includes = [], expands = [] }
   return record;
 }
 
+/** The resources a language's listing shows, as the service sends them; none without a library. */
+export function libraryResources(ctx, iso3) {
+  if (!LIBRARY_LANGUAGES.some((l) => l.iso3 === iso3)) return [];
+  return catalogue(iso3)
+    .filter((e) => !e.hidden)
+    .map((e) => ({ ...resourceRecord(ctx, iso3, e), ...(e.category === 'collection' ? { type: 'collection' } : {}) }));
+}
+
 class LibraryError extends Error {
   constructor(status, message) {
     super(message);

@@ -10,12 +10,14 @@ import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
 import { corsHeaders, isPreflight, preflightAnswer } from './cors.mjs';
 import { ensureArchive } from './offline-db.mjs';
-import { LIBRARY_ROUTES } from './library.mjs';
+import { LIBRARY_ROUTES, libraryResources } from './library.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
 import { defaultCacheDir } from './paths.mjs';
+import { NoteStore, MAX_PAGE_SIZE, noteProblems } from './notes.mjs';
 import { Registry } from './registry.mjs';
+import { SearchInputError, readSearchParams, search } from './search.mjs';
 import { verifySignature } from './signing.mjs';
 import { StateFile } from './statefile.mjs';
 
@@ -33,11 +35,19 @@ const ROUTES = [
   { id: 'GET /bible/download', method: 'GET', pattern: /^\/bible\/download$/, signature: 'optional', handler: download },
   { id: 'GET /bible/chapter', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: chapter },
   { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
+  { id: 'GET /search', method: 'GET', pattern: /^\/search$/, signature: 'optional', handler: searchHandler },
   { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
   { id: 'POST /sync', method: 'POST', pattern: /^\/sync$/, signature: 'required', handler: sync },
   { id: 'POST /annotation', method: 'POST', pattern: /^\/annotation$/, signature: 'required', handler: createAnnotation },
   { id: 'PATCH /annotation', method: 'PATCH', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: updateAnnotation },
   { id: 'DELETE /annotation', method: 'DELETE', pattern: /^\/annotation\/([^/]+)$/, signature: 'required', handler: deleteAnnotation },
+  { id: 'GET /notes', method: 'GET', pattern: /^\/notes$/, signature: 'required', handler: listNotes },
+  { id: 'POST /notes', method: 'POST', pattern: /^\/notes$/, signature: 'required', handler: createNote },
+  { id: 'GET /note', method: 'GET', pattern: /^\/notes\/([^/]+)$/, signature: 'required', handler: getNote },
+  { id: 'PATCH /note', method: 'PATCH', pattern: /^\/notes\/([^/]+)$/, signature: 'required', handler: updateNote },
+  { id: 'DELETE /note', method: 'DELETE', pattern: /^\/notes\/([^/]+)$/, signature: 'required', handler: deleteNote },
+  { id: 'POST /note/lock', method: 'POST', pattern: /^\/notes\/([^/]+)\/lock$/, signature: 'required', handler: lockNote },
+  { id: 'DELETE /note/lock', method: 'DELETE', pattern: /^\/notes\/([^/]+)\/lock$/, signature: 'required', handler: unlockNote },
   { id: 'POST /bible/update', method: 'POST', pattern: /^\/bible\/update$/, signature: 'optional', handler: bibleUpdate },
   { id: 'GET /update', method: 'GET', pattern: /^\/update$/, signature: 'optional', handler: appUpdate },
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
@@ -73,6 +83,7 @@ async function deleteAccount(ctx) {
   ctx.state.registry.remove(ctx.auth.appId);
   // A deleted account's markings go with it; a later registration starts a new, empty account.
   ctx.state.annotations.dropAccount(account);
+  ctx.state.notes.dropAccount(account);
   return { status: 204 };
 }
 
@@ -119,6 +130,30 @@ async function download(ctx) {
       'X-Version': archive.version,
     },
   };
+}
+
+// Notes are the signing account's; an unsigned search finds none.
+async function searchHandler(ctx) {
+  let params;
+  try {
+    params = readSearchParams(ctx.params);
+  } catch (error) {
+    if (error instanceof SearchInputError) throw new HttpError(422, error.message);
+    throw error;
+  }
+  const bible = await BibleData.load(ctx.translation, { cacheDir: ctx.state.cacheDir });
+  const account = ctx.auth.state === 'valid' ? accountOf(ctx) : null;
+  const host = ctx.req.headers.host ?? `127.0.0.1:${ctx.req.socket.localPort}`;
+  const reply = search({
+    text: bible?.text ?? null,
+    notes: account ? ctx.state.notes.list(account) : [],
+    library: libraryResources(ctx, ctx.translation),
+    params,
+    query: ctx.query,
+    base: `http://${host}`,
+    includes: ctx.includes,
+  });
+  return { status: 200, json: reply };
 }
 
 // Plans: laid out over the translation's text (the language of the translation header).
@@ -295,6 +330,7 @@ async function createAnnotation(ctx) {
   if (!ctx.state.annotations.create(accountOf(ctx), record)) {
     throw new HttpError(422, 'The annotation already exists.', { errors: { id: ['The id has already been taken.'] } });
   }
+  if (record.type === 'note' && record.note_id) ctx.state.notes.attach(accountOf(ctx), record.note_id, record.id);
   return { status: 201, json: { data: record } };
 }
 
@@ -314,6 +350,88 @@ async function updateAnnotation(ctx) {
   const record = normalizeAnnotation(merged);
   ctx.state.annotations.replace(account, id, record);
   return { status: 200, json: { data: record } };
+}
+
+// ---- notes ----
+
+/** The note id of a path (one percent-encoded segment). */
+function noteId(ctx) {
+  try {
+    return decodeURIComponent(ctx.match[1]);
+  } catch {
+    throw new HttpError(400, 'The note id is not a valid path segment.');
+  }
+}
+
+/** The note of the path, or 404. */
+function existingNote(ctx) {
+  const id = noteId(ctx);
+  const note = ctx.state.notes.get(accountOf(ctx), id);
+  if (!note) throw new HttpError(404, 'Note not found.');
+  return note;
+}
+
+/** Refuses a change while another device holds the note's lock. */
+function refuseForeignLock(ctx, note) {
+  const holder = ctx.state.notes.holder(accountOf(ctx), note.id);
+  if (holder !== null && holder !== ctx.auth.appId) throw new HttpError(409, 'The note is being edited on another device.');
+}
+
+function pageNumber(text, fallback, max = Infinity) {
+  if (text === null) return fallback;
+  const n = Number(text);
+  if (!Number.isSafeInteger(n) || n < 1) throw new HttpError(422, 'Paging values must be whole numbers from 1.');
+  return Math.min(n, max);
+}
+
+async function listNotes(ctx) {
+  const page = ctx.state.notes.page(accountOf(ctx), pageNumber(ctx.params.get('page'), 1), pageNumber(ctx.params.get('max'), 10, MAX_PAGE_SIZE));
+  const json = { data: page.data };
+  if (ctx.includes.includes('meta')) json.meta = { notebooks: [], pagination: page.pagination };
+  return { status: 200, json };
+}
+
+function noteBody(ctx, partial) {
+  const payload = ctx.json();
+  const errors = noteProblems(payload, { partial });
+  if (Object.keys(errors).length) throw new HttpError(422, 'The note is invalid.', { errors });
+  return payload;
+}
+
+async function createNote(ctx) {
+  return { status: 201, json: { data: ctx.state.notes.create(accountOf(ctx), noteBody(ctx, false)) } };
+}
+
+async function getNote(ctx) {
+  return { status: 200, json: { data: existingNote(ctx) } };
+}
+
+async function updateNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  return { status: 200, json: { data: ctx.state.notes.update(accountOf(ctx), note.id, noteBody(ctx, true)) } };
+}
+
+// A deleted note takes its comment markings with it.
+async function deleteNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  const account = accountOf(ctx);
+  ctx.state.notes.remove(account, note.id);
+  ctx.state.annotations.removeWhere(account, (a) => a.note_id === note.id);
+  return { status: 204 };
+}
+
+async function lockNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  return { status: 200, json: { data: ctx.state.notes.lock(accountOf(ctx), note.id, ctx.auth.appId) } };
+}
+
+async function unlockNote(ctx) {
+  const note = existingNote(ctx);
+  refuseForeignLock(ctx, note);
+  return { status: 200, json: { data: ctx.state.notes.unlock(accountOf(ctx), note.id) } };
 }
 
 async function deleteAnnotation(ctx) {
@@ -455,6 +573,7 @@ async function handle(state, req, res) {
       auth,
       match: route.pattern.exec(path),
       params,
+      query,
       includes: params.getAll('include[]'),
       expands: params.getAll('expand[]'),
       translation: translationOf(req),
@@ -531,6 +650,19 @@ async function control(state, req, res, path, query) {
       state.annotations.seed(account, body.annotations);
       return reply(200, { annotations: state.annotations.list(account) });
     }
+    if (path === '/__control/notes' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { notes: state.notes.list(account) });
+    }
+    if (path === '/__control/notes' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!Array.isArray(body.notes)) return reply(400, { message: 'notes must be a list.' });
+      const problems = body.notes.flatMap((n, i) => Object.entries(noteProblems(n, { partial: true })).flatMap(([key, messages]) => messages.map((m) => `notes[${i}].${key}: ${m}`)));
+      if (problems.length) return reply(400, { message: 'Invalid notes.', problems });
+      state.notes.seed(account, body.notes);
+      return reply(200, { notes: state.notes.list(account) });
+    }
     if (path === '/__control/sync-inject' && req.method === 'GET') return reply(200, { injections: state.syncInjections });
     if (path === '/__control/sync-inject' && req.method === 'DELETE') {
       state.syncInjections = [];
@@ -558,8 +690,21 @@ async function control(state, req, res, path, query) {
       if (new URLSearchParams(query).get('registrations') === '1') {
         state.registry.clear();
         state.annotations.clear();
+        state.notes.clear();
       }
       return reply(200, { reset: true });
+    }
+    if (path === '/__control/notes' && req.method === 'GET') {
+      const account = registeredAccount(state, new URLSearchParams(query).get('appId'));
+      return reply(200, { notes: state.notes.page(account, 1, Number.MAX_SAFE_INTEGER).data });
+    }
+    // A lock held by another device of the account (a device id that is not the given appId).
+    if (path === '/__control/notes/lock' && req.method === 'POST') {
+      const body = await readJson();
+      const account = registeredAccount(state, body?.appId);
+      if (!state.notes.get(account, body.id)) return reply(404, { message: 'No such note.' });
+      if (typeof body.device !== 'string' || body.device === '') return reply(400, { message: 'device must be text.' });
+      return reply(200, { note: state.notes.lock(account, body.id, body.device) });
     }
     return reply(404, { message: 'No such control endpoint.' });
   } catch (error) {
@@ -595,6 +740,7 @@ export async function startStandin({
     maxSkewSeconds,
     registry: new Registry({ state: saved }),
     annotations: new AnnotationStore({ state: saved }),
+    notes: new NoteStore({ state: saved }),
     // Raw values put before the account's annotations in /sync answers (tests of a client that
     // must skip malformed records): [{appId: id or null for every account, annotations}].
     syncInjections: [],

@@ -7,15 +7,15 @@ import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } 
 import {
   AudioServiceProvider,
   ExplorerServiceProvider,
-  NotesServiceProvider,
-  SearchServiceProvider,
 } from './providers/pending';
 import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
+import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
 import { PlatformServiceProvider } from '../sharing/platform';
+import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';

@@ -156,6 +156,7 @@ export function LibraryScreen({ category = null }: { category?: string | null })
         <SortIcon className="size-4" />
       </button>
     ),
+    showSearch: true,
     searchProps: { lockedFacet: 'library', allowLockedFacetBack: true },
   });
 

@@ -109,7 +109,7 @@ function verseNumber(vx: VX): number {
   return Number.parseInt(vx.slice(5, 8), 10);
 }
 
-/** Opens a comment's note in the explorer when the window has one. */
+/** Opens a comment's note: in the explorer when the window has one, else in the note sheet. */
 function useOpenComment(language: string): OpenComment {
   const container = useContext(ApplicationContext);
   return (event, noteId, vxs) => {
@@ -120,8 +120,11 @@ function useOpenComment(language: string): OpenComment {
     const element = event.currentTarget as Element | null;
     const own = element?.closest('[data-vx]')?.getAttribute('data-vx');
     const verses = (vxs && vxs.length > 0 ? vxs : own ? [own] : []).map((vx) => ({ vx }));
-    if (!stage.registry.components.has('sheet-explorer')) return;
-    stage.pushSheet('sheet-explorer', { props: { verses, language, tab: 'notes' } });
+    if (stage.registry.components.has('sheet-explorer')) {
+      stage.pushSheet('sheet-explorer', { props: { verses, language, tab: 'notes' } });
+    } else if (stage.registry.components.has('sheet-note')) {
+      stage.pushSheet('sheet-note', { variant: 'editor', props: { noteId, edit: false } });
+    }
   };
 }
 

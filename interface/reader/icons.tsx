@@ -1,4 +1,6 @@
 // Pictograms only the reader draws: bookmark, offline, download, removal, clearing and close.
+// The loading ring it shares with other views comes from the search.
+export { SpinnerIcon } from '../search/icons';
 import { createIcon } from '../assets/icons';
 
 const stroke = { fill: 'none', stroke: 'currentColor', strokeWidth: 1.8, strokeLinecap: 'round', strokeLinejoin: 'round' } as const;
@@ -43,9 +45,3 @@ export const ClearIcon = createIcon(
 );
 
 export const CloseIcon = createIcon('CloseIcon', { viewBox: '0 0 24 24', paint: 'text' }, <path {...stroke} d="M6 6l12 12M18 6 6 18" />);
-
-export const SpinnerIcon = createIcon(
-  'SpinnerIcon',
-  { viewBox: '0 0 24 24', paint: 'text' },
-  <path {...stroke} d="M12 3a9 9 0 1 0 9 9" />,
-);

@@ -13,7 +13,8 @@ import { FollowIcon } from '../shell/views/icons';
 import { languageLabel } from '../shell/views/language';
 import type { Preferences } from '../windows/Preferences';
 import { CloudDownloadIcon, RemoveIcon, SpinnerIcon } from './icons';
-import { afterFrames, withMinimumDelay } from './utils';
+import { afterFrames } from './utils';
+import { withMinimumDelay } from '../search/delay';
 
 type Mode = 'primary' | 'secondary';
 

@@ -1,5 +1,5 @@
-// Small helpers the reader shares with other views: the loading mark, running after the next
-// frames, and keeping a spinner up for a minimum time.
+// Small helpers the reader shares with other views: the loading mark and running after the next
+// frames.
 import { AppMark } from '../assets/logos';
 
 /** The application mark fading in and out while content loads. */
@@ -26,11 +26,4 @@ export function afterFrames(fn: () => void, frames = 1): void {
     else schedule(() => step(left - 1));
   };
   step(Math.max(1, frames));
-}
-
-/** The work's outcome, but never before `ms` have passed: a spinner does not flash. */
-export async function withMinimumDelay<T>(work: Promise<T>, ms: number, wait = (t: number) => new Promise((done) => setTimeout(done, t))): Promise<T> {
-  const [outcome] = await Promise.allSettled([work, wait(ms)]);
-  if (outcome.status === 'rejected') throw outcome.reason;
-  return outcome.value;
 }

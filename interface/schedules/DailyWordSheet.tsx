@@ -10,7 +10,7 @@ import type { BibleStore } from '../bible/BibleStore';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { headline } from '../framework/str';
-import { withMinimumDelay } from '../reader/utils';
+import { withMinimumDelay } from '../search/delay';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { PageArrow } from '../shell/views/PageArrow';

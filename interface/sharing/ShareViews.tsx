@@ -8,7 +8,7 @@ import { invoke, isHost } from '../framework/bridge';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext } from '../framework/react';
 import type { StorageRepository } from '../framework/storage';
-import { withMinimumDelay } from '../reader/utils';
+import { withMinimumDelay } from '../search/delay';
 import { toast } from '../shell/toasts';
 import { AppWindow } from '../windows/AppWindow';
 import { isNativeDesktop, isPhone } from './platform';

@@ -67,7 +67,10 @@ export interface PreferenceButtonProps<V = unknown> {
 }
 
 export function PreferenceButton<V>({ value, icon, label = '', action, active = false, disabled = false, className = '' }: PreferenceButtonProps<V>) {
-  const ground = active ? 'bg-orange hover:bg-orange/75' : disabled ? '' : 'hover:bg-orange';
+  // Dark marks on the orange: white on it falls short of a readable contrast.
+  const ground = active
+    ? 'bg-orange text-dark [&_svg]:fill-dark hover:bg-orange/75'
+    : `bg-darker-gray text-white [&_svg]:fill-white ${disabled ? '' : 'hover:bg-orange hover:text-dark hover:[&_svg]:fill-dark'}`;
   return (
     <div className="flex w-1/3 flex-col items-center pb-16" data-preference={label}>
       <button
@@ -76,7 +79,7 @@ export function PreferenceButton<V>({ value, icon, label = '', action, active = 
         aria-pressed={active}
         disabled={disabled}
         onClick={() => !disabled && action(value as V)}
-        className={`group flex size-12 items-center justify-center rounded-full bg-dark-gray text-white fill-white disabled:opacity-50 [&_svg]:size-6 [&_svg]:fill-white ${ground} ${className}`}
+        className={`group flex size-12 items-center justify-center rounded-full disabled:opacity-50 [&_svg]:size-6 ${ground} ${className}`}
       >
         {icon}
       </button>

@@ -432,7 +432,7 @@ export class AppMenu {
         { id: 'open_library_books', text: 'Books', action: this.run('router', 'push', 'library-category', { category: 'books' }) },
         { id: 'open_library_collections', text: 'Collections', action: this.run('router', 'push', 'library-category', { category: 'collections' }) },
         SEPARATOR,
-        this.items.recentResourcesMenu(),
+        await this.items.recentResourcesMenu(),
       ],
     };
   }

@@ -109,17 +109,21 @@ export class MenuItems {
     return { id: 'recent_notes', text: 'Recent Notes', enabled: items.length > 0, items };
   }
 
-  recentResources(prefix = ''): NormalEntry[] {
-    const library = service<{ recent?: { id: string; iso3: string; title: string }[]; state?: { recent?: { id: string; iso3: string; title: string }[] } }>(this.container, 'library');
-    const list = library?.state?.recent ?? library?.recent ?? [];
+  async recentResources(prefix = ''): Promise<NormalEntry[]> {
+    const library = service<{ recent?: () => Promise<{ id: string; iso3: string; title: string | null }[]> }>(this.container, 'library');
+    const list = (await library?.recent?.().catch(() => [])) ?? [];
     return list.map(({ id, iso3, title }) => {
       const bindings = { ulid: id, search: { iso3 } };
-      return { id: `${prefix}recent_resource_${id}`, text: title, action: () => this.windows.open('resource', 'resource', bindings, AppWindow.idFor('resource', { ulid: id })) };
+      return {
+        id: `${prefix}recent_resource_${id}`,
+        text: title ?? id,
+        action: () => this.windows.open('resource', 'resource', bindings, AppWindow.idFor('resource', { ulid: id })),
+      };
     });
   }
 
-  recentResourcesMenu(): SubmenuEntry {
-    const items = this.recentResources();
+  async recentResourcesMenu(): Promise<SubmenuEntry> {
+    const items = await this.recentResources();
     return { id: 'recent_resources', text: 'Recently Opened', enabled: items.length > 0, items };
   }
 

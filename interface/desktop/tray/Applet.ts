@@ -181,7 +181,7 @@ export class Applet {
           await this.windows.panel('sheet-note', { variant: 'editor', props: { noteId, edit: false } });
         }),
       ],
-      ['Library', items.recentResources('tray_')],
+      ['Library', await items.recentResources('tray_')],
     ];
     const list: MenuEntry[] = [];
     for (const [name, entries] of sections) {

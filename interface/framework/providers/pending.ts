@@ -7,5 +7,3 @@ import { ServiceProvider } from '../application';
 
 export class AudioServiceProvider extends ServiceProvider {}
 export class ExplorerServiceProvider extends ServiceProvider {}
-export class NotesServiceProvider extends ServiceProvider {}
-export class SearchServiceProvider extends ServiceProvider {}

@@ -9,7 +9,8 @@ import { showsSecondaryTab, showsSyncIndicator, showsTwoBibles, useBiblePair, us
 import { ChevronIcon, FollowIcon, MenuBarsIcon } from './icons';
 import { languageLabel } from './language';
 import { LayoutChooser } from './LayoutChooser';
-import { pushKnown, type AnyProps } from './services';
+import { pushKnown, useBound, type AnyProps } from './services';
+import { SearchPanel } from '../../search/SearchPanel';
 
 const EDGE_SPRING = { type: 'spring', stiffness: 380, damping: 32 } as const;
 
@@ -64,10 +65,11 @@ export function Header({
   const md = useBreakpointValue({ md: true }, false);
   const layout = useLayoutChoices();
   const bibles = useBiblePair();
-  // The search panel supplies the search box and its open state; without it the search stays closed.
-  const searchOpen = false;
-  void searchProps;
-  void showSearch;
+  // The narrow header owns the collapsible search bar's open state; the wide one is always open.
+  const [narrowSearchOpen, setNarrowSearchOpen] = useState(false);
+  const searchBound = useBound('search');
+  const withSearch = showSearch && searchBound;
+  const searchOpen = withSearch && !wide && narrowSearchOpen;
 
   const [hadBack] = useState(() => previousHadBack);
   useEffect(() => {
@@ -100,7 +102,7 @@ export function Header({
   } else if (back) {
     edge = <EdgeButton direction="left" onClick={() => back()} />;
   } else if (searchOpen) {
-    edge = <EdgeButton direction="right" onClick={() => {}} />;
+    edge = <EdgeButton direction="right" onClick={() => setNarrowSearchOpen(false)} />;
   } else if (menu.state.open) {
     edge = <EdgeButton direction="left" onClick={() => menu.close()} />;
   } else {
@@ -149,7 +151,9 @@ export function Header({
               <AppMark className="hidden rounded-full @min-[640px]:block" />
               {titleText}
             </div>
-            <div data-header-search="" />
+            <div data-header-search="" className="w-[min(28rem,40vw)] min-w-0">
+              {withSearch ? <SearchPanel {...searchProps} forceOpen /> : null}
+            </div>
             <div className="flex items-center justify-end gap-3">
               {secondaryTitle !== null && twoBibles ? (
                 <button type="button" data-header-secondary="" className="truncate font-bold" onClick={() => secondaryOnClick?.()}>
@@ -165,9 +169,13 @@ export function Header({
               {scrolled || searchOpen ? null : <AppMark className="rounded-full" />}
               {titleText}
             </div>
-            <div className="absolute right-3 flex items-center gap-2">
-              {right}
-              <div data-header-search="" />
+            <div className={`absolute right-3 flex items-center gap-2 ${searchOpen ? 'left-10' : ''}`}>
+              {searchOpen ? null : right}
+              {withSearch ? (
+                <div data-header-search="" className={searchOpen ? 'min-w-0 flex-1' : ''}>
+                  <SearchPanel {...searchProps} isOpen={narrowSearchOpen} setIsOpen={setNarrowSearchOpen} />
+                </div>
+              ) : null}
             </div>
           </div>
         )}

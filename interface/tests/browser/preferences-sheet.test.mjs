@@ -9,6 +9,7 @@ import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startReader, until } from './reader-kit.mjs';
+import { lookAt } from './screen-kit.mjs';
 
 const SHOTS = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../../.cache/screenshots/preferences');
 const SIZES = [
@@ -103,6 +104,11 @@ describe('the preferences sheet', () => {
         await main.evaluate((t) => window.__service('preferences').changeTheme(t), theme);
         await until(() => main.evaluate((t) => document.documentElement.getAttribute('data-theme') === t, theme), theme);
         await new Promise((r) => setTimeout(r, 400));
+        const problems = await lookAt(main, `preferences/${theme}-${size.width}x${size.height}`, {
+          contrastRoot: '[data-sheet="sheet-preferences"]',
+          parts: { title: '[data-sheet="sheet-preferences"] .title', first: '[data-preference="light"] button' },
+        });
+        assert.deepEqual(problems, [], `${theme} at ${size.width}x${size.height}`);
         const boxes = await main.evaluate(() =>
           [...document.querySelectorAll('[data-sheet="sheet-preferences"] [data-preference] button')].map((b) => {
             const r = b.getBoundingClientRect();
@@ -116,7 +122,6 @@ describe('the preferences sheet', () => {
             assert.ok(a.right <= b.x || b.right <= a.x || a.bottom <= b.y || b.bottom <= a.y, `buttons ${i} and ${j} overlap at ${size.width} px`);
           }
         }
-        await main.screenshot({ path: join(SHOTS, `sheet-${size.width}x${size.height}-${theme}.png`) });
       }
       await context.close();
     }

@@ -43,33 +43,36 @@ export async function buildLocalInterface(apiUrl) {
 }
 
 /**
- * The host serving a local build of the interface that talks to a stand-in service started here,
- * under its own Xvfb, with `window.__service(name)` in its pages. Answers {standin, pages, xvfb, host, stop()}.
+ * The application against a local service: a stand-in started here, a local build of the interface
+ * pointed at it, an Xvfb and the host serving that build with every page's services exposed, its
+ * main page loaded. Answers {standin, pages, xvfb, host, stop()}; a failed start stops what it started.
  */
-export async function startLocalHost() {
+export async function startLocalApp() {
   const { startStandin } = await import('../../../standin/server.mjs');
-  const standin = await startStandin({ port: 0 });
-  const pages = await buildLocalInterface(standin.url);
-  const xvfb = await startXvfb();
+  const parts = {};
   const stop = async () => {
-    await host?.stop();
-    xvfb.stop();
-    await standin.close();
-    pages.remove();
+    await parts.host?.stop();
+    parts.xvfb?.stop();
+    await parts.standin?.close();
+    parts.pages?.remove();
   };
-  let host;
   try {
-    host = await startHost({
-      display: xvfb.display,
-      env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    parts.standin = await startStandin({ port: 0 });
+    parts.pages = await buildLocalInterface(parts.standin.url);
+    parts.xvfb = await startXvfb();
+    parts.host = await startHost({
+      display: parts.xvfb.display,
+      env: { SWK_E2E_PAGES: parts.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
     });
-    await host.waitForPage('main');
+    await parts.host.waitForPage('main');
   } catch (error) {
     await stop();
     throw error;
   }
-  return { standin, pages, xvfb, host, stop };
+  return { standin: parts.standin, pages: parts.pages, xvfb: parts.xvfb, host: parts.host, stop };
 }
+
+export const startLocalHost = startLocalApp;
 
 export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {

@@ -15,6 +15,7 @@
 #include "lib/desktop/instance_channel.hpp"
 #include "lib/gtk/desktop_settings.hpp"
 #include "lib/gtk/gtk_host.hpp"
+#include "lib/gtk/opener.hpp"
 #include "lib/gtk/startup_env.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/host/desktop_plugins.hpp"
@@ -24,6 +25,7 @@
 #include "lib/host/worker_pool.hpp"
 #include "lib/ops/fs.hpp"
 #include "lib/ops/http.hpp"
+#include "lib/ops/opener.hpp"
 #include "lib/ops/path.hpp"
 #include "lib/ops/sql.hpp"
 
@@ -135,6 +137,9 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   host::register_operation_module(registry, "sql", ops::sql_commands(folders, sql));
   host::register_operation_module(registry, "http",
                                   ops::http_commands(context::make_url_guard(context->permissions, "http")));
+  host::register_operation_module(registry, "opener",
+                                  ops::opener_commands(context::make_url_guard(context->permissions, "opener"),
+                                                       launch_default_for_uri));
 
   host::ProgramCommands program;
   program.settings = &settings;

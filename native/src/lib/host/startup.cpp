@@ -6,7 +6,6 @@
 
 #include "lib/desktop/popover_window.hpp"
 #include "lib/host/core_plugins.hpp"
-#include "lib/host/opener.hpp"
 
 namespace swk::host {
 
@@ -26,7 +25,7 @@ void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config
   registry.add({.name = "os", .commands = os_commands(detect_os())});
   registry.add({.name = "http"});
   registry.add({.name = "sql"});
-  registry.add({.name = "opener", .commands = opener_commands(launch_with_xdg_open)});
+  registry.add({.name = "opener"});
   registry.add(deep_link_plugin(desktop));
   registry.add({.name = "clipboard-manager"});
   CommandTable process;

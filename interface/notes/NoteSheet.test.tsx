@@ -1,0 +1,78 @@
+// @vitest-environment jsdom
+import { act, createElement } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { Container } from '../framework/container';
+import { ApplicationScope } from '../framework/react';
+import { deferred, settle } from '../markings/testing';
+import { Note, type NoteMetadata } from './Note';
+import { NoteSheet } from './NoteSheet';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  document.body.innerHTML = '';
+});
+
+function mount(notes: object, props: Record<string, unknown>) {
+  const container = new Container();
+  container.instance('notes', notes);
+  const element = document.createElement('div');
+  document.body.append(element);
+  root = createRoot(element);
+  act(() => root!.render(createElement(ApplicationScope, { container }, createElement(NoteSheet, props))));
+}
+
+function fakeNotes(lock: Promise<NoteMetadata | null>) {
+  return {
+    setActiveNote: vi.fn(),
+    openNote: vi.fn(async (id: string) => Note.fromApi({ id, title: 'T', content: '<p>x</p>', plaintext: 'x' })),
+    lockNote: vi.fn(() => lock),
+    unlockNote: vi.fn(async () => null),
+  };
+}
+
+describe('the note sheet and its lock', () => {
+  it('gives back a lock that arrives after the sheet went away', async () => {
+    const lock = deferred<NoteMetadata | null>();
+    const notes = fakeNotes(lock.promise);
+    mount(notes, { noteId: 'n1' });
+    await act(settle);
+    expect(notes.lockNote).toHaveBeenCalledWith('n1');
+    act(() => root!.unmount());
+    root = null;
+    lock.resolve(Note.toMetadata({ id: 'n1' }));
+    await settle();
+    expect(notes.unlockNote).toHaveBeenCalledWith('n1');
+  });
+
+  it('closes when another window owns the note, and unlocks a held note when it goes', async () => {
+    const refused = fakeNotes(Promise.resolve(null));
+    const close = vi.fn();
+    mount(refused, { noteId: 'n1', close });
+    await act(settle);
+    expect(close).toHaveBeenCalled();
+    act(() => root!.unmount());
+    expect(refused.unlockNote).not.toHaveBeenCalled();
+
+    const held = fakeNotes(Promise.resolve(Note.toMetadata({ id: 'n2' })));
+    mount(held, { noteId: 'n2' });
+    await act(settle);
+    expect(document.querySelector('[aria-label="Save note"]')).not.toBeNull();
+    act(() => root!.unmount());
+    root = null;
+    expect(held.unlockNote).toHaveBeenCalledWith('n2');
+  });
+
+  it('stays read-only with the failure when the lock is refused', async () => {
+    const notes = fakeNotes(Promise.reject(new Error('The note is being edited on another device.')));
+    mount(notes, { noteId: 'n1', edit: true });
+    await act(settle);
+    expect(document.querySelector('[role="alert"]')?.textContent).toContain('The note is being edited on another device.');
+    expect(document.querySelector('[aria-label="Save note"]')).toBeNull();
+    expect((document.querySelector('[aria-label="Note title"]') as HTMLInputElement).disabled).toBe(true);
+  });
+});

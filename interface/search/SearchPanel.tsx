@@ -1,0 +1,462 @@
+// The header's search bar and its dropdown: takes a term, runs searches through the service
+// "search", keeps the term and settings in the window's query string, and shows the results,
+// history, help or settings view.
+import { useCallback, useContext, useEffect, useRef, useState } from 'react';
+import { motion } from 'motion/react';
+import { useHotkeys } from 'react-hotkeys-hook';
+import { ApplicationContext, useReactiveService } from '../framework/react';
+import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons';
+import { ChevronIcon, XMarkIcon } from '../shell/views/icons';
+import type { BibleStore } from '../bible/BibleStore';
+import { withMinimumDelay } from './delay';
+import type { SearchMeta, SearchResult } from './SearchRequest';
+import type { SearchService } from './SearchService';
+import { FacetPill, SearchResults } from './SearchResults';
+import { SearchDropdown, SearchHelp, SearchHistoryView, SearchSettingsView, SearchSkeleton, PANEL_SPRING } from './SearchViews';
+import { facetTotal, displayFacet, mergeResults } from './results';
+import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams, type SearchSettings } from './settings';
+import { useSearchParams } from './useSearchParams';
+
+export const SEARCH_MIN_DURATION = 2000;
+export const SEARCH_REVEAL_DELAY = 250;
+
+export type SearchView = 'help' | 'history' | 'results' | 'settings';
+type Views = Record<SearchView, boolean>;
+const NO_VIEWS: Views = { help: false, history: false, results: false, settings: false };
+
+/** The facets a search asks for, by the chosen facet. */
+export function facetsFor(facet: string | null): string[] {
+  if (facet === null) return ['bible', 'reference', 'note', 'library'];
+  if (facet === 'bible') return ['bible', 'reference', 'library'];
+  return [facet];
+}
+
+export interface SearchPanelProps {
+  isOpen?: boolean;
+  setIsOpen?: (open: boolean) => void;
+  forceOpen?: boolean;
+  lockedFacet?: string | null;
+  allowLockedFacetBack?: boolean;
+  autoFocus?: boolean;
+}
+
+export function SearchPanel({
+  isOpen,
+  setIsOpen = () => {},
+  forceOpen = false,
+  lockedFacet = null,
+  allowLockedFacetBack = false,
+  autoFocus = true,
+}: SearchPanelProps) {
+  const container = useContext(ApplicationContext);
+  const service = useReactiveService<SearchService>('search');
+  const { params, setParam, clearParams } = useSearchParams();
+
+  const [term, setTerm] = useState('');
+  const [facet, setFacet] = useState<string | null>(lockedFacet);
+  const [results, setResults] = useState<SearchResult[]>([]);
+  const [meta, setMeta] = useState<SearchMeta | null>(null);
+  const [cursor, setCursor] = useState<string | null>(null);
+  const [searching, setSearching] = useState(false);
+  const [loadingMore, setLoadingMore] = useState(false);
+  const [expanded, setExpanded] = useState(forceOpen);
+  const [revealed, setRevealed] = useState(forceOpen);
+  const [showPanel, setShowPanel] = useState(false);
+  const [views, setViews] = useState<Views>(NO_VIEWS);
+  const [placeholder, setPlaceholder] = useState('Search');
+  const [inputDisabled, setInputDisabled] = useState(false);
+
+  const panel = useRef<HTMLDivElement>(null);
+  const input = useRef<HTMLInputElement>(null);
+  const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
+  // Values that callbacks started earlier must read as they are now.
+  const live = useRef({ term, facet, cursor, results, showPanel, views });
+  live.current = { term, facet, cursor, results, showPanel, views };
+  // Set at once when a search or load-more starts, before any render.
+  const busy = useRef({ searching: false, loadingMore: false });
+  const lastKeywords = useRef<string | null>(null);
+  const ready = useRef<Promise<void> | null>(null);
+
+  const canWiden = facet !== null && (lockedFacet === null || allowLockedFacetBack);
+
+  const later = (ms: number, fn: () => void) => {
+    if (ms <= 0) fn();
+    else timers.current.push(setTimeout(fn, ms));
+  };
+  useEffect(() => () => timers.current.forEach(clearTimeout), []);
+
+  const showView = useCallback((view: SearchView | null) => {
+    setViews(view === null ? NO_VIEWS : { ...NO_VIEWS, [view]: true });
+  }, []);
+  const viewOff = (view: SearchView) => setViews((v) => ({ ...v, [view]: false }));
+
+  const language = () => {
+    const bible = container?.bound('bible') ? container.make<BibleStore>('bible') : null;
+    return bible?.primary()?.state.language ?? 'eng';
+  };
+
+  const loadBooks = useCallback(async () => {
+    const bible = container?.bound('bible') ? container.make<BibleStore>('bible').primary() : null;
+    return bible ? bible.getBooks() : [];
+  }, [container]);
+
+  const request = (text: string, chosen: string | null, extra: { cursor?: string | null } = {}) => {
+    const settings = service.settings;
+    return withMinimumDelay(
+      service.search(language(), text, facetsFor(chosen), {
+        max: settings.max,
+        order: String(settings.order),
+        group: chosen === 'note' ? null : settings.group,
+        ...extra,
+      }),
+      SEARCH_MIN_DURATION,
+    );
+  };
+
+  // ---- operations ----
+
+  const expand = (show = true, tell = true) => {
+    if (!forceOpen && tell) setIsOpen(true);
+    setExpanded(true);
+    setShowPanel(show);
+    setInputDisabled(false);
+  };
+
+  const collapse = () => {
+    const wasShowing = live.current.views.history || live.current.views.results || live.current.views.help;
+    setShowPanel(false);
+    viewOff('history');
+    setPlaceholder('Search');
+    if (forceOpen) return;
+    if (wasShowing) {
+      later(400, () => setExpanded(false));
+      later(500, () => setIsOpen(false));
+    } else {
+      setExpanded(false);
+      later(150, () => setIsOpen(false));
+    }
+  };
+
+  const runSearch = async (text: string, chosen: string | null = live.current.facet, show = true) => {
+    if (text === '' || busy.current.searching) return;
+    busy.current.searching = true;
+    await (ready.current ?? Promise.resolve());
+    const settings: SearchSettings = service.settings;
+    lastKeywords.current = text;
+    for (const [key, value] of Object.entries(settingsToParams(text, settings))) setParam(key, value);
+    input.current?.blur();
+    setShowPanel(show);
+    setSearching(true);
+    setViews((v) => ({ ...v, results: false, help: false }));
+    setInputDisabled(false);
+    setResults([]);
+    setMeta(null);
+    setCursor(null);
+    try {
+      const reply = await request(text, chosen);
+      setResults(Array.isArray(reply.data) ? reply.data : []);
+      setMeta(reply.meta ?? null);
+      setCursor(cursorFromLink(reply.links?.next));
+      if (show) showView('results');
+    } catch (error) {
+      console.error('Search failed.', error);
+    } finally {
+      busy.current.searching = false;
+      setSearching(false);
+    }
+  };
+
+  const loadMore = async () => {
+    if (busy.current.loadingMore) return;
+    busy.current.loadingMore = true;
+    setLoadingMore(true);
+    const { term: text, facet: chosen, cursor: from } = live.current;
+    try {
+      const reply = await request(text, chosen, { cursor: from });
+      setCursor(cursorFromLink(reply.links?.next));
+      setMeta(reply.meta ?? null);
+      setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
+    } catch (error) {
+      console.error('Loading more results failed.', error);
+    } finally {
+      busy.current.loadingMore = false;
+      setLoadingMore(false);
+    }
+  };
+
+  const showHistory = () => {
+    setShowPanel(true);
+    showView('history');
+    setPlaceholder('Search History');
+    setInputDisabled(true);
+  };
+  const showSettings = () => {
+    setShowPanel(true);
+    showView('settings');
+    setPlaceholder('Search Settings');
+    setInputDisabled(true);
+  };
+  const showHelp = () => {
+    setShowPanel(true);
+    showView('help');
+    setInputDisabled(false);
+  };
+
+  /** Steps back from a view, or widens the facet. */
+  const stepBack = (widen: boolean) => {
+    setPlaceholder('Search');
+    setInputDisabled(false);
+    const v = live.current.views;
+    if (v.settings || v.help) showView(live.current.facet !== null ? 'results' : null);
+    else if (v.history) showView(null);
+    else if (widen) setFacet(null);
+  };
+  const back = () => stepBack(canWiden);
+
+  const clear = () => {
+    setTerm('');
+    clearParams();
+    lastKeywords.current = null;
+    void service.updateSettings({ group: [] });
+    input.current?.focus();
+  };
+
+  // ---- responses to changes ----
+
+  // Settings given in the address are read once, before any search of this panel runs.
+  useEffect(() => {
+    ready.current = (async () => {
+      await service.ensureLoaded();
+      const read = settingsFromParams(params, (message, error) => console.warn(message, error));
+      if (read) await service.updateSettings(settingsFromAddress(service.settings, read));
+    })().catch((error) => console.error('Could not apply the search settings of the address.', error));
+  }, []);
+
+  useEffect(() => {
+    setFacet(lockedFacet);
+  }, [lockedFacet]);
+
+  const keywords = params.keywords ?? '';
+  useEffect(() => {
+    if (keywords === '' || keywords === lastKeywords.current) return;
+    lastKeywords.current = keywords;
+    setTerm(keywords);
+    const show = live.current.showPanel;
+    if (show) expand();
+    if (!live.current.views.settings) void runSearch(keywords, live.current.facet, show);
+  }, [keywords]);
+
+  const wasOpen = useRef(isOpen);
+  useEffect(() => {
+    if (wasOpen.current !== false && isOpen === false) {
+      collapse();
+      showView(null);
+      setFacet(lockedFacet);
+      lastKeywords.current = null;
+      clearParams();
+    }
+    wasOpen.current = isOpen;
+  }, [isOpen]);
+
+  useEffect(() => {
+    if (forceOpen) expand();
+  }, [forceOpen]);
+
+  useEffect(() => {
+    viewOff('history');
+    if (term === '') {
+      viewOff('results');
+      setResults([]);
+      setMeta(null);
+      setCursor(null);
+    }
+  }, [term]);
+
+  useEffect(() => {
+    if (views.history && service.history.length === 0) back();
+  }, [service.history.length, views.history]);
+
+  useEffect(() => {
+    if (!expanded) {
+      setRevealed(false);
+      return;
+    }
+    if (forceOpen) {
+      setRevealed(true);
+      return;
+    }
+    const timer = setTimeout(() => setRevealed(true), SEARCH_REVEAL_DELAY);
+    return () => clearTimeout(timer);
+  }, [expanded, forceOpen]);
+
+  useEffect(() => {
+    if (revealed && !views.settings && !views.history && !views.help && results.length > 0) setViews((v) => (v.results ? v : { ...v, results: true }));
+  }, [revealed, views.settings, views.history, views.help, results.length]);
+
+  const settingsWasOn = useRef<boolean | null>(null);
+  useEffect(() => {
+    if (settingsWasOn.current !== false && !views.settings) void runSearch(live.current.term);
+    settingsWasOn.current = views.settings;
+  }, [views.settings]);
+
+  // A press outside the panel (and outside the book filter's menu, which lies outside it).
+  useEffect(() => {
+    const outside = (event: PointerEvent) => {
+      const target = event.target as Element | null;
+      if (!target || panel.current?.contains(target) || target.closest?.('[data-pill-select-menu]')) return;
+      setPlaceholder('Search');
+      setInputDisabled(false);
+      const v = live.current.views;
+      const chosen = live.current.facet;
+      if (v.settings || v.help) showView(chosen !== null ? 'results' : null);
+      else if (v.history) showView(null);
+      else if (chosen !== null && (lockedFacet === null || chosen !== lockedFacet)) setFacet(null);
+      setShowPanel(false);
+    };
+    document.addEventListener('pointerdown', outside, true);
+    return () => document.removeEventListener('pointerdown', outside, true);
+  }, [lockedFacet, showView]);
+
+  useHotkeys('mod+k', (event) => {
+    event.preventDefault();
+    expand();
+    later(0, () => input.current?.focus());
+  });
+
+  useEffect(() => {
+    if (expanded && autoFocus && !forceOpen) input.current?.focus();
+  }, [expanded]);
+
+  // ---- view ----
+
+  const onResultClick = () => {
+    if (forceOpen) viewOff('results');
+    else collapse();
+  };
+
+  const total = facetTotal(meta, facet === null ? '' : facet);
+  const hasMoreResults = facet !== null && total > results.length;
+  const leftIsBack = views.history || views.settings || views.help || canWiden;
+  const iconButton = 'flex size-9 shrink-0 items-center justify-center rounded-full text-default disabled:opacity-40';
+
+  return (
+    <div ref={panel} className="relative w-full" data-search-panel="" onClick={() => setShowPanel(true)}>
+      <motion.div
+        id="search"
+        data-expanded={expanded ? '' : undefined}
+        initial={false}
+        animate={{ width: expanded ? '100%' : '3rem' }}
+        transition={PANEL_SPRING}
+        className="ml-auto flex h-12 items-center gap-1 overflow-hidden rounded-full bg-light-gray px-1.5 dark:bg-darker-gray"
+      >
+        {expanded ? (
+          <>
+            {leftIsBack ? (
+              <button type="button" aria-label="Back" className={iconButton} onClick={back}>
+                <ChevronIcon className="size-5" />
+              </button>
+            ) : (
+              <button type="button" aria-label="Search History" className={iconButton} disabled={service.history.length === 0} onClick={showHistory}>
+                <HistoryIcon className="size-5" />
+              </button>
+            )}
+            {facet !== null && !views.settings ? <FacetPill facet={facet} className="shrink-0" /> : null}
+            <input
+              ref={input}
+              type="search"
+              aria-label="Search"
+              placeholder={placeholder}
+              disabled={inputDisabled}
+              value={views.history || views.settings ? '' : term}
+              className="h-full min-w-0 flex-1 bg-transparent px-1 text-default outline-none placeholder:text-dark-gray dark:placeholder:text-mid-gray [&::-webkit-search-cancel-button]:hidden"
+              onChange={(event) => setTerm(event.target.value)}
+              onFocus={() => {
+                if (live.current.results.length > 0) {
+                  setShowPanel(true);
+                  showView('results');
+                }
+              }}
+              onKeyDown={(event) => {
+                if (event.key === 'Enter') {
+                  event.preventDefault();
+                  if (!inputDisabled) void runSearch(live.current.term);
+                }
+              }}
+            />
+            {!views.history && !views.settings && term !== '' ? (
+              <button type="button" aria-label="Clear search input" className={iconButton} onClick={clear}>
+                <XMarkIcon className="size-4" />
+              </button>
+            ) : null}
+            <button
+              type="button"
+              aria-label="Search Settings"
+              aria-pressed={views.settings}
+              className={`${iconButton} ${views.settings ? 'text-orange' : ''}`}
+              onClick={views.settings ? back : showSettings}
+            >
+              <SettingsIcon className="size-5" />
+            </button>
+            <button
+              type="button"
+              aria-label="Search Help"
+              aria-pressed={views.help}
+              className={`${iconButton} ${views.help ? 'text-orange' : ''}`}
+              onClick={views.help ? () => viewOff('help') : showHelp}
+            >
+              <SparkleIcon className="size-5" />
+            </button>
+          </>
+        ) : (
+          <button type="button" aria-label="Open search" className="flex size-full items-center justify-center text-default" onClick={() => expand()}>
+            <SearchIcon className="size-5" />
+          </button>
+        )}
+      </motion.div>
+      {expanded && (searching || (showPanel && (views.results || views.help || views.history || views.settings))) ? (
+        <SearchDropdown>
+          {searching ? <SearchSkeleton /> : null}
+          {revealed && showPanel && views.results && !searching ? (
+            results.length > 0 ? (
+              <SearchResults
+                results={results}
+                meta={meta}
+                facet={facet === null ? null : displayFacet(facet)}
+                term={term}
+                selectFacet={(chosen) => setFacet(chosen)}
+                onClick={onResultClick}
+                hasMoreResults={hasMoreResults}
+                loadMore={() => void loadMore()}
+                loading={loadingMore}
+              />
+            ) : (
+              <p className="py-2 text-sm text-dark-gray dark:text-mid-gray">No results were found</p>
+            )
+          ) : null}
+          {showPanel && views.help ? <SearchHelp /> : null}
+          {showPanel && views.history ? (
+            <SearchHistoryView
+              history={service.history}
+              onPick={(picked) => {
+                setTerm(picked);
+                viewOff('history');
+                setPlaceholder('Search');
+                setInputDisabled(false);
+                void runSearch(picked);
+              }}
+              onClear={() => void service.clearHistory()}
+            />
+          ) : null}
+          {showPanel && views.settings ? (
+            <SearchSettingsView
+              settings={service.settings}
+              update={(partial) => void service.updateSettings(partial)}
+              books={loadBooks}
+            />
+          ) : null}
+        </SearchDropdown>
+      ) : null}
+    </div>
+  );
+}
+

@@ -1,0 +1,160 @@
+// The results view: rows grouped by facet with their totals, or one facet's rows with paging.
+import { useContext, useEffect, useRef } from 'react';
+import { motion } from 'motion/react';
+import { ApplicationContext } from '../framework/react';
+import { pushKnown } from '../shell/views/services';
+import type { Router } from '../shell/router';
+import type { Stage } from '../shell/stage';
+import { SpinnerIcon } from './icons';
+import type { SearchMeta, SearchResult } from './SearchRequest';
+import {
+  FACET_WINDOW_KIND,
+  SEARCH_GROUP_PREVIEW,
+  displayFacet,
+  facetLabel,
+  facetTotal,
+  groupResults,
+  resultKey,
+  rowCells,
+  rowTarget,
+} from './results';
+
+export interface SearchResultsProps {
+  results: SearchResult[];
+  meta: SearchMeta | null;
+  facet: string | null;
+  term: string;
+  selectFacet: (facet: string) => void;
+  onClick?: (() => void) | null;
+  hasMoreResults: boolean;
+  loadMore: () => void;
+  loading: boolean;
+}
+
+export function SearchResults({ results, meta, facet, term, selectFacet, onClick = null, hasMoreResults, loadMore, loading }: SearchResultsProps) {
+  const container = useContext(ApplicationContext);
+
+  const open = (result: SearchResult) => {
+    const target = rowTarget(result);
+    onClick?.();
+    if (!target || !container) return;
+    if (target.kind === 'sheet') {
+      pushKnown(container.make<Stage>('stage'), 'sheet', target.name, { props: target.props });
+      return;
+    }
+    const router = container.make<Router>('router');
+    if (!router.routes[target.name]) {
+      console.warn(`Nothing is registered to open the route ${target.name}.`);
+      return;
+    }
+    router.push(target.name, target.bindings);
+  };
+
+  const groups = groupResults(results, meta);
+
+  if (facet === null) {
+    return (
+      <div data-search-results="" className="flex flex-col gap-4">
+        {groups.map((group) => (
+          <section key={group.facet} data-facet-group={group.facet} className="flex flex-col gap-1">
+            <button type="button" className="flex items-center justify-between gap-2 py-1" onClick={() => selectFacet(group.facet)}>
+              <FacetPill facet={group.facet} />
+              <span className="text-sm text-dark-gray dark:text-mid-gray">
+                {group.total > SEARCH_GROUP_PREVIEW ? 'All results →' : `${group.rows.length} results`}
+              </span>
+            </button>
+            {group.rows.slice(0, SEARCH_GROUP_PREVIEW).map((result) => (
+              <SearchResultItem key={resultKey(result)} result={result} term={term} onOpen={onClick ? open : null} />
+            ))}
+          </section>
+        ))}
+      </div>
+    );
+  }
+
+  const rows = results.filter((result) => displayFacet(result.facet) === facet);
+  const total = facetTotal(meta, facet);
+  return (
+    <div data-search-results="" data-facet={facet} className="relative flex flex-col gap-1 pb-14">
+      <p data-search-count="" className="text-sm text-dark-gray dark:text-mid-gray">{`${rows.length} of ${total} results`}</p>
+      {rows.map((result, index) => (
+        <motion.div key={resultKey(result)} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.2 }}>
+          <SearchResultItem
+            result={result}
+            term={term}
+            onOpen={onClick ? open : null}
+            watch={index === rows.length - 1 ? () => hasMoreResults && !loading && loadMore() : null}
+          />
+        </motion.div>
+      ))}
+      {results.length !== total ? (
+        <div className="pointer-events-none sticky bottom-2 flex justify-center">
+          <button
+            type="button"
+            data-load-more=""
+            className="pointer-events-auto flex items-center gap-2 rounded-full bg-orange px-4 py-2 text-sm font-bold text-white shadow"
+            onClick={() => loadMore()}
+          >
+            {loading ? <SpinnerIcon className="size-4 animate-spin" /> : null}
+            {loading ? 'Searching...' : 'Load More'}
+          </button>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function FacetPill({ facet, className = '' }: { facet: string; className?: string }) {
+  return (
+    <span data-facet-pill={facet} className={`rounded-full bg-orange px-3 py-0.5 text-xs font-bold uppercase tracking-wider text-white ${className}`}>
+      {facetLabel(facet)}
+    </span>
+  );
+}
+
+interface ItemProps {
+  result: SearchResult;
+  term: string;
+  onOpen: ((result: SearchResult) => void) | null;
+  /** Called when the row comes into view. */
+  watch?: (() => void) | null;
+}
+
+export function SearchResultItem({ result, term, onOpen, watch = null }: ItemProps) {
+  const element = useRef<HTMLDivElement>(null);
+  const watchRef = useRef(watch);
+  watchRef.current = watch;
+  const watching = watch !== null;
+
+  useEffect(() => {
+    const node = element.current;
+    if (!watching || !node || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) watchRef.current?.();
+    });
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [watching]);
+
+  const facet = displayFacet(result.facet);
+  const cells = rowCells(result.facet, result.item ?? {}, term);
+  if (!cells) return null;
+  const link = FACET_WINDOW_KIND[facet] === 'resource' && result.item?.type === 'collection' ? null : FACET_WINDOW_KIND[facet];
+  const clickable = onOpen !== null;
+  return (
+    <div
+      ref={element}
+      data-search-row={facet}
+      data-window-link={link ?? undefined}
+      role={clickable ? 'button' : undefined}
+      tabIndex={clickable ? 0 : undefined}
+      className={`grid grid-cols-[minmax(5rem,auto)_1fr] gap-3 rounded-lg px-2 py-2 text-sm text-default ${clickable ? 'cursor-pointer hover:bg-light-gray dark:hover:bg-darker-gray' : ''}`}
+      onClick={clickable ? () => onOpen(result) : undefined}
+      onKeyDown={clickable ? (event) => event.key === 'Enter' && onOpen(result) : undefined}
+    >
+      <span className={`truncate ${facet === 'bible' ? 'font-bold' : ''}`}>{cells.left}</span>
+      {/* The markup is built from escaped reply text plus the keyword span and italics only. */}
+      <span className="isolate line-clamp-3" dangerouslySetInnerHTML={{ __html: cells.right }} />
+    </div>
+  );
+}

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/command_error.hpp"
+#include "lib/ops/opener.hpp"
+
+using json = nlohmann::json;
+
+namespace {
+
+struct Case {
+  const char* url;
+  bool opened;
+};
+
+TEST(Opener, OpensOnlyWebAndMailAddressesTheScopeAllows) {
+  std::vector<std::string> launched;
+  // The scope of the permission set: everything but one host.
+  auto guard = [](std::string_view command, const std::string& url) {
+    return command == "open_url" && url.find("blocked.example") == std::string::npos;
+  };
+  auto commands = swk::ops::opener_commands(guard, [&](const std::string& url) { launched.push_back(url); });
+  ASSERT_EQ(commands.size(), 1u);
+  const auto& open = commands[0];
+  EXPECT_EQ(open.name, "open_url");
+
+  const Case cases[] = {
+      {"https://example.org/a?b=c", true},
+      {"HTTP://example.org", true},
+      {"mailto:someone@example.org", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"tel:+15555550123", false},
+      {"https://example.org/a b", false},
+      {"https://example.org/\n", false},
+      {"https://", false},
+      {"https://blocked.example/", false},
+  };
+  for (const Case& c : cases) {
+    launched.clear();
+    if (c.opened) {
+      EXPECT_NO_THROW(open.run(json{{"url", c.url}})) << c.url;
+      EXPECT_EQ(launched, std::vector<std::string>{c.url}) << c.url;
+    } else {
+      EXPECT_THROW(open.run(json{{"url", c.url}}), swk::CommandError) << c.url;
+      EXPECT_TRUE(launched.empty()) << c.url;
+    }
+  }
+  EXPECT_THROW(open.run(json{{"url", 3}}), swk::CommandError);
+}
+
+}  // namespace
