@@ -14,6 +14,7 @@ import { LIBRARY_ROUTES, libraryResources } from './library.mjs';
 import { bibleUpdateProblems, Releases } from './updates.mjs';
 import { buildPlans, daysBetween, itemMeta, itemRecord, planRecord } from './plans.mjs';
 import { linkProblems, referenceTexts, ShareLinks } from './share.mjs';
+import { crossrefEntries, loadCrossReferences } from './crossrefs.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { NoteStore, MAX_PAGE_SIZE, noteProblems } from './notes.mjs';
 import { Registry } from './registry.mjs';
@@ -53,6 +54,7 @@ const ROUTES = [
   { id: 'GET /schedules', method: 'GET', pattern: /^\/(reading|devotional)$/, signature: 'optional', handler: scheduleList },
   { id: 'GET /schedule/day', method: 'GET', pattern: /^\/(reading|devotional)\/([^/]+)$/, signature: 'optional', handler: scheduleDay },
   { id: 'GET /schedule/item', method: 'GET', pattern: /^\/item\/([^/]+)$/, signature: 'optional', handler: scheduleItem },
+  { id: 'GET /explorer', method: 'GET', pattern: /^\/explorer$/, signature: 'optional', handler: explorer },
   { id: 'POST /link', method: 'POST', pattern: /^\/link$/, signature: 'optional', handler: createLink },
   { id: 'GET /share', method: 'GET', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: clickLink },
   { id: 'POST /share', method: 'POST', pattern: /^\/(\w{16})\/(\d+)$/, signature: 'optional', handler: readLink },
@@ -219,6 +221,43 @@ async function bibleUpdate(ctx) {
 
 async function appUpdate(ctx) {
   return { status: 200, json: ctx.state.releases.appReply() };
+}
+
+// The explorer: cross-references of the queried verses (from and to them), the account's notes
+// that comment on them, and library resources about their books.
+async function explorer(ctx) {
+  const facets = ctx.params.getAll('facets[]');
+  const verses = ctx.params.getAll('query[]').filter((v) => /^\d{8}$/.test(v));
+  const languages = ctx.params.getAll('iso3[]');
+  const language = languages[0] ?? ctx.translation;
+  const data = {};
+  if (facets.includes('crossref')) {
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    const titleOf = (id) => bible?.text.books.find((b) => b.id === id)?.title ?? String(id);
+    data.crossref = crossrefEntries(await loadCrossReferences({ cacheDir: ctx.state.cacheDir }), verses, (id) => referenceTexts([id], titleOf)[0]);
+  }
+  if (facets.includes('note')) {
+    const account = ctx.auth.appId ? accountOf(ctx) : null;
+    const ids = new Set();
+    for (const a of account ? ctx.state.annotations.list(account) : []) {
+      if (a.note_id && a.resource_ids.some((id) => verses.includes(id))) ids.add(a.note_id);
+    }
+    data.note = [...ids].map((id) => ctx.state.notes?.get(account, id)).filter(Boolean).map((n) => ({ id: n.id, title: n.title ?? '', plaintext: n.plaintext ?? '' }));
+  }
+  if (facets.includes('library')) {
+    // A resource is about a book when its title or description names it.
+    const bible = await BibleData.load(language, { cacheDir: ctx.state.cacheDir }).catch(() => null);
+    const ids = new Set(verses.map((v) => Number(v.slice(0, 2))));
+    const names = (bible?.text.books ?? []).filter((b) => ids.has(b.id)).flatMap((b) => [b.title, b.canonical, ...(b.id === 19 ? ['Psalm'] : [])]);
+    const escaped = [...new Set(names)].map((n) => n.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+    const pattern = escaped.length ? new RegExp(`\\b(${escaped.join('|')})\\b`, 'iu') : null;
+    data.library = pattern
+      ? libraryResources(ctx, language)
+          .filter((r) => pattern.test(`${r.title} ${r.description ?? ''}`))
+          .map((r) => ({ id: r.id, iso3: r.iso3, title: r.title, author: r.author ?? '', cover: r.cover, category: r.category }))
+      : [];
+  }
+  return { status: 200, json: { data } };
 }
 
 // The share host. A link's owner is the signing device (or "anonymous" for an unsigned request);

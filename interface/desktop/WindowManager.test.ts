@@ -126,7 +126,7 @@ describe('creating and restoring windows', () => {
     const main = await host.boot('main');
     // The moment between keeping the address and the host holding the window.
     await host.storage.put('window:bible-new', '/bible');
-    main.creating.add('bible-new');
+    main.creating.set('bible-new', Promise.resolve());
     await main.restore();
     const creations = host.windows.get('main')!.calls.filter(([c]) => c === 'plugin:webview|create_webview_window');
     expect(creations).toHaveLength(0);

@@ -125,8 +125,8 @@ export class WindowManager implements SheetWindows {
   callTimeout = WindowManager.CALL_TIMEOUT;
   mayCloseTimeout = WindowManager.MAY_CLOSE_TIMEOUT;
   stops: Unlisten[] = [];
-  /** Labels this page is creating now: a restore running meanwhile leaves them alone. */
-  creating = new Set<string>();
+  /** Windows this page is creating now, by label: a restore or an open meanwhile waits for them. */
+  creating = new Map<string, Promise<void>>();
 
   constructor(deps: WindowManagerDeps) {
     this.bridge = deps.bridge ?? hostBridge;
@@ -263,6 +263,8 @@ export class WindowManager implements SheetWindows {
       return 'tray';
     }
     const label = requestedId ? AppWindow.idFor(kind, bindings as RouteParams, requestedId) : await this.resolve(kind, bindings);
+    // A window still being made (restored at start) is used once it has started.
+    await this.creating.get(label)?.catch(() => {});
     if (await this.exists(label)) {
       await this.invoke(label, 'router', 'push', route, bindings);
       await this.invoke(label, 'window', 'ensureWindowIsVisible');
@@ -344,11 +346,12 @@ export class WindowManager implements SheetWindows {
 
   /** Makes a window and waits for its page to report ready; on failure nothing of it is left. */
   async create(label: string, url: string, options: Partial<WindowOptions> = {}): Promise<void> {
-    this.creating.add(label);
+    const making = this.make(label, url, options);
+    this.creating.set(label, making);
     try {
-      await this.make(label, url, options);
+      await making;
     } finally {
-      this.creating.delete(label);
+      if (this.creating.get(label) === making) this.creating.delete(label);
     }
   }
 
@@ -563,13 +566,8 @@ export class WindowManager implements SheetWindows {
 
   /** Windows other than "main" and "tray": close tasks, and closing only when the page agrees. */
   async guardClose(): Promise<void> {
-    this.app.beforeClose(async () => {
-      const notes = this.container.bound('notes') ? (this.container.make('notes') as { locked?: Iterable<unknown>; unlockNote?: (id: unknown) => unknown }) : null;
-      if (notes?.locked && typeof notes.unlockNote === 'function') {
-        await Promise.allSettled([...notes.locked].map((id) => Promise.resolve().then(() => notes.unlockNote!(id))));
-      }
-      await this.forgetKept(this.label);
-    });
+    // The note store gives this window's note locks back with a close task of its own.
+    this.app.beforeClose(() => this.forgetKept(this.label));
     this.stops.push(
       await this.listen('host://close-requested', async (event) => {
         if (event.source !== null) return;

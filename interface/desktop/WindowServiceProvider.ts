@@ -68,7 +68,22 @@ export class WindowServiceProvider extends ServiceProvider {
     container.alias('follow', FollowService);
     container.reactive(StatusBar, () => new StatusBar());
     container.alias('statusbar', StatusBar);
-    if (this.native && !this.app.isMain && container.bound('audio')) this.forwardAudio(container);
+    if (!this.native) return;
+    // Bound from the start, so that providers booting earlier (the note store) see that this
+    // window answers cross-window calls; made when first asked for.
+    container.singleton(WindowManager, (c: Container) => {
+      const config = c.bound('config') ? c.make<ConfigRepository>('config') : null;
+      return new WindowManager({
+        container: c,
+        storage: c.make<StorageRepository>('storage'),
+        bridge: this.bridge,
+        appWindow: this.app,
+        appName: String(config?.get('app.name', 'Scrollwick') ?? 'Scrollwick'),
+        webAddress: String(config?.get('links.web', '') ?? ''),
+      });
+    });
+    container.alias('window', WindowManager);
+    if (!this.app.isMain && container.bound('audio')) this.forwardAudio(container);
   }
 
   /** Wraps the audio service made by its own provider so that its player acts in "main". */
@@ -92,17 +107,7 @@ export class WindowServiceProvider extends ServiceProvider {
   }
 
   async bootDesktop(container: Container): Promise<void> {
-    const config = container.bound('config') ? container.make<ConfigRepository>('config') : null;
-    const manager = new WindowManager({
-      container,
-      storage: container.make<StorageRepository>('storage'),
-      bridge: this.bridge,
-      appWindow: this.app,
-      appName: String(config?.get('app.name', 'Scrollwick') ?? 'Scrollwick'),
-      webAddress: String(config?.get('links.web', '') ?? ''),
-    });
-    container.instance(WindowManager, manager);
-    container.alias('window', WindowManager);
+    const manager = container.make(WindowManager);
     Sheets.connect(manager);
     this.resolveWindows(manager);
 

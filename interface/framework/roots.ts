@@ -6,7 +6,6 @@ import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
 import {
   AudioServiceProvider,
-  ExplorerServiceProvider,
 } from './providers/pending';
 import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
@@ -20,6 +19,7 @@ import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { SchedulesServiceProvider } from '../schedules/provider';
+import { ExplorerServiceProvider } from '../explorer/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { LibraryServiceProvider } from '../library/provider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';

@@ -162,8 +162,9 @@ export class DeeplinkServiceProvider extends ServiceProvider {
     if (env.label === 'main') {
       address = (await container.make<DeeplinkSource>(Deeplink).get())?.[0] ?? '';
     } else {
-      // Read once every provider has booted: later providers register the routes it may name.
-      address = await Promise.resolve(env.ownAddress());
+      // The routes come from providers that boot after this one: match once they all have.
+      await Promise.resolve();
+      address = env.ownAddress();
     }
     if (this.stopped) return;
     this.addStop(

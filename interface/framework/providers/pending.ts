@@ -6,4 +6,3 @@
 import { ServiceProvider } from '../application';
 
 export class AudioServiceProvider extends ServiceProvider {}
-export class ExplorerServiceProvider extends ServiceProvider {}

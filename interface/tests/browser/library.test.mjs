@@ -35,7 +35,7 @@ const lightness = (page, selector) =>
 describe('the library', () => {
   it('shows its sections, opens one whole by See All and by address, and goes back', async () => {
     const context = await reader.app.newContext();
-    const main = await reader.mainAt(context, '/library', { size: { width: 1280, height: 800 } });
+    const main = await reader.windowAt(context, 'library', '/library', { size: { width: 1280, height: 800 } });
     await until(async () => (await sections(main)).length === 4, 'the four sections');
     assert.deepEqual(await sections(main), [
       ['Sermons, Podcasts & Radio', 10],
@@ -54,7 +54,7 @@ describe('the library', () => {
     await main.getByRole('button', { name: 'Back' }).first().click();
     await until(async () => (await sections(main)).length === 4, 'the whole library again');
 
-    const videos = await reader.mainAt(context, '/library/videos', { size: { width: 390, height: 800 } });
+    const videos = await reader.windowAt(context, 'library', '/library/videos', { size: { width: 390, height: 800 } });
     await until(async () => JSON.stringify(await sections(videos)) === JSON.stringify([['Videos', 1]]), 'the videos section by address');
 
     // A language chosen while a section shows returns to the whole library in that language.
@@ -69,7 +69,7 @@ describe('the library', () => {
 
   it('shows a collection with its members as cards and its own PDF as a row', async () => {
     const context = await reader.app.newContext();
-    const main = await reader.mainAt(context, `/library/${IDS.collection}`, { size: { width: 390, height: 800 } });
+    const main = await reader.windowAt(context, 'library', `/library/${IDS.collection}`, { size: { width: 390, height: 800 } });
     await until(() => main.evaluate(() => document.querySelectorAll('[data-screen="screen-resource"] [data-resource-card]').length === 3), 'three member cards');
     assert.equal(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').count(), 1);
     assert.match(await main.locator('[data-screen="screen-resource"] [data-attachment-row]').innerText(), /Pdf/);
@@ -84,16 +84,16 @@ describe('the library', () => {
 
   it('a chain of resources opens its PDF; a loop shows the error', async () => {
     const context = await reader.app.newContext();
-    const main = await reader.mainAt(context, `/library/${IDS.chainStart}`);
+    const main = await reader.windowAt(context, 'library', `/library/${IDS.chainStart}`);
     await until(() => main.evaluate(() => !!document.querySelector('[data-screen="screen-pdf"]')), 'the PDF screen of the chain end');
-    const looping = await reader.mainAt(context, `/library/${IDS.loopA}`);
+    const looping = await reader.windowAt(context, 'library', `/library/${IDS.loopA}`);
     await until(() => looping.evaluate(() => document.body.innerText.includes('An error occured when trying to open the resource.')), 'the loop error toast');
     await context.close();
   });
 
   it('a station shows what it plays and its history, and its stream plays', async () => {
     const context = await reader.app.newContext();
-    const main = await reader.mainAt(context, `/library/${IDS.station}`, { size: { width: 1280, height: 800 } });
+    const main = await reader.windowAt(context, 'library', `/library/${IDS.station}`, { size: { width: 1280, height: 800 } });
     await until(() => main.evaluate(() => !!document.querySelector('[data-screen="screen-radio"] [data-history] li')), 'the history');
     // The station's track follows the clock; the line is "title - artist", or the title alone.
     const line = await main.locator('[data-track-line]').innerText();
@@ -127,7 +127,7 @@ describe('the library', () => {
     ];
     for (const [name, link, text] of views) {
       for (const width of [390, 1280]) {
-        const page = await reader.mainAt(context, link, { size: { width, height: 800 } });
+        const page = await reader.windowAt(context, 'library', link, { size: { width, height: 800 } });
         await until(() => page.evaluate((sel) => !!document.querySelector(sel), text), `${name} at ${width} px`);
         for (const theme of ['light', 'dark']) {
           await page.evaluate((t) => window.__service('preferences').changeTheme(t), theme);

@@ -110,7 +110,12 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
     root.querySelector('[data-swk-language-button]').click();
     root.querySelector('[data-swk-language-option="spa"]').click();
     return true;`);
-  const spanish = await poll(() => host.evaluate('main', `return location.search + '|' + (document.querySelector('[data-pdf-viewer]')?.shadowRoot?.querySelector('[data-page="1"] canvas')?.width ?? 0);`), (v) => /iso3=spa\|[1-9]/.test(v));
+  // On the desktop the resource opens in a window of its own kind.
+  const shown = await poll(
+    async () => (await host.evaluate('main', `return await __SWK_HOST__.invoke('plugin:window|get_all_windows')`)).find((l) => l.startsWith('resource-')) ?? null,
+    (label) => typeof label === 'string',
+  );
+  const spanish = await poll(() => host.evaluate(shown, `return location.search + '|' + (document.querySelector('[data-pdf-viewer]')?.shadowRoot?.querySelector('[data-page="1"] canvas')?.width ?? 0);`), (v) => /iso3=spa\|[1-9]/.test(v));
   assert.match(spanish, /iso3=spa/);
   const reopened = await poll(async () => standin.log().some((e) => e.path === '/library/media/john-spa.pdf'), (v) => v === true);
   assert.ok(reopened, 'the Spanish edition\'s PDF is opened');

@@ -58,23 +58,24 @@ function screenshot(name) {
   execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-video_size', '1280x800', '-i', xvfb.display, '-frames:v', '1', `${folder}/${name}.png`]);
 }
 
-const openNotebook = () =>
-  until(
-    () => inMain(`__service('router').push('notebook'); return !!document.querySelector('main#notebook');`),
-    'the notebook',
-  );
+// On the desktop the notebook opens in a window of its own, "notebook".
+const inNotebook = (body) => host.evaluate('notebook', body);
+const openNotebook = async () => {
+  await inMain(`__service('router').push('notebook'); return true;`);
+  await until(() => inNotebook(`return !!document.querySelector('main#notebook');`), 'the notebook');
+};
 
 test('a note written and saved is in the notebook after the application starts again', async () => {
   host = await start();
   const home = host.home;
   await openNotebook();
-  await inMain(`[...document.querySelectorAll('button')].find((b) => b.textContent === 'New Note').click(); return true;`);
-  await until(() => inMain(`return !!document.querySelector('[data-note-sheet="new"] .note-editor');`), 'the note sheet');
+  await inNotebook(`[...document.querySelectorAll('button')].find((b) => b.textContent === 'New Note').click(); return true;`);
+  await until(() => inNotebook(`return !!document.querySelector('[data-note-sheet="new"] .note-editor');`), 'the note sheet');
 
   // Typed as the web view's own editing commands type, so the editor sees real input.
   await until(
     () =>
-      inMain(`
+      inNotebook(`
         const title = document.querySelector('[aria-label="Note title"]');
         title.focus();
         document.execCommand('insertText', false, 'Morning reading');
@@ -85,8 +86,8 @@ test('a note written and saved is in the notebook after the application starts a
     'the typed note',
   );
   screenshot('note-sheet');
-  await inMain(`document.querySelector('[aria-label="Save note"]').click(); return true;`);
-  await until(() => inMain(`return !document.querySelector('[data-note-sheet]');`), 'the saved sheet closed');
+  await inNotebook(`document.querySelector('[aria-label="Save note"]').click(); return true;`);
+  await until(() => inNotebook(`return !document.querySelector('[data-note-sheet]');`), 'the saved sheet closed');
   const appId = await inMain(`return JSON.parse(localStorage.getItem('app-id'));`);
   const stored = await (await fetch(`${standin.url}/__control/notes?appId=${appId}`)).json();
   assert.deepEqual(stored.notes.map((n) => [n.title, n.plaintext]), [['Morning reading', 'Psalm 23 and John 10']]);
@@ -95,11 +96,11 @@ test('a note written and saved is in the notebook after the application starts a
   host = await start(home);
   await openNotebook();
   // From storage before the service answers, then from the service.
-  const title = await until(() => inMain(`return document.querySelector('[data-note-card] [class*="line-clamp"]')?.textContent ?? null;`), 'the note card');
+  const title = await until(() => inNotebook(`return document.querySelector('[data-note-card] [class*="line-clamp"]')?.textContent ?? null;`), 'the note card');
   assert.equal(title, 'Morning reading');
-  await until(() => inMain(`return __service('notes').pagination?.current_page === 1;`), 'the refreshed list');
+  await until(() => inNotebook(`return __service('notes').pagination?.current_page === 1;`), 'the refreshed list');
   screenshot('notebook');
-  assert.equal(await inMain(`return __service('notes').list().map((n) => n.title).join();`), 'Morning reading');
+  assert.equal(await inNotebook(`return __service('notes').list().map((n) => n.title).join();`), 'Morning reading');
 });
 
 test('links open only as web or mail addresses', async () => {

@@ -1,7 +1,8 @@
 // Several windows in the real host under a real window manager: a second Bible window and a panel
 // open, are moved and resized, and come back at their places after quitting and starting again;
 // tiling fills half the work area; a window with unsaved work refuses the quit and comes forward;
-// a toast of an unfocused window shows in the working one; a native popup menu opens a window;
+// a toast of an unfocused window shows in the working one; a panel follows a Bible window's
+// selection; a native popup menu opens a window;
 // a closed panel forgets what it kept.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -164,6 +165,16 @@ test('a toast raised in an unfocused window shows in the working window', async 
   );
   assert.ok(shown.some((t) => t.includes('Copied from the panel')), JSON.stringify(shown));
   if (shots) await screenshot(xvfb.display, path.join(shots, 'windows-toast.png'));
+});
+
+test('a panel follows a Bible window: it receives the selected verses and the followed window knows it', async () => {
+  await host.evaluate(panel, `await __service('follow').follow(${JSON.stringify(bible)}); return true`);
+  await until(() => host.evaluate(bible, `return [...__service('follow').followers]`), (f) => Array.isArray(f) && f.includes(panel));
+  await host.evaluate(bible, `const b = __service('bible').bible(); b.book(43, true).chapter(3); b.addSelection('43003005'); b.addSelection('43003003'); return true`);
+  const followed = await until(() => host.evaluate(panel, `const f = __service('follow'); return { window: f.window, language: f.language, vxs: [...f.vxs] }`), (f) => f.vxs?.length === 2);
+  assert.deepEqual(followed, { window: bible, language: 'eng', vxs: ['43003003', '43003005'] });
+  await host.evaluate(panel, `await __service('follow').unfollow(); return true`);
+  await until(() => host.evaluate(bible, `return [...__service('follow').followers]`), (f) => Array.isArray(f) && f.length === 0);
 });
 
 test('the native popup menu opens the second translation in a new window', async () => {

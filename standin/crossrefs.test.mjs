@@ -1,0 +1,43 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { parseReferences, phraseBefore } from './crossrefs.mjs';
+import { startStandin } from './server.mjs';
+
+describe('cross-references', () => {
+  let standin;
+  const explore = async (verses, iso3 = ['eng']) => {
+    const q = [...iso3.map((l) => `iso3%5B%5D=${l}`), ...verses.map((v) => `query%5B%5D=${v}`), 'facets%5B%5D=crossref', 'facets%5B%5D=note', 'facets%5B%5D=library'].join('&');
+    return (await (await fetch(`${standin.url}/explorer?${q}`)).json()).data;
+  };
+  before(async () => {
+    standin = await startStandin({ port: 0 });
+  });
+  after(() => standin.close());
+
+  test('a quoting verse names the passage, and the quoted verse is referenced by it', async () => {
+    const [from] = (await explore(['43001023'])).crossref;
+    assert.deepEqual(from, { id: from.id, vx: '43001023', match: 'phrase', content: 'Make straight the way of the Lord', value: null, references: [{ book: 23, chapter: 40, start: 3, end: 3 }] });
+    const to = (await explore(['23040003'])).crossref;
+    assert.ok(to.some((e) => e.vx === '43001023' && e.value === 'John 1:23' && e.content === 'Make straight the way of the Lord'));
+    const genesis = (await explore(['01001027'])).crossref;
+    assert.ok(genesis.some((e) => e.vx === '40019004' && e.value === 'Matthew 19:4'), 'Genesis 1:27 is quoted in Matthew 19:4');
+    assert.deepEqual((await explore(['01001001'])).crossref, []);
+    const john = await explore(['43003016']);
+    assert.ok(john.library.some((r) => r.title === 'The Gospel of John' && r.category === 'book'), 'a book about John');
+    assert.ok(!john.library.some((r) => r.title === 'Songs of Psalms'));
+    assert.deepEqual(john.note, [], 'an unsigned request has no notes');
+    const spanish = (await explore(['23040003'], ['spa'])).crossref;
+    assert.ok(spanish.some((e) => e.value === 'Juan 1:23'), 'references written with the translation\'s book names');
+  });
+
+  test('reading reference texts and phrases', () => {
+    assert.deepEqual(parseReferences('Zechariah 11:12-13; Jeremiah 19:1-13; 32:6-9'), [
+      { book: 38, chapter: 11, start: 12, end: 13 },
+      { book: 24, chapter: 19, start: 1, end: 13 },
+      { book: 24, chapter: 32, start: 6, end: 9 },
+    ]);
+    assert.deepEqual(parseReferences('Wisdom 14:21; See Psalm 2:7'), []);
+    assert.deepEqual(parseReferences('See Job 9:8'), [{ book: 18, chapter: 9, start: 8, end: 8 }]);
+    assert.equal(phraseBefore('He said, “I am the voice of one crying in the wilderness, ‘Make straight the way of the Lord,’'), 'Make straight the way of the Lord');
+  });
+});
