@@ -890,8 +890,9 @@ host::CommandTable GtkHost::window_commands() {
   t["scale_factor"] = op([](View& v, const json&) -> json { return gtk_widget_get_scale_factor(GTK_WIDGET(v.window)); });
   t["inner_size"] = op([](View& v, const json&) -> json {
     const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
+    // The window's content, menu bar included: the size that set_size sets and that is kept.
     GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(v.web), &a);
+    gtk_widget_get_allocation(gtk_bin_get_child(GTK_BIN(v.window)), &a);
     return {{"width", a.width * s}, {"height", a.height * s}};
   });
   t["outer_size"] = op([](View& v, const json&) -> json {
