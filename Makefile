@@ -45,7 +45,7 @@ test-unit:
 	npm run --silent test:standin
 
 test-browser:
-	npm run --silent test:browser
+	SWK_HOST_COMMANDS=$(abspath $(NATIVE_DIR))/host-commands.json npm run --silent test:browser
 
 test-e2e:
 	ctest --test-dir $(NATIVE_DIR) --output-on-failure -L e2e

@@ -59,12 +59,14 @@ export const configuration = {
   links: {
     /** The product's web address: "Open on the Web" appends the page's path, query and fragment. */
     web: 'https://scrollwick.app',
-    donate: 'https://scrollwick.app/donate',
+    // The donation and store addresses are the host's deployment settings too (native/CMakeLists.txt):
+    // its opener opens exactly these beyond plain web and mail addresses.
+    donate: 'https://donate.scrollwick.app/give',
     terms: 'https://scrollwick.app/terms',
     store: {
-      macos: 'macappstore://apps.apple.com/app/scrollwick/id0000000000',
-      ios: 'itms-apps://apps.apple.com/app/scrollwick/id0000000000',
-      android: 'market://details?id=app.scrollwick',
+      macos: 'macappstore://apps.apple.com/app/id6443700001',
+      ios: 'itms-apps://apps.apple.com/app/id6443700001',
+      android: 'market://details?id=scroll.wick.app',
     },
   },
 };

@@ -82,11 +82,12 @@ function setup(
         if (name === 'stage' && options.noStage) throw new Error('Container binding [stage] is not registered.');
         return services[name];
       },
+      has: (name) => Object.hasOwn(services, name),
     },
     send: send as never,
     newId: () => `ULID${++ids}`,
   });
-  return { user, storage, sent, send, stage, notes, markings, clock };
+  return { user, storage, sent, send, stage, notes, markings, clock, services };
 }
 
 const registration = (appId: string, token = `token-of-${appId}`) => ({
@@ -331,6 +332,15 @@ describe('deleteAccount', () => {
     expect(storage.value('registrations')).toEqual({ other: registration('X') });
     expect(storage.value('installed-at')).toBe(5);
     expect(user.credentials()).toBeNull();
+  });
+
+  it('a window without a notes store clears the markings and succeeds', async () => {
+    const { user, storage, markings, services } = setup({ stored: held, replies: [() => undefined] });
+    delete services.notes;
+    await user.ready();
+    await expect(user.deleteAccount()).resolves.toBeUndefined();
+    expect(markings.clearLocalAccountData).toHaveBeenCalled();
+    expect(storage.value('app-id')).toBeUndefined();
   });
 });
 

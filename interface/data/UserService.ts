@@ -270,8 +270,11 @@ export class UserService {
     if (!this.credentials()) throw new Error('No registered account was found.');
     await this.send(new DeleteAccountRequest());
 
-    const clear = async (name: string) =>
-      (this.services.get(name) as AccountDataStore).clearLocalAccountData();
+    // A store this window does not have holds no account data to clear.
+    const clear = async (name: string) => {
+      if (this.services.has && !this.services.has(name)) return true;
+      return (this.services.get(name) as AccountDataStore).clearLocalAccountData();
+    };
     const [notes, markings] = await Promise.allSettled([clear('notes'), clear('markings')]);
 
     await this.invalidate();

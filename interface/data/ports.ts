@@ -70,6 +70,8 @@ export interface Logger {
 /** Looks a service up by name in the window's container at the moment of the call; may throw. */
 export interface ServiceLookup {
   get(name: string): unknown;
+  /** Whether the window binds a service of that name; without it every name counts as bound. */
+  has?(name: string): boolean;
 }
 
 /** Device credentials with which requests are signed. */

@@ -204,7 +204,7 @@ export class UserServiceProvider extends ServiceProvider {
         storage: storagePort(c.make(StorageRepository)),
         platform: platformPort(platform),
         device: deviceInfo(platform),
-        services: { get: (name) => c.get(name) },
+        services: { get: (name) => c.get(name), has: (name) => c.bound(name) },
       });
     });
     container.alias('user', UserService);

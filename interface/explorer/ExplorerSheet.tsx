@@ -20,6 +20,7 @@ import { LoadingIndicator } from '../reader/utils';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { ChevronIcon } from '../shell/views/icons';
+import { SegmentedTabs } from '../shell/views/SegmentedTabs';
 import { isNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { phrasePattern, type CrossrefEntry, type ExplorerReply, type ExplorerService, type LibraryEntry, type NoteEntry, type PassageVerse } from './explorer';
@@ -242,8 +243,9 @@ export function ExplorerSheet({ minimized = false, close, verses: given = [], la
         values={TABS}
         value={tab}
         label="Explorer sections"
+        className="my-2"
         onChange={(value) => {
-          setTab(value as Tab);
+          setTab(value);
           setOpened(null);
         }}
       />
@@ -254,25 +256,6 @@ export function ExplorerSheet({ minimized = false, close, verses: given = [], la
         </button>
       ) : null}
       <div className="hide-scrollbar min-h-0 flex-1 overflow-y-auto pb-6">{content}</div>
-    </div>
-  );
-}
-
-export function SegmentedTabs({ values, value, onChange, label = 'Options', className = '' }: { values: readonly string[]; value: string; onChange: (value: string) => void; label?: string; className?: string }) {
-  return (
-    <div role="tablist" aria-label={label} className={`my-2 flex rounded-full bg-light-gray p-1 dark:bg-darker-gray ${className}`}>
-      {values.map((v) => (
-        <button
-          key={v}
-          type="button"
-          role="tab"
-          aria-selected={v === value}
-          className={`flex-1 rounded-full py-1 text-xs font-bold uppercase tracking-wide ${v === value ? 'bg-orange text-dark' : 'text-default'}`}
-          onClick={() => onChange(v)}
-        >
-          {v}
-        </button>
-      ))}
     </div>
   );
 }

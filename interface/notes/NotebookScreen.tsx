@@ -1,5 +1,6 @@
 // The notebook: the recent notes in a strip and every note of the current list page, with
 // filters, sorting and page buttons.
+import { SegmentedTabs } from '../shell/views/SegmentedTabs';
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { PlusIcon } from '../assets/icons';
@@ -27,25 +28,6 @@ export function recentsOf(notes: readonly NoteMetadata[]): NoteMetadata[] {
 export function shownNotes(notes: readonly NoteMetadata[], filter: NoteFilter, sort: NoteSort): NoteMetadata[] {
   const kept = notes.filter((note) => (filter === 'all' ? true : filter === 'comments' ? Note.isComment(note) : !Note.isComment(note)));
   return sort === 'title' ? kept.sort((a, b) => a.title.localeCompare(b.title)) : kept.sort(byDate);
-}
-
-export function SegmentedTabs<T extends string>({ values, value, onChange, label = 'Options', className = '' }: { values: readonly T[]; value: T; onChange: (value: T) => void; label?: string; className?: string }) {
-  return (
-    <div role="tablist" aria-label={label} className={`flex rounded-full bg-light-gray p-1 dark:bg-darker-gray ${className}`}>
-      {values.map((each) => (
-        <button
-          key={each}
-          type="button"
-          role="tab"
-          aria-selected={each === value}
-          onClick={() => onChange(each)}
-          className={`rounded-full px-3 py-1 text-xs font-bold uppercase ${each === value ? 'bg-orange text-white' : 'text-dark dark:text-light'}`}
-        >
-          {each}
-        </button>
-      ))}
-    </div>
-  );
 }
 
 function ScrollIndicator({ strip, count }: { strip: React.RefObject<HTMLDivElement | null>; count: number }) {

@@ -1,5 +1,6 @@
 // The review prompt (a store review after a week of use, turning into an offer to send feedback
 // by mail) and the October donation reminder: their tasks, dates and modals.
+import { Dismiss } from '../shell/modals';
 import { useContext, useState, type ReactNode } from 'react';
 import { AppMark } from '../assets/logos';
 import { star } from '../assets/icons/shapes';
@@ -99,11 +100,7 @@ function PromptCard({ title, image, text, children, close }: { title: string | n
         <p className="text-sm">{text}</p>
         {children}
       </div>
-      <div className="flex justify-center pb-4">
-        <button type="button" className="rounded-full bg-dark px-4 py-1 text-xs font-bold text-white dark:bg-darker-gray" onClick={() => close?.()}>
-          Dismiss
-        </button>
-      </div>
+      <Dismiss close={close} />
     </div>
   );
 }

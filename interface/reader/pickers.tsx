@@ -350,7 +350,16 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
   );
 }
 
-export function SelectVoiceSheet({ mode = null, minimized = false, setDirty, close, setOnClose }: SheetProps & { mode?: Mode | null }) {
+/** `sheet` and `chosenClass` let the preferences' voice sheet reuse this one under its own name and look. */
+export function SelectVoiceSheet({
+  mode = null,
+  minimized = false,
+  setDirty,
+  close,
+  setOnClose,
+  sheet = 'sheet-voices',
+  chosenClass = 'bg-orange font-bold text-white',
+}: SheetProps & { mode?: Mode | null; sheet?: string; chosenClass?: string }) {
   const container = useContext(ApplicationContext)!;
   const store = container.make<BibleStore>('bible');
   const languages = useReactiveService<LanguageStore>('languages');
@@ -369,7 +378,7 @@ export function SelectVoiceSheet({ mode = null, minimized = false, setDirty, clo
 
   if (minimized) return null;
   return (
-    <div className="sheet" data-sheet="sheet-voices">
+    <div className="sheet" data-sheet={sheet}>
       <div className="title">Select Voice</div>
       <ul className="hide-scrollbar min-h-0 flex-1 overflow-y-auto">
         {voices.map((voice) => (

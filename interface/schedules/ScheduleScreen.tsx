@@ -1,6 +1,7 @@
 // The plan screen "screen-schedule": one day of a followed plan (a devotional's text, or a reading
 // plan's passages and questions), paging between the days the store allows, the complete button
 // with its reading-time rules, the plan picker sheet and the completion modal.
+import { Dismiss } from '../shell/modals';
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useHotkeys } from 'react-hotkeys-hook';
 import { useDrag } from '@use-gesture/react';
@@ -674,11 +675,7 @@ export function ScheduleCompletedModal({ title = null, action = () => {}, close 
           Start New
         </button>
       </div>
-      <div className="flex justify-center pb-4">
-        <button type="button" className="rounded-full bg-dark px-4 py-1 text-xs font-bold text-white dark:bg-darker-gray" onClick={() => close?.()}>
-          Dismiss
-        </button>
-      </div>
+      <Dismiss close={close} />
     </div>
   );
 }

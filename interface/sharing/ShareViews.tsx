@@ -1,5 +1,6 @@
 // The two views of sharing: the received-share modal "share-modal", and the share sheet
 // "share-sheet" that picks the verses, makes the link, copies it and hands on a message.
+import { Dismiss } from '../shell/modals';
 import { useContext, useEffect, useRef, useState } from 'react';
 import { AppMark } from '../assets/logos';
 import { rangesIntoContentString, rangesIntoReferenceString, verseIntoRanges, type VX } from '../bible/verses';
@@ -107,11 +108,7 @@ export function ShareModal({ title = '', content = '', type = 'passage', route =
           </div>
         ) : null}
       </div>
-      <div className="flex justify-center pb-4">
-        <button type="button" className="rounded-full bg-dark px-4 py-1 text-xs font-bold text-white dark:bg-darker-gray" onClick={() => close?.()}>
-          Dismiss
-        </button>
-      </div>
+      <Dismiss close={close} />
     </div>
   );
 }

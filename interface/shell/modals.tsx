@@ -3,7 +3,8 @@ import { TrashIcon } from '../assets/icons';
 
 type Action = () => unknown;
 
-function Dismiss({ close }: { close?: () => void }) {
+/** The pill under a modal's card that closes it. */
+export function Dismiss({ close }: { close?: () => void }) {
   return (
     <div className="flex justify-center pb-4">
       <button type="button" className="rounded-full bg-dark px-4 py-1 text-xs font-bold text-white dark:bg-darker-gray" onClick={() => close?.()}>

@@ -24,8 +24,8 @@ import {
   TrashIcon,
 } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
-import type { Language, LanguageStore } from '../bible/languages';
 import { ApplicationContext, useReactiveService } from '../framework/react';
+import { SelectVoiceSheet } from '../reader/pickers';
 import { headline } from '../framework/str';
 import type { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
@@ -240,52 +240,6 @@ export interface VoicePreferenceSheetProps {
   setOnClose?: (fn: (() => unknown) | null) => void;
 }
 
-export function VoicePreferenceSheet({ minimized = false, mode = 'primary', setDirty, close, setOnClose }: VoicePreferenceSheetProps) {
-  const container = useContext(ApplicationContext)!;
-  const languages = useReactiveService<LanguageStore>('languages');
-  const store = container.bound('bible') ? container.make<BibleStore>('bible') : null;
-  const primary = store?.usePrimary() ?? null;
-  const secondary = store?.useSecondary() ?? null;
-  const model = mode === 'secondary' ? secondary : primary;
-  const [chosen, setChosen] = useState(() => container.make<Preferences>('preferences').voice);
-  const chosenRef = useRef(chosen);
-  chosenRef.current = chosen;
-
-  useEffect(() => {
-    setOnClose?.(() => {
-      container.make<Preferences>('preferences').voice = chosenRef.current;
-    });
-    return () => setOnClose?.(null);
-  }, [container, setOnClose]);
-
-  if (minimized) return null;
-  const voices = model ? ((languages.state as Language[]).find((l) => l.iso3 === model.state.language)?.voices ?? []) : [];
-  return (
-    <div className="sheet" data-sheet="sheet-select-voice">
-      <div className="title">Select Voice</div>
-      <ul className="hide-scrollbar min-h-0 flex-1 overflow-y-auto">
-        {voices.map((voice) => (
-          <li key={voice.name}>
-            <button
-              type="button"
-              data-voice={voice.name}
-              aria-current={voice.name === chosen ? 'true' : undefined}
-              className={`w-full truncate rounded-lg px-3 py-2 text-left ${voice.name === chosen ? 'bg-light-gray dark:bg-darker-gray' : ''}`}
-              onClick={() => {
-                setChosen(voice.name);
-                setDirty?.(true);
-              }}
-            >
-              {voice.displayName}
-            </button>
-          </li>
-        ))}
-      </ul>
-      <div className="flex justify-center py-4">
-        <button type="button" className="button" onClick={() => close?.()}>
-          Select Voice
-        </button>
-      </div>
-    </div>
-  );
+export function VoicePreferenceSheet(props: VoicePreferenceSheetProps) {
+  return <SelectVoiceSheet {...props} sheet="sheet-select-voice" chosenClass="bg-light-gray dark:bg-darker-gray" />;
 }

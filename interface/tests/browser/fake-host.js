@@ -9,6 +9,9 @@
  *   label    the window's label ("main", "tray", "bible-…")
  *   os       {name, version, arch, family}
  *   answers  command name → {value} to resolve with, or {error} to reject with that text
+ *   implemented, unsupported
+ *            the commands the real host answers, from the list its build writes from its own
+ *            command table; any other command is "not found" here as there, whatever the answers
  *
  * For the test, `window.__SWK_FAKE_HOST__` exposes the call log and a few controls.
  */
@@ -17,6 +20,8 @@ function installFakeHost(options) {
   const label = options.label || 'main';
   const os = Object.freeze({ name: 'linux', version: '6.1.0', arch: 'x86_64', family: 'unix', ...(options.os || {}) });
   const answers = new Map(Object.entries(options.answers || {}));
+  const implemented = new Set(options.implemented || []);
+  const unsupported = new Set(options.unsupported || []);
   const log = [];
   const handlers = new Map();
   let nextHandlerId = 1;
@@ -71,8 +76,12 @@ function installFakeHost(options) {
     taskbar_is_light: () => false,
   };
 
+  for (const command of Object.keys(builtIn))
+    if (!implemented.has(command)) throw new Error(`the fake host answers ${command}, which the host does not implement`);
+
   function invoke(command, args = {}) {
     log.push({ command, args: clone(args) });
+    if (!implemented.has(command) && !unsupported.has(command)) return Promise.reject(`command ${command} not found`);
     if (answers.has(command)) {
       const answer = answers.get(command);
       return Object.hasOwn(answer, 'error') ? Promise.reject(String(answer.error)) : Promise.resolve(clone(answer.value ?? null));

@@ -17,6 +17,8 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import { readHostCommands } from '../../../scripts/host-commands.mjs';
+
 const here = fileURLToPath(new URL('.', import.meta.url));
 
 /**
@@ -26,6 +28,21 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 export const exposeContainer = { path: join(here, 'expose-services.js') };
 export const DIST = resolve(here, '../../../dist');
 const FAKE_HOST = await readFile(join(here, 'fake-host.js'), 'utf8');
+// What the real host answers, from its own command table (written by the host's build).
+const HOST_COMMANDS = readHostCommands();
+
+/**
+ * Refuses a canned answer the real host could never give: for a command it does not implement,
+ * or a success for one it only refuses. A test passing on such an answer would prove nothing.
+ */
+export function checkAnswer(command, answer, host = HOST_COMMANDS) {
+  if (host.implemented.has(command)) return;
+  if (host.unsupported.has(command)) {
+    if (answer && Object.hasOwn(answer, 'error')) return;
+    throw new Error(`the fake host was given a success for ${command}, which the host only refuses`);
+  }
+  throw new Error(`the fake host was given an answer for ${command}, which the host does not implement`);
+}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -125,6 +142,7 @@ const SERVICE_FAILURES = ['Failed to register.', 'Failed to sync markings.', 'Fa
  * run after the host is installed. Waits until the interface runs unless `wait` is false.
  */
 export async function openWindow(context, { label = 'main', path = '/', answers = {}, os, before, wait = true } = {}) {
+  for (const [command, answer] of Object.entries(answers)) checkAnswer(command, answer);
   const page = await context.newPage();
   const errors = [];
   // Every window but the tray registers the device and syncs its markings when it boots, and
@@ -140,7 +158,8 @@ export async function openWindow(context, { label = 'main', path = '/', answers 
   });
   page.errors = errors;
   page.serviceFailures = serviceFailures;
-  await page.addInitScript({ content: `${FAKE_HOST}\ninstallFakeHost(${JSON.stringify({ label, answers, os })});` });
+  const host = { implemented: [...HOST_COMMANDS.implemented], unsupported: [...HOST_COMMANDS.unsupported] };
+  await page.addInitScript({ content: `${FAKE_HOST}\ninstallFakeHost(${JSON.stringify({ label, answers, os, ...host })});` });
   if (before) await page.addInitScript(before);
   await page.goto(path);
   if (wait) await waitUntilRunning(page);
@@ -158,6 +177,7 @@ export async function calls(page, command) {
 }
 
 export async function setAnswer(page, command, answer) {
+  checkAnswer(command, answer);
   await page.evaluate(([name, value]) => window.__SWK_FAKE_HOST__.setAnswer(name, value), [command, answer]);
 }
 

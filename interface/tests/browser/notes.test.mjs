@@ -32,8 +32,9 @@ const WINDOWS = {
 const routes = (name) => reader.entries(name).map((entry) => entry.status);
 const toastShown = (page, text) => until(() => page.evaluate((t) => [...document.querySelectorAll('[role="status"]')].some((e) => e.textContent.includes(t)), text), `the toast "${text}"`);
 
+/** The notebook screen in this page (on the desktop its route opens the window "notebook"). */
 async function notebookIn(page) {
-  await page.evaluate(() => window.__service('router').push('notebook'));
+  await page.evaluate(() => window.__service('stage').popScreen().pushScreen('screen-notebook'));
   await page.waitForSelector('main#notebook');
 }
 
@@ -102,7 +103,7 @@ describe('notes', () => {
     await context.close();
   });
 
-  it('a comment on a verse opens its note from the comment label', async () => {
+  it('a comment on a verse opens its note from the comment label, through the explorer', async () => {
     const context = await app.newContext();
     const main = await reader.mainAt(context, '/john/3', { answers: WINDOWS });
     await showing(main, '43:3');
@@ -120,7 +121,11 @@ describe('notes', () => {
     await toastShown(main, 'Note saved.');
     const note = await until(() => main.evaluate(() => window.__service('markings').forVX('43003016').find((m) => m.type === 'note')?.note_id), 'the comment');
     await until(() => main.evaluate(() => !document.querySelector('[data-sheet-frame]')), 'the sheet closed');
+    // The label opens the explorer on the verse's comments, labelled as in the reader; the comment opens its note.
     await main.locator('[data-vx="43003016"] [data-label]').click();
+    await main.waitForSelector('[data-sheet="sheet-explorer"] [data-comment="a"]');
+    assert.match(await main.textContent('[data-sheet="sheet-explorer"] [data-comment="a"]'), /^a\s*"For God so"[\s\S]*Loved the world/);
+    await main.click('[data-sheet="sheet-explorer"] [data-comment="a"]');
     await main.waitForSelector(`[data-note-sheet="${note}"] [aria-label="Save note"]`);
     assert.match(await main.textContent('.note-editor'), /Loved the world/);
     assert.deepEqual(main.errors, []);
@@ -141,7 +146,8 @@ describe('notes', () => {
     await notebookIn(main);
     await main.evaluate(() => window.__service('notes').refresh());
     await main.click('[data-note-card="note"]');
-    await until(async () => (await main.evaluate(() => window.__SWK_FAKE_HOST__.log)).some((c) => c.command === 'plugin:window|set_focus' && c.args.target === 'notebook'), 'the holder brought forward');
+    // Through the window manager: the holder brings itself forward.
+    await until(async () => (await other.evaluate(() => window.__SWK_FAKE_HOST__.log)).some((c) => c.command === 'plugin:window|set_focus' && c.args.target === 'notebook'), 'the holder brought forward');
     assert.equal(await main.$('[data-note-sheet]'), null);
     // A path that skips the check opens the sheet, which closes once the lock is refused.
     await main.evaluate((noteId) => window.__service('stage').pushSheet('sheet-note', { variant: 'editor', props: { noteId } }), id);

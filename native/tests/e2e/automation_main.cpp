@@ -13,6 +13,7 @@
 #include <string>
 
 #include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
     add_start_script(host);
     const char* path = std::getenv("SWK_AUTOMATION_SOCKET");
     if (!path || !*path) return;
+    // A restarted host finds the socket of its earlier run in place.
+    g_unlink(path);
     GSocketService* service = g_socket_service_new();
     GSocketAddress* address = g_unix_socket_address_new(path);
     GError* error = nullptr;

@@ -51,9 +51,11 @@ test('commands answer values and reject with plain error texts', async () => {
   assert.deepEqual(await call('main', 'plugin:app|version', {}), { ok: '3.8.2' });
   assert.deepEqual(await call('main', 'taskbar_is_light', { window: 'x', app: 1 }), { ok: false });
   assert.deepEqual(await call('main', 'Quit', {}), { err: 'command Quit not found', type: 'string' });
+  // Granted, but this desktop has no share sheet: the answer says so.
   assert.deepEqual(await call('main', 'plugin:sharesheet|share_text', { text: 'x' }), {
-    err: 'command plugin:sharesheet|share_text not found', type: 'string',
+    err: 'sharing through a share sheet is not supported on this desktop', type: 'string',
   });
+  assert.deepEqual(await call('main', 'plugin:log|log', {}), { err: 'command plugin:log|log not found', type: 'string' });
   assert.deepEqual(await call('main', 'plugin:nope|x', {}), { err: 'plugin:nope|x not allowed', type: 'string' });
   const install = await call('main', 'process_offline_bible', { path: 'downloads/eng.tar', language: 'eng' });
   assert.equal(install.type, 'string');

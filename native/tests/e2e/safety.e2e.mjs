@@ -100,27 +100,29 @@ test('a frame of another origin inside our page has no channel', async () => {
   await alive();
 });
 
-test('a window that followed a link to another origin has no channel', async () => {
+test('a window sent to another origin stays on its own page, its channel out of the page\'s reach', async () => {
   assert.deepEqual(
     await call('main', 'plugin:webview|create_webview_window', { options: { label: 'bible-away', url: '/' } }),
     { ok: null },
   );
   await host.waitForPage('bible-away');
-  // A plain page of another origin, as a followed link would bring.
-  const server = http.createServer((req, res) => res.end('<p>elsewhere</p>'));
+  // A plain page of another origin, where a script of the page tries to send its window.
+  let asked = 0;
+  const server = http.createServer((req, res) => {
+    asked++;
+    res.end('<p>elsewhere</p>');
+  });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const away = `http://127.0.0.1:${server.address().port}`;
-  host.evaluate('bible-away', `location.href = ${JSON.stringify(away + '/')}; return true`).catch(() => {});
-  let origin;
-  for (let i = 0; i < 100 && origin !== away; i++) {
-    await sleep(50);
-    origin = await host.evaluate('bible-away', 'return location.origin').catch(() => undefined);
-  }
+  host.evaluate('bible-away', `setTimeout(() => { location.href = ${JSON.stringify(away + '/')}; }, 1100); return true`).catch(() => {});
+  for (let i = 0; i < 100 && asked === 0; i++) await sleep(50);
+  await sleep(300);
   server.close();
-  assert.equal(origin, away);
+  assert.equal(asked, 1, 'the address was asked for');
+  // Its answer never became the window's page.
+  assert.equal(await host.evaluate('bible-away', 'return location.origin'), 'swk://app');
   assert.equal(await channelOf('bible-away'), 'undefined');
-  assert.equal(await host.evaluate('bible-away', 'return typeof window.__SWK_HOST__'), 'undefined');
-  assert.equal(await postRaw('bible-away', `'{"cmd":"quit","args":{}}'`, 1500), 'no reply');
+  await alive('bible-away');
   await call('main', 'plugin:window|destroy', { target: 'bible-away' });
   await alive();
 });

@@ -10,6 +10,7 @@
 #include "lib/command_error.hpp"
 #include "lib/host/core_plugins.hpp"
 #include "lib/host/dispatch.hpp"
+#include "lib/host/process_plugin.hpp"
 #include "lib/host/startup.hpp"
 
 using namespace swk::host;
@@ -76,6 +77,7 @@ struct Harness {
   WorkerPool workers{2};
   std::unique_ptr<Dispatcher> dispatcher;
   std::thread::id main_thread = std::this_thread::get_id();
+  bool restart_asked = false;
 
   explicit Harness(ProgramCommands program = {}) {
     registry.add({.name = "event", .commands = event_commands()});
@@ -84,6 +86,7 @@ struct Harness {
     swk::AppFolders folders;
     folders.config = config_folder.path();
     assemble_plugins(registry, config, make_desktop_state(config, folders, {"/usr/bin/scrollwick"}));
+    registry.add_commands("process", process_commands([this] { restart_asked = true; }));
     program.settings = &settings;
     dispatcher = std::make_unique<Dispatcher>(registry, permissions, program, workers);
   }
@@ -123,6 +126,48 @@ TEST(Dispatch, QuitAsksTheLoopToEndWithZeroAndAnswersNull) {
   EXPECT_TRUE(r.ok);
   EXPECT_TRUE(r.value.is_null());
   EXPECT_EQ(h.host.exit_code, 0);
+}
+
+TEST(Dispatch, ProcessExitsWithTheCodeAskedAndRestartsWithZero) {
+  for (const auto& [args, code] : std::vector<std::pair<json, int>>{
+           {{{"code", 3}}, 3}, {json::object(), 0}, {{{"code", "3"}}, 0}}) {
+    Harness h;
+    EXPECT_TRUE(h.call("plugin:process|exit", args).ok);
+    EXPECT_EQ(h.host.exit_code, code) << args.dump();
+    EXPECT_FALSE(h.restart_asked);
+  }
+  Harness h;
+  EXPECT_TRUE(h.call("plugin:process|restart").ok);
+  EXPECT_TRUE(h.restart_asked);
+  EXPECT_EQ(h.host.exit_code, 0);
+}
+
+TEST(Dispatch, AnsweredCommandsAreTheHandledGrantedAndImplementedOnes) {
+  Harness h;
+  const Command answer{false, [](const CallContext&, const json&) -> json { return nullptr; }};
+  Command refuse = answer;
+  refuse.unsupported = true;
+  h.registry.add_commands("notification", {{"notify", answer}, {"create_channel", refuse}});
+  h.registry.add_commands("app", {{"made_up", answer}});  // implemented but granted to no window
+
+  const AnsweredCommands listed = answered_commands(h.registry, h.permissions);
+  const auto has = [](const std::vector<std::string>& list, std::string_view key) {
+    return std::find(list.begin(), list.end(), key) != list.end();
+  };
+  EXPECT_TRUE(has(listed.implemented, "plugin:notification|notify"));
+  EXPECT_TRUE(has(listed.implemented, "plugin:process|restart"));
+  EXPECT_FALSE(has(listed.implemented, "plugin:notification|create_channel"));
+  EXPECT_EQ(listed.unsupported, std::vector<std::string>{"plugin:notification|create_channel"});
+  EXPECT_FALSE(has(listed.implemented, "plugin:app|made_up"));
+  EXPECT_FALSE(has(listed.implemented, "plugin:notification|cancel"));  // granted, not implemented here
+  EXPECT_TRUE(std::is_sorted(listed.implemented.begin(), listed.implemented.end()));
+  // The program's own names are exactly the ones the handler takes.
+  for (std::string_view name : kProgramCommands) {
+    EXPECT_TRUE(has(listed.implemented, name));
+    EXPECT_TRUE(h.dispatcher->invoke_handler(CallContext{&h.host, "main", std::string(kAppOrigin)}, std::string(name),
+                                             json::object(), [](CallResult) {}))
+        << name;
+  }
 }
 
 TEST(Dispatch, ContentNotOursReachesNothing) {

@@ -96,6 +96,24 @@ TEST(UrlScopes, HttpGuardReachesOnlyTheTwoPatterns) {
   EXPECT_FALSE(guard("unknown", "https://api." + d.ipecho_domain + "/"));
 }
 
+TEST(UrlScopes, OpenerOpensWebMailPhoneAndTheStorePagesOnly) {
+  PermissionSet set = PermissionSet::compiled();
+  auto guard = make_url_guard(set, "opener");
+  const auto& d = deployment_settings();
+  for (const std::string& url : {d.donation_url, d.mac_store_url, d.ios_store_url, d.mac_store_url + "?action=write-review",
+                                 d.android_store_url, std::string("https://example.org/terms"),
+                                 std::string("http://example.org/"), std::string("mailto:support@example.org"),
+                                 std::string("tel:+15550100")})
+    EXPECT_TRUE(guard("open_url", url)) << url;
+  for (const std::string& url : {std::string("macappstore://apps.apple.com/app/id1"), std::string("market://details?id=other.app"),
+                                 std::string("file:///etc/passwd"), std::string("javascript:alert(1)"),
+                                 std::string("swk://app/index.html"), std::string("ftp://example.org/"),
+                                 // Blanks and control characters, a leading option, no host.
+                                 std::string("https://example.org/a b"), std::string("https://example.org/\n"),
+                                 std::string("-x https://example.org"), std::string("https:///nohost"), std::string("")})
+    EXPECT_FALSE(guard("open_url", url)) << url;
+}
+
 class PathScopes : public ::testing::Test {
  protected:
   void SetUp() override {

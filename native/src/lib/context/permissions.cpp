@@ -264,7 +264,10 @@ bool url_pattern_matches(std::string_view pattern, const ParsedUrl& url) {
   } else if (host != url.host) {
     return false;
   }
-  return tail.empty() || glob_matches(tail, url.rest);
+  if (tail.empty()) return true;
+  // A URL's empty path reads as "/" (see parse_url), so a pattern's must too: "market://details?id=x".
+  if (tail.front() == '?') return glob_matches("/" + std::string(tail), url.rest);
+  return glob_matches(tail, url.rest);
 }
 
 std::optional<std::filesystem::path> normalise_path(const std::filesystem::path& path) {

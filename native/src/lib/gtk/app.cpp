@@ -1,6 +1,10 @@
 #include "lib/gtk/app.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +17,7 @@
 #include "lib/context/context.hpp"
 #include "lib/context/embedded.hpp"
 #include "lib/desktop/instance_channel.hpp"
+#include "lib/gtk/assembly.hpp"
 #include "lib/gtk/desktop_settings.hpp"
 #include "lib/gtk/gtk_host.hpp"
 #include "lib/gtk/opener.hpp"
@@ -23,10 +28,6 @@
 #include "lib/host/env.hpp"
 #include "lib/host/startup.hpp"
 #include "lib/host/worker_pool.hpp"
-#include "lib/ops/fs.hpp"
-#include "lib/ops/http.hpp"
-#include "lib/ops/opener.hpp"
-#include "lib/ops/path.hpp"
 #include "lib/ops/sql.hpp"
 
 namespace swk::gtk {
@@ -65,6 +66,16 @@ void post_hand_over(HandOverTarget* target, desktop::HandOver message) {
       new Pending{target, std::move(message)}, [](gpointer p) { delete static_cast<Pending*>(p); });
 }
 
+// Replaces this process with a new start of the same program and arguments; returns only when
+// that fails (the process then ends as asked).
+void restart_process(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  std::cerr << "failed to restart: " << std::strerror(errno) << std::endl;
+}
+
 std::string working_folder() {
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
@@ -73,7 +84,11 @@ std::string working_folder() {
 
 }  // namespace
 
-int run_app(int argc, char** argv, const StartedHook& started) {
+namespace {
+
+// The program from its context to the end of its event loop; `restart` tells whether the
+// program asked to start again.
+int run_until_exit(int argc, char** argv, const StartedHook& started, bool& restart) {
   std::unique_ptr<context::AppContext> context;
   try {
     host::run_on_context_thread([&] { context = context::build_context(embedded::assets()); });
@@ -118,28 +133,27 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   host::PluginRegistry registry;
   DesktopSettings settings;
   GtkHost gtk_host(*context, registry, host::detect_os());
+  gtk_host.start();
   trace_mark("web context");
   // Declared after the host: its threads are joined first, while the host they report to lives.
   host::WorkerPool workers(4);
-  gtk_host.register_framework_modules(registry);
   host::DesktopState desktop = host::make_desktop_state(context->config, context->folders, args);
-  host::assemble_plugins(registry, context->config, desktop);
   hand_over_target.links = desktop.deep_links.get();
 
   // One SQL registry for the whole application: every window shares a database by its address,
   // and the installer closes that address while it replaces the file.
   const AppFolders& folders = context->folders;
   ops::SqlRegistry sql(folders);
-  host::register_operation_module(
-      registry, "fs", ops::fs_commands(folders, context::make_path_guard(context->permissions, folders, "fs")));
-  host::register_operation_module(registry, "resources", ops::resources_commands());
-  host::register_operation_module(registry, "path", ops::path_commands(folders));
-  host::register_operation_module(registry, "sql", ops::sql_commands(folders, sql));
-  host::register_operation_module(registry, "http",
-                                  ops::http_commands(context::make_url_guard(context->permissions, "http")));
-  host::register_operation_module(registry, "opener",
-                                  ops::opener_commands(context::make_url_guard(context->permissions, "opener"),
-                                                       launch_default_for_uri));
+  DesktopNotifications notifications(context->config.product_name);
+  HostServices services{sql, notifications, [&restart] { restart = true; }};
+  assemble_commands(registry, gtk_host, *context, desktop, services);
+
+  const ExternalOpener open_external = external_opener(context->permissions);
+  DesktopNotifications::grant_origin(gtk_host.web_context(), "swk://app/");
+  gtk_host.set_view_hook([&](WebKitWebView* view) {
+    attach_navigation_policy(view, &open_external);
+    notifications.attach(view);
+  });
 
   host::ProgramCommands program;
   program.settings = &settings;
@@ -187,6 +201,18 @@ int run_app(int argc, char** argv, const StartedHook& started) {
   const int code = gtk_host.run();
   // Later starts must not be handed to a host that is going away.
   channel.reset();
+  return code;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv, const StartedHook& started) {
+  // GTK takes its own options out of argv: a restart gets the arguments as they came.
+  std::vector<std::string> original(argv, argv + argc);
+  bool restart = false;
+  const int code = run_until_exit(argc, argv, started, restart);
+  // Everything of this run is gone by now (windows, web processes, the single-instance claim).
+  if (restart) restart_process(original);
   return code;
 }
 

@@ -72,9 +72,11 @@ std::string target_of(const host::CallContext& call, const json& args) {
 }  // namespace
 
 GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os)
-    : context_(context), registry_(registry), os_(std::move(os)) {
-  const auto data_dir = (context.folders.local_data / "webview").string();
-  const auto cache_dir = (context.folders.cache / "webview").string();
+    : context_(context), registry_(registry), os_(std::move(os)) {}
+
+void GtkHost::start() {
+  const auto data_dir = (context_.folders.local_data / "webview").string();
+  const auto cache_dir = (context_.folders.cache / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
@@ -101,6 +103,7 @@ GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& regis
 }
 
 GtkHost::~GtkHost() {
+  if (!web_context_) return;  // never started
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   for (auto& [label, v] : views_) {
     if (v->destroyed) continue;
@@ -369,6 +372,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   v->web = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", v->content, nullptr));
   g_object_unref(v->content);  // the view holds it now
+  if (view_hook_) view_hook_(v->web);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(v->web), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(v->window), box);
@@ -642,8 +646,9 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpoint
     static const char* names[] = {"started", "redirected", "committed", "finished"};
     trace_mark("load " + v->label + " " + names[load_event]);
   }
-  // A new document starts without listeners.
-  if (load_event == WEBKIT_LOAD_STARTED) static_cast<View*>(data)->listeners.clear();
+  // A new document starts without listeners. Until it commits, the old one lives on (and keeps
+  // them when the load is refused or fails).
+  if (load_event == WEBKIT_LOAD_COMMITTED) static_cast<View*>(data)->listeners.clear();
 }
 
 std::string GtkHost::current_theme() const {

@@ -22,14 +22,21 @@ namespace swk::gtk {
 
 class GtkHost final : public host::Host {
  public:
-  // Needs gtk_init to have run.
+  // Touches no window system: the command table can be built without a display.
   GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os);
   ~GtkHost() override;
+  // Creates the web context and follows the desktop's theme; needs gtk_init to have run, and
+  // comes before any window.
+  void start();
 
   void set_dispatcher(const host::Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
+  // Runs for every window's view as it is created, before its page loads.
+  void set_view_hook(std::function<void(WebKitWebView*)> hook) { view_hook_ = std::move(hook); }
+  WebKitWebContext* web_context() const { return web_context_; }
 
   // The framework's own modules: app, event, window, webview (and empty image, menu, path,
-  // resources, tray), registered before the plugins.
+  // resources, tray), registered before the plugins. Runs without a display too (the build lists
+  // the commands from it): building the tables must not touch GTK.
   void register_framework_modules(host::PluginRegistry& registry);
 
   std::vector<std::string> window_labels() const override;
@@ -99,6 +106,7 @@ class GtkHost final : public host::Host {
   const context::AppContext& context_;
   host::PluginRegistry& registry_;
   const host::Dispatcher* dispatcher_ = nullptr;
+  std::function<void(WebKitWebView*)> view_hook_;
   host::OsInfo os_;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<View>, std::less<>> views_;

@@ -1,5 +1,7 @@
 #include "lib/host/dispatch.hpp"
 
+#include <algorithm>
+
 #include "lib/command_error.hpp"
 #include "lib/host/desktop_plugins.hpp"
 
@@ -15,6 +17,20 @@ CallResult run_guarded(const std::string& command, const std::function<json()>& 
   } catch (const std::exception& e) {
     return CallResult::failure(e.what());
   }
+}
+
+AnsweredCommands answered_commands(const PluginRegistry& registry, const context::PermissionSet& permissions) {
+  AnsweredCommands out;
+  out.implemented.assign(kProgramCommands.begin(), kProgramCommands.end());
+  registry.for_each_command([&](const std::string& plugin, const std::string& name, const Command& command) {
+    const std::string key = "plugin:" + plugin + "|" + name;
+    // Every grant applies to every window, so the main window stands for all.
+    if (!command.run || !permissions.check(key, "main", context::kAppOrigin)) return;
+    (command.unsupported ? out.unsupported : out.implemented).push_back(key);
+  });
+  std::sort(out.implemented.begin(), out.implemented.end());
+  std::sort(out.unsupported.begin(), out.unsupported.end());
+  return out;
 }
 
 Dispatcher::Dispatcher(const PluginRegistry& registry, const context::PermissionSet& permissions,

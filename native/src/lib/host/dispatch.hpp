@@ -2,7 +2,10 @@
 // by exact name, then the permission check and the plugin command.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <string_view>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +53,19 @@ class Dispatcher {
   ProgramCommands program_;
   WorkerPool& workers_;
 };
+
+// The program's own commands, answered for every window by invoke_handler.
+inline constexpr std::array<std::string_view, 5> kProgramCommands = {"quit", "open_popover", "paint_chrome",
+                                                                     "taskbar_is_light", "process_offline_bible"};
+
+// The commands a page of ours gets past "not found" and "not allowed" with, sorted: the program's
+// own and every granted plugin command that is implemented; apart, the granted ones that only
+// answer that the desktop cannot do them.
+struct AnsweredCommands {
+  std::vector<std::string> implemented;
+  std::vector<std::string> unsupported;
+};
+AnsweredCommands answered_commands(const PluginRegistry& registry, const context::PermissionSet& permissions);
 
 // Runs a command body and folds its failure into the call's error text.
 CallResult run_guarded(const std::string& command, const std::function<json()>& body);

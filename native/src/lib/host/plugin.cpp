@@ -30,6 +30,11 @@ std::optional<desktop::IconRect> Host::tray_icon_rect(std::string_view) { return
 std::optional<desktop::WindowTheme> Host::window_theme(std::string_view) { return std::nullopt; }
 void Host::apply_window_chrome(std::string_view, bool) {}
 
+Command unsupported_command(std::string reason) {
+  return {false, [reason = std::move(reason)](const CallContext&, const json&) -> json { throw CommandError(reason); },
+          true};
+}
+
 void PluginRegistry::add(Plugin plugin) {
   if (has_plugin(plugin.name)) throw std::logic_error("plugin " + plugin.name + " registered twice");
   entries_.push_back({false, std::move(plugin)});
@@ -61,6 +66,12 @@ const Command* PluginRegistry::find(std::string_view module, std::string_view co
     return it == e.plugin.commands.end() ? nullptr : &it->second;
   }
   return nullptr;
+}
+
+void PluginRegistry::for_each_command(
+    const std::function<void(const std::string&, const std::string&, const Command&)>& visit) const {
+  for (const Entry& e : entries_)
+    for (const auto& [name, command] : e.plugin.commands) visit(e.plugin.name, name, command);
 }
 
 bool PluginRegistry::has_plugin(std::string_view name) const {

@@ -27,6 +27,9 @@ struct CallContext {
 struct Command {
   bool blocking = false;  // true: runs on a worker thread, never on the main loop
   std::function<json(const CallContext&, const json& args)> run;
+  // Always answers an error that says the desktop cannot do it; such a command is not counted
+  // among the implemented ones.
+  bool unsupported = false;
 };
 
 enum class WindowEventKind { CloseRequested, Focused, Blurred, Moved, Resized, Destroyed, ThemeChanged };
@@ -46,6 +49,9 @@ struct Plugin {
   std::function<void(Host&)> exit{};
 };
 
+// A command the desktop cannot carry out: it always answers `reason` as its error.
+Command unsupported_command(std::string reason);
+
 class PluginRegistry {
  public:
   // Throws std::logic_error for a name registered twice.
@@ -57,6 +63,9 @@ class PluginRegistry {
   void add_commands(std::string_view plugin, std::map<std::string, Command, std::less<>> commands);
 
   const Command* find(std::string_view module, std::string_view command) const;
+  // Every command of every plugin, in registration order.
+  void for_each_command(const std::function<void(const std::string& plugin, const std::string& name,
+                                                 const Command& command)>& visit) const;
   bool has_plugin(std::string_view name) const;
 
   // Names in registration order; the window-event hook appears as "(window-event hook)".

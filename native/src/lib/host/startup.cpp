@@ -28,13 +28,7 @@ void assemble_plugins(PluginRegistry& registry, const context::AppConfig& config
   registry.add({.name = "opener"});
   registry.add(deep_link_plugin(desktop));
   registry.add({.name = "clipboard-manager"});
-  CommandTable process;
-  process["exit"] = {false, [](const CallContext& c, const json& args) -> json {
-                       const json& code = args.contains("code") ? args["code"] : json(0);
-                       c.host->exit(code.is_number_integer() ? code.get<int>() : 0);
-                       return nullptr;
-                     }};
-  registry.add({.name = "process", .commands = std::move(process)});
+  registry.add({.name = "process"});
 }
 
 WindowOptions main_window_options(const context::AppConfig& config) {
