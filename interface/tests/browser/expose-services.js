@@ -22,17 +22,24 @@
     onScheduleFiberRoot() {},
     checkDCE() {},
   };
+  // The application's container: the newest root first (an application torn down in this page
+  // leaves its old root behind), and among the containers found the first that binds the name.
   window.__service = (name) => {
-    for (const root of roots) {
+    let first = null;
+    for (const root of [...roots].reverse()) {
       const stack = [root.current];
       while (stack.length) {
         const fiber = stack.pop();
         if (!fiber) continue;
         const value = fiber.memoizedProps?.value;
-        if (value && value.bindings instanceof Map && typeof value.make === 'function') return value.make(name);
+        if (value && value.bindings instanceof Map && typeof value.make === 'function') {
+          if (typeof value.bound !== 'function' || value.bound(name)) return value.make(name);
+          first ??= value;
+        }
         stack.push(fiber.child, fiber.sibling);
       }
     }
+    if (first) return first.make(name);
     throw new Error('no running application');
   };
 })();

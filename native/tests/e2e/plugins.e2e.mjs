@@ -12,7 +12,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
+import { ensureArchive } from '../../../standin/offline-db.mjs';
 import { startStandin } from '../../../standin/server.mjs';
+import { readTar } from '../../../standin/tar.mjs';
 import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -237,6 +239,30 @@ test('web notifications and the notification commands reach the desktop service;
   assert.deepEqual(await call('plugin:notification|cancel', { notifications: [7] }), { ok: null });
   await waitFor(() => notices().find((n) => n.call === 'CloseNotification' && n.id === first.id), 'the close at the service');
   assert.match((await call('plugin:notification|create_channel', { id: 'x' })).err, /not supported by the notification service/);
+});
+
+test('a newer Bible offered by the service shows its modal and a notification whose click shows it again', async () => {
+  // English installed as a download would leave it, then the service has a newer release of it.
+  const archive = await ensureArchive('eng');
+  const [database] = readTar(fs.readFileSync(archive.file));
+  fs.mkdirSync(path.join(host.dataDir, 'bibles'), { recursive: true });
+  fs.writeFileSync(path.join(host.dataDir, 'bibles', 'eng.sqlite'), database.data);
+  standin.setReleases({ bibles: { eng: '2099-01-01' } });
+  // An installation older than a day runs the check at start.
+  await host.evaluate('main', `localStorage.setItem('installed-at', '1'); location.reload(); return true`).catch(() => {});
+  await host.waitForPage('main');
+  const modal = () => host.evaluate('main', `return document.querySelector('[data-modal="confirm"]')?.innerText ?? null`).catch(() => null);
+  assert.match(await waitFor(modal, 'the update modal'), /BIBLE UPDATES\s+New versions are available for English\. Download them now\?/i);
+  const notice = await waitFor(() => notices().find((n) => n.summary === 'Bible Updates'), 'the update notification');
+  assert.equal(notice.body, 'New versions are available for English.');
+  await host.evaluate('main', `[...document.querySelectorAll('[data-modal="confirm"] button')].find((b) => b.textContent === 'Later').click(); return true`);
+  await until(modal, (text) => text === null);
+  // Choosing the notification brings the question back.
+  execFileSync('dbus-send', ['--session', '--dest=org.freedesktop.Notifications', '--type=method_call',
+    '/org/freedesktop/Notifications', 'org.scrollwick.Test.Click', `uint32:${notice.id}`], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+  });
+  assert.match(await waitFor(modal, 'the modal again'), /BIBLE UPDATES/i);
 });
 
 // Last: the restarted program answers on a new automation connection, not on the harness's.
