@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
@@ -19,16 +19,6 @@ let xvfb;
 let wm;
 let tray;
 let host;
-
-async function until(read, accept, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read().catch((error) => ({ error: String(error) }));
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
 
 const call = (label, command, args = {}) =>
   host.evaluate(
