@@ -8,7 +8,7 @@ import { service } from './menu/items';
 
 type Reaction = (container: Container, value: string | null) => unknown;
 
-const method =
+const reloadWith =
   (name: string, method: string): Reaction =>
   (container) =>
     (service<Record<string, unknown>>(container, name)?.[method] as (() => unknown) | undefined)?.call(service(container, name));
@@ -16,8 +16,8 @@ const method =
 /** Storage key to the store reload it causes; the null key is a cleared storage. */
 export const STORE_TABLE: ReadonlyMap<string | null, Reaction> = new Map<string | null, Reaction>([
   [null, () => window.location.reload()],
-  ['notes', method('notes', 'load')],
-  ['markings', method('markings', 'reload')],
+  ['notes', reloadWith('notes', 'load')],
+  ['markings', reloadWith('markings', 'reload')],
   [
     BibleStore.PRIMARY_KEY,
     (container, value) => {
@@ -30,9 +30,9 @@ export const STORE_TABLE: ReadonlyMap<string | null, Reaction> = new Map<string 
       service<BibleStore>(container, 'bible')?.hydratePrimary(typeof language === 'string' ? language : null);
     },
   ],
-  ['schedules', method('schedules', 'load')],
-  ['library', method('library', 'hydrate')],
-  ['search-history', method('search', 'load')],
+  ['schedules', reloadWith('schedules', 'load')],
+  ['library', reloadWith('library', 'hydrate')],
+  ['search-history', reloadWith('search', 'load')],
 ]);
 
 type Target = Pick<Window, 'addEventListener' | 'removeEventListener'>;
