@@ -13,6 +13,10 @@ import { hostBridge, type Bridge } from './host';
 import { StatusBar } from './StatusBar';
 import { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';
+import { Applet } from './tray/Applet';
+import { AppMenu } from './menu/AppMenu';
+import { Links } from './Links';
+import { StorageSync } from './StorageSync';
 
 /** The tray applet, as far as the window layer needs it. */
 export interface TrayApplet {
@@ -26,12 +30,14 @@ export interface TrayApplet {
  * windows, focus reports and close guards.
  */
 export class WindowServiceProvider extends ServiceProvider {
-  /** Boots the tray applet in "main" and "tray" when the window "tray" exists; none yet. */
-  static bootApplet: (container: Container) => Promise<TrayApplet | null> = async () => null;
+  /** Boots the tray applet in "main" and "tray" when the window "tray" exists. */
+  static bootApplet: (container: Container) => Promise<TrayApplet | null> = (container) => Applet.boot(container);
 
   applet: Promise<TrayApplet | null>;
   resolveApplet: (applet: TrayApplet | null) => void = () => {};
   windows: Promise<WindowManager>;
+  menu: AppMenu | null = null;
+  stops: (() => void)[] = [];
   resolveWindows: (manager: WindowManager) => void = () => {};
 
   constructor(
@@ -91,22 +97,34 @@ export class WindowServiceProvider extends ServiceProvider {
       .then((labels) => ((id === 'main' || id === 'tray') && labels.includes('tray') ? WindowServiceProvider.bootApplet(container) : null))
       .catch((error) => (console.error(error), null))
       .then((applet) => this.resolveApplet(applet));
-    if (id === 'tray') return;
+    if (id === 'tray') {
+      this.stops.push(StorageSync.reading(container));
+      return;
+    }
+    this.stops.push(StorageSync.stores(container), new Links(this.app, manager).listen());
+    // Captions and menu bars follow the window's theme.
+    const paint = () => void this.bridge.invoke('paint_chrome').catch(() => null);
+    this.stops.push(await this.bridge.listen('host://theme-changed', paint));
 
     await manager.receive();
-    if (id === 'main') await manager.trackFocus();
+    if (id === 'main') await manager.trackFocus(() => void this.menu?.follow());
     await manager.reportFocus();
     if (this.app.kind === 'bible') await container.make<FollowService>('follow').broadcast();
     if (this.app.kind !== 'panel') await Sheets.restore(container.make<Stage>('stage'));
     if (id !== 'main') {
+      paint();
       await manager.guardClose();
       await this.bridge.emit(WindowManager.READY, id);
       return;
     }
     manager.restore().catch((error) => console.error('Failed to reopen the windows.', error));
+    this.menu = new AppMenu(container, manager, undefined, this.bridge);
+    await this.menu.boot();
   }
 
   override destroy(): void {
+    for (const stop of this.stops.splice(0)) stop();
+    this.menu?.destroy();
     void this.applet.then((applet) => applet?.destroy?.());
   }
 }

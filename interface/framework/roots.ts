@@ -4,9 +4,7 @@
  */
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
-import {
-  TrayForwardingProvider,
-} from './providers/pending';
+import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { NotesServiceProvider } from '../notes/providers';

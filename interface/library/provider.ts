@@ -13,6 +13,7 @@ import { RadioScreen, SelectRadioSheet } from './RadioScreen';
 import { SelectOptionSheet } from './sheets';
 import { VideoScreen } from './VideoScreen';
 import { PdfScreen } from './PdfScreen';
+import { isNativeDesktop } from '../sharing/platform';
 
 /** Section slugs an address may name; "study" shows the whole library. */
 export const LIBRARY_CATEGORY_PATTERN = /videos|video|books|book|study|courses|radio|collections|collection/;
@@ -28,7 +29,8 @@ export class LibraryServiceProvider extends ServiceProvider {
   override boot(container: Container): void {
     const store = container.make<LibraryStore>(LibraryStore);
     store.hydrate().catch((error) => console.error('Failed to read the library settings.', error));
-    if (typeof window !== 'undefined') {
+    // On the desktop the window layer's storage sync reloads it in every window but the tray.
+    if (typeof window !== 'undefined' && (!isNativeDesktop || AppWindow.current.id === 'tray')) {
       window.addEventListener('storage', (event) => {
         if (event.key === store.storageKey) void store.hydrate();
       });

@@ -15,6 +15,7 @@ import { answeredInvoke, answerNoteCalls } from './calls';
 import { NotebookScreen } from './NotebookScreen';
 import { NoteSheet } from './NoteSheet';
 import { createNoteStore, NoteStore, type NoteWindows } from './NoteStore';
+import { isNativeDesktop } from '../sharing/platform';
 
 interface WindowManagerLike {
   invoke?(label: string, service: string, method: string, ...args: unknown[]): Promise<unknown>;
@@ -74,7 +75,9 @@ export class NotesServiceProvider extends ServiceProvider {
     const store = container.make<NoteStore>(NoteStore);
     store.watch();
     void store.load().catch((error) => console.error('Failed to load the notes.', error));
-    this.stops.push(store.followStorage(), () => store.unwatch());
+    // On the desktop the window layer's storage sync reloads it in every window but the tray.
+    if (!isNativeDesktop || AppWindow.current.id === 'tray') this.stops.push(store.followStorage());
+    this.stops.push(() => store.unwatch());
 
     if (AppWindow.isMain) {
       // The window manager answers answered calls where it exists; until then the main window
