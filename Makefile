@@ -8,7 +8,7 @@ BUILD_DIR  ?= build
 NATIVE_DIR := $(BUILD_DIR)/native
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps npm-deps interface native build run test test-native test-unit test-browser test-e2e bench clean
+.PHONY: deps npm-deps interface native build run test test-native test-unit test-browser test-e2e standin-data bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,7 +34,11 @@ run: deps
 	bash scripts/run.sh
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-unit test-browser test-e2e
+	@$(MAKE) --no-print-directory standin-data test-native test-unit test-browser test-e2e
+
+# The stand-in's text, archives and spoken chapters, made once under .cache/standin.
+standin-data:
+	node standin/prepare.mjs
 
 test-native:
 	ctest --test-dir $(NATIVE_DIR) --output-on-failure -j $(JOBS) -LE e2e

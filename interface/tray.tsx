@@ -6,15 +6,18 @@ import { ContextProvider } from './framework/react';
 import { BootMark } from './framework/page';
 import { installEnv } from './framework/config';
 import { trayApplication } from './framework/roots';
+import { TrayPopover } from './desktop/tray/TrayPopover';
+import { Toaster } from './shell/toasts';
 
 installEnv();
 
-// The popover's own view joins here when the tray is built; until then the page only boots.
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <ErrorBoundary>
       <ContextProvider application={trayApplication}>
         <BootMark />
+        <TrayPopover />
+        <Toaster />
       </ContextProvider>
     </ErrorBoundary>
   </StrictMode>,

@@ -36,8 +36,9 @@ const LANGUAGES = [
       localized: 'English',
       alignment: 'ltr',
       voices: [
-        { id: 1, name: 'eng-narrator-1', displayName: 'English Narrator 1', license: 'Public domain' },
-        { id: 2, name: 'eng-narrator-2', displayName: 'English Narrator 2', license: 'Public domain' },
+        // The second voice has no recordings: its chapters answer 404.
+        { id: 1, name: 'narrator_one', displayName: 'English Narrator 1', license: 'Public domain' },
+        { id: 2, name: 'narrator_two', displayName: 'English Narrator 2', license: 'Public domain' },
       ],
     },
     distributor: EBIBLE,
@@ -49,7 +50,7 @@ const LANGUAGES = [
       name: 'Spanish',
       localized: 'Español',
       alignment: 'ltr',
-      voices: [{ id: 3, name: 'spa-narrator-1', displayName: 'Narrador 1', license: 'Dominio público' }],
+      voices: [{ id: 3, name: 'narrator_one', displayName: 'Narrador 1', license: 'Dominio público' }],
     },
     distributor: EBIBLE,
   },

@@ -1,6 +1,7 @@
 // Converts the translations' text and builds their download archives into the cache folder.
 // Run once at set-up (`node standin/prepare.mjs`); the server does the same lazily when needed.
 import { pathToFileURL } from 'node:url';
+import { prepareAudio } from './audio.mjs';
 import { TRANSLATIONS } from './catalogue.mjs';
 import { ensureArchive } from './offline-db.mjs';
 import { ensureLibraryMedia } from './library-media.mjs';
@@ -32,6 +33,9 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
       console.log(`${r.iso3}: ${r.books} books, ${r.chapters} chapters, ${r.verses} verses; ` +
         `text ${r.textMs.toFixed(0)} ms, archive ${r.archiveMs.toFixed(0)} ms (${r.archive.size} bytes, version ${r.archive.version})`);
     }
+    const audioStarted = performance.now();
+    const recordings = await prepareAudio({ cacheDir });
+    console.log(`audio: ${recordings} chapters in ${((performance.now() - audioStarted) / 1000).toFixed(1)} s`);
     console.log(`prepared in ${((performance.now() - started) / 1000).toFixed(1)} s under ${cacheDir}`);
   } catch (error) {
     console.error(`prepare failed: ${error.message}`);

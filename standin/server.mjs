@@ -2,9 +2,11 @@
 // signature checks, CORS for the interface's pages, a request log and fault switches for tests.
 //   node standin/server.mjs [--host 127.0.0.1] [--port 4791] [--state FILE] [--max-skew SECONDS|off]
 import { createReadStream } from 'node:fs';
+import { stat } from 'node:fs/promises';
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
 import { AnnotationStore, annotationProblems, normalizeAnnotation } from './annotations.mjs';
+import { audioPattern, byteRange, chapterHasAudio, ensureChapterAudio } from './audio.mjs';
 import { BibleData } from './bible.mjs';
 import { languagesReply } from './catalogue.mjs';
 import { FaultSwitches, RequestLog, redact } from './control.mjs';
@@ -25,6 +27,9 @@ import { StateFile } from './statefile.mjs';
 export const DEFAULT_PORT = 4791;
 const MAX_BODY_BYTES = 1 << 20;
 
+// A chapter's recording or its alignment: /audio/{language}/{voice}/{book}/{chapter}.mp3|json
+const AUDIO_PATH = /^\/audio\/([a-z]{3})\/([A-Za-z0-9_-]{1,64})\/(\d{1,3})\/(\d{1,3})\.(mp3|json)$/;
+
 // How a route treats signatures: 'never' does not look at them, 'optional' checks a signature when
 // one is sent (the tray window and a device whose registration failed send none), 'required'
 // refuses an unsigned request.
@@ -36,6 +41,8 @@ const ROUTES = [
   { id: 'GET /bible/download', method: 'GET', pattern: /^\/bible\/download$/, signature: 'optional', handler: download },
   { id: 'GET /bible/chapter', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: chapter },
   { id: 'GET /bible/verse', method: 'GET', pattern: /^\/bible\/(\d{1,3})\/(\d{1,3})\/(\d{1,3})$/, signature: 'optional', handler: verse },
+  { id: 'GET /audio', method: 'GET', pattern: AUDIO_PATH, signature: 'never', handler: audio },
+  { id: 'HEAD /audio', method: 'HEAD', pattern: AUDIO_PATH, signature: 'never', handler: audio },
   { id: 'GET /search', method: 'GET', pattern: /^\/search$/, signature: 'optional', handler: searchHandler },
   { id: 'GET /ip', method: 'GET', pattern: /^\/ip$/, signature: 'never', handler: ipEcho },
   { id: 'POST /sync', method: 'POST', pattern: /^\/sync$/, signature: 'required', handler: sync },
@@ -104,18 +111,50 @@ async function languages() {
   return { status: 200, json: languagesReply() };
 }
 
+/** Chapters with a recording carry its pattern in their links. */
+function withAudio(ctx, reply, book, number) {
+  if (reply.links && chapterHasAudio(ctx.translation, book, number)) {
+    reply.links.audio = audioPattern(ctx.state.baseUrl, book, number);
+  }
+  return reply;
+}
+
 async function chapter(ctx) {
   const [book, number] = ctx.match.slice(1).map(Number);
   const reply = (await bibleFor(ctx)).chapterReply(book, number, ctx.includes);
   if (!reply) throw new HttpError(404, 'Chapter not found.');
-  return { status: 200, json: reply };
+  return { status: 200, json: withAudio(ctx, reply, book, number) };
 }
 
 async function verse(ctx) {
   const [book, number, verseNumber] = ctx.match.slice(1).map(Number);
   const reply = (await bibleFor(ctx)).verseReply(book, number, verseNumber, ctx.includes);
   if (!reply) throw new HttpError(404, 'Verse not found.');
-  return { status: 200, json: reply };
+  return { status: 200, json: withAudio(ctx, reply, book, number) };
+}
+
+// Recordings answer byte ranges with 206, as the web view's media engine needs for seeking.
+async function audio(ctx) {
+  const [, iso3, voice, book, number, kind] = ctx.match;
+  const files = await ensureChapterAudio(iso3, voice, Number(book), Number(number), { cacheDir: ctx.state.cacheDir });
+  if (!files) throw new HttpError(404, 'No audio for this chapter and voice.');
+  const file = kind === 'mp3' ? files.mp3 : files.json;
+  const { size } = await stat(file);
+  const headers = {
+    'Content-Type': kind === 'mp3' ? 'audio/mpeg' : 'application/json; charset=utf-8',
+    'Accept-Ranges': 'bytes',
+    'Cache-Control': 'no-cache',
+  };
+  const range = kind === 'mp3' ? byteRange(ctx.req.headers.range, size) : null;
+  if (range === 'unsatisfiable') {
+    return { status: 416, headers: { ...headers, 'Content-Range': `bytes */${size}` } };
+  }
+  const { start, end } = range ?? { start: 0, end: size - 1 };
+  if (range) headers['Content-Range'] = `bytes ${start}-${end}/${size}`;
+  headers['Content-Length'] = String(end - start + 1);
+  const status = range ? 206 : 200;
+  if (ctx.req.method === 'HEAD') return { status, headers };
+  return { status, headers, stream: () => createReadStream(file, { start, end }) };
 }
 
 async function download(ctx) {
@@ -629,7 +668,7 @@ async function handle(state, req, res) {
     } else if (answer.text !== undefined) {
       send(res, answer.status, { ...cors, 'Content-Type': answer.contentType ?? 'text/plain; charset=utf-8' }, answer.text);
     } else {
-      send(res, answer.status, cors);
+      send(res, answer.status, { ...cors, ...answer.headers });
     }
   } catch (error) {
     if (error instanceof HttpError) {
@@ -803,6 +842,7 @@ export async function startStandin({
   });
   const address = server.address();
   const url = `http://${address.family === 'IPv6' ? `[${address.address}]` : address.address}:${address.port}`;
+  state.baseUrl = url;
   return {
     url,
     port: address.port,

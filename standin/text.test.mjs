@@ -144,7 +144,8 @@ describe('the served text', () => {
     assert.equal(chapter.meta.bible.isComplete, true);
     assert.ok(chapter.meta.bible.attribution && chapter.meta.bible.distributor.name);
     assert.ok(chapter.meta.paragraphs.includes('43003001'));
-    assert.deepEqual(chapter.links, { audio: null });
+    assert.match(chapter.links.audio, /\/audio\/:language\/:voice\/43\/3\.mp3$/, 'a chapter with a recording carries its pattern');
+    assert.deepEqual((await get('/bible/43/4?include%5B%5D=links', 'eng')).links, { audio: null });
     const bare = await get('/bible/43/3', 'eng');
     assert.deepEqual(Object.keys(bare), ['data'], 'no meta or links unless included');
   });

@@ -16,6 +16,7 @@ import { createMarkingStore, MarkingStore, storageEvents, type MarkingStorage, t
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { isNativeDesktop as hostIsNativeDesktop } from '../sharing/platform';
+import { AppWindow } from '../windows/AppWindow';
 import { Preferences } from '../windows/Preferences';
 import { chapterIncludes, registerReader } from '../reader';
 import type { Bible } from './Bible';
@@ -151,7 +152,8 @@ export class BibleServiceProvider extends ServiceProvider {
     this.stops.push(store.start());
 
     const markings = container.make<MarkingStore>(MarkingStore);
-    this.stops.push(markings.followStorage());
+    // On the desktop the window layer's storage sync reloads the markings in every window but the tray.
+    if (!this.nativeDesktop || AppWindow.current.id === 'tray') this.stops.push(markings.followStorage());
     // Without a device registration a sync can only fail: such a window shows what is stored.
     const loading = container.bound('user') ? markings.load() : markings.reload();
     loading.catch((error) => console.error('Failed to load the markings.', error));

@@ -10,10 +10,13 @@ import { Toasts } from '../shell/toasts';
 import { isNativeDesktop } from '../sharing/platform';
 import { FollowService } from './FollowService';
 import { hostBridge, type Bridge } from './host';
-import { ServiceForwarder } from './ServiceForwarder';
 import { StatusBar } from './StatusBar';
 import { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';
+import { Applet } from './tray/Applet';
+import { AppMenu } from './menu/AppMenu';
+import { Links } from './Links';
+import { StorageSync } from './StorageSync';
 
 /** The tray applet, as far as the window layer needs it. */
 export interface TrayApplet {
@@ -21,21 +24,20 @@ export interface TrayApplet {
   destroy?(): unknown;
 }
 
-/** The audio methods that act in the main window's player. */
-export const FORWARDED_AUDIO = ['play', 'pause', 'stop', 'toggle', 'seek', 'speed', 'loadClips'];
-
 /**
  * The window layer of every window: the window's identity, toasts, following and the status bar
  * everywhere; on the native desktop also the window manager, cross-window calls, routing to other
  * windows, focus reports and close guards.
  */
 export class WindowServiceProvider extends ServiceProvider {
-  /** Boots the tray applet in "main" and "tray" when the window "tray" exists; none yet. */
-  static bootApplet: (container: Container) => Promise<TrayApplet | null> = async () => null;
+  /** Boots the tray applet in "main" and "tray" when the window "tray" exists. */
+  static bootApplet: (container: Container) => Promise<TrayApplet | null> = (container) => Applet.boot(container);
 
   applet: Promise<TrayApplet | null>;
   resolveApplet: (applet: TrayApplet | null) => void = () => {};
   windows: Promise<WindowManager>;
+  menu: AppMenu | null = null;
+  stops: (() => void)[] = [];
   resolveWindows: (manager: WindowManager) => void = () => {};
 
   constructor(
@@ -46,12 +48,6 @@ export class WindowServiceProvider extends ServiceProvider {
     super();
     this.applet = new Promise((resolve) => (this.resolveApplet = resolve));
     this.windows = new Promise((resolve) => (this.resolveWindows = resolve));
-  }
-
-  /** The mirror of the main window's player in other windows (the audio service provides it). */
-  static mirrorAudio(this: unknown): unknown {
-    const audio = this as { mirror?: () => unknown } | null;
-    return typeof audio?.mirror === 'function' ? audio.mirror() : () => {};
   }
 
   override register(container: Container): void {
@@ -77,16 +73,6 @@ export class WindowServiceProvider extends ServiceProvider {
       });
     });
     container.alias('window', WindowManager);
-    if (!this.app.isMain && container.bound('audio')) this.forwardAudio(container);
-  }
-
-  /** Wraps the audio service made by its own provider so that its player acts in "main". */
-  private forwardAudio(container: Container): void {
-    const binding = container.getRawContainer().get('audio');
-    if (!binding) return;
-    const forwarder = new ServiceForwarder('audio', 'main').forward(FORWARDED_AUDIO).replace({ start: WindowServiceProvider.mirrorAudio });
-    const original = binding.kind === 'constant' ? () => binding.value as object : (c: Container) => (binding.kind === 'class' ? c.construct(binding.concrete as never) : (binding.concrete as (c: Container) => object)(c));
-    container.setRecord('audio', { kind: 'factory', scope: 'singleton', concrete: (c: Container) => forwarder.wrap(original(c) as object) });
   }
 
   override async boot(container: Container): Promise<void> {
@@ -111,22 +97,34 @@ export class WindowServiceProvider extends ServiceProvider {
       .then((labels) => ((id === 'main' || id === 'tray') && labels.includes('tray') ? WindowServiceProvider.bootApplet(container) : null))
       .catch((error) => (console.error(error), null))
       .then((applet) => this.resolveApplet(applet));
-    if (id === 'tray') return;
+    if (id === 'tray') {
+      this.stops.push(StorageSync.reading(container));
+      return;
+    }
+    this.stops.push(StorageSync.stores(container), new Links(this.app, manager).listen());
+    // Captions and menu bars follow the window's theme.
+    const paint = () => void this.bridge.invoke('paint_chrome').catch(() => null);
+    this.stops.push(await this.bridge.listen('host://theme-changed', paint));
 
     await manager.receive();
-    if (id === 'main') await manager.trackFocus();
+    if (id === 'main') await manager.trackFocus(() => void this.menu?.follow());
     await manager.reportFocus();
     if (this.app.kind === 'bible') await container.make<FollowService>('follow').broadcast();
     if (this.app.kind !== 'panel') await Sheets.restore(container.make<Stage>('stage'));
     if (id !== 'main') {
+      paint();
       await manager.guardClose();
       await this.bridge.emit(WindowManager.READY, id);
       return;
     }
     manager.restore().catch((error) => console.error('Failed to reopen the windows.', error));
+    this.menu = new AppMenu(container, manager, undefined, this.bridge);
+    await this.menu.boot();
   }
 
   override destroy(): void {
+    for (const stop of this.stops.splice(0)) stop();
+    this.menu?.destroy();
     void this.applet.then((applet) => applet?.destroy?.());
   }
 }

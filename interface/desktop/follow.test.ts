@@ -6,7 +6,6 @@ import { RemoteCall } from '../shell/remote';
 import { Container } from '../framework/container';
 import { FollowService } from './FollowService';
 import { WindowServiceProvider } from './WindowServiceProvider';
-import { ServiceForwarder } from './ServiceForwarder';
 import { StatusBar } from './StatusBar';
 import { FakeHost } from './testing';
 
@@ -107,53 +106,3 @@ describe('status bar', () => {
   });
 });
 
-describe('forwarding a service to the main window', () => {
-  it('sends forwarded methods, swaps replaced ones and leaves the rest local', async () => {
-    class Player {
-      volume = 1;
-      play() {
-        return 'local play';
-      }
-      start() {
-        return 'local start';
-      }
-      load() {
-        return 'local load';
-      }
-    }
-    const emit = vi.spyOn(RemoteCall.prototype, 'emit').mockResolvedValue(undefined);
-    const player = new ServiceForwarder('audio', 'main').forward(['play']).replace({ start: () => 'mirror' }).wrap(new Player());
-    expect(player.play()).toBe(player);
-    expect([player.start(), player.load(), player.volume, player instanceof Player]).toEqual(['mirror', 'local load', 1, true]);
-    expect(emit.mock.contexts[0]).toMatchObject({ target: 'audio', method: 'play', args: [] });
-    expect(emit).toHaveBeenCalledWith('main');
-    emit.mockRestore();
-  });
-
-  it('wraps the audio service in every desktop window but main, however it was bound', async () => {
-    class AudioPlayer {
-      play() {
-        return 'played here';
-      }
-    }
-    const emit = vi.spyOn(RemoteCall.prototype, 'emit').mockResolvedValue(undefined);
-    const made = (label: string, bind: (c: Container) => void) => {
-      const container = new Container();
-      bind(container);
-      new WindowServiceProvider(true, new FakeHost().bridge(label), new AppWindow(label)).register(container);
-      return container.make<AudioPlayer>('audio');
-    };
-    const bindings: ((c: Container) => void)[] = [
-      (c) => c.singleton('audio', AudioPlayer),
-      (c) => c.instance('audio', new AudioPlayer()),
-      (c) => (c.singleton(AudioPlayer, AudioPlayer), c.alias('audio', AudioPlayer)),
-    ];
-    for (const bind of bindings) {
-      const audio = made('bible-abc', bind);
-      expect([(audio.play() as unknown) === audio, audio instanceof AudioPlayer]).toEqual([true, true]);
-      expect(made('main', bind).play()).toBe('played here');
-    }
-    expect(emit).toHaveBeenCalledTimes(3);
-    emit.mockRestore();
-  });
-});

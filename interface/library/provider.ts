@@ -7,6 +7,7 @@ import type { Bindings, Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import { LibraryStore, type PopOutStatusBar } from './LibraryStore';
+import { isNativeDesktop } from '../sharing/platform';
 import { onDemand } from '../framework/onDemand';
 
 // The screens and sheets load when first shown (the PDF engine and the players with them).
@@ -33,7 +34,8 @@ export class LibraryServiceProvider extends ServiceProvider {
   override boot(container: Container): void {
     const store = container.make<LibraryStore>(LibraryStore);
     store.hydrate().catch((error) => console.error('Failed to read the library settings.', error));
-    if (typeof window !== 'undefined') {
+    // On the desktop the window layer's storage sync reloads it in every window but the tray.
+    if (typeof window !== 'undefined' && (!isNativeDesktop || AppWindow.current.id === 'tray')) {
       window.addEventListener('storage', (event) => {
         if (event.key === store.storageKey) void store.hydrate();
       });

@@ -14,6 +14,7 @@ import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import { answeredInvoke, answerNoteCalls } from './calls';
 import { createNoteStore, NoteStore, type NoteWindows } from './NoteStore';
+import { isNativeDesktop } from '../sharing/platform';
 
 // The notebook screen and the note sheet (with the editor) load when first shown.
 const NotebookScreen = onDemand(() => import('./NotebookScreen').then((m) => m.NotebookScreen), 'NotebookScreen');
@@ -77,7 +78,9 @@ export class NotesServiceProvider extends ServiceProvider {
     const store = container.make<NoteStore>(NoteStore);
     store.watch();
     void store.load().catch((error) => console.error('Failed to load the notes.', error));
-    this.stops.push(store.followStorage(), () => store.unwatch());
+    // On the desktop the window layer's storage sync reloads it in every window but the tray.
+    if (!isNativeDesktop || AppWindow.current.id === 'tray') this.stops.push(store.followStorage());
+    this.stops.push(() => store.unwatch());
 
     if (AppWindow.isMain) {
       // The window manager answers answered calls where it exists; until then the main window

@@ -131,7 +131,8 @@ export async function checkAppUpdate(context: AppUpdateContext): Promise<boolean
   if (!entry) return false;
   if (compareVersions(entry.semver, context.version) <= 0) return false;
   const text = `Update available! ${entry.semver} is ready to install.`;
-  const page = context.storePage(context.platform === 'ios' ? 'ios' : context.platform) ?? context.storePage('macos');
+  // Only this platform's own store page: another platform's would not open here.
+  const page = context.storePage(context.platform);
   const open = page ? () => context.open(page) : null;
   context.showToast(text, open);
   if (open) await context.notifications?.onAction({ id: 'update', actions: [{ id: 'update', title: 'Update', foreground: true }] }, open).catch(() => {});

@@ -28,6 +28,7 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { useOptional } from '../shell/views/services';
 import type { Preferences } from '../windows/Preferences';
+import { ChapterAudioButton, useAudioHandOver, useCurrentVerseMark } from './ChapterAudio';
 import { OfflineIcon } from './icons';
 import { useVerseSelection } from './useVerseSelection';
 import { afterFrames, LoadingIndicator } from './utils';
@@ -204,6 +205,8 @@ export function ChapterView({
   const [clicked, setClicked] = useState<string | null>(null);
   const [paneElement, setPaneElement] = useState<HTMLDivElement | null>(null);
   const text = useVerseSelection(paneElement);
+  useAudioHandOver(bible, primary);
+  useCurrentVerseMark(bible, languageCode(bible), paneElement);
 
   // ---- loading ----
   useEffect(() => {
@@ -622,6 +625,7 @@ export function ChapterView({
       ) : null}
       <FloatingButtons
         hidden={study && text.selected !== null}
+        audio={!showOffline ? <ChapterAudioButton bible={bible} voice={String(voice ?? '')} /> : null}
         explore={anySelected && container.make<Stage>('stage').registry.components.has('sheet-explorer')}
         onExplore={() =>
           openExplorer(
@@ -664,16 +668,17 @@ function replaceRoute(container: { bound(id: string): boolean; make<T>(id: strin
   }
 }
 
-function FloatingButtons({ hidden, explore, onExplore, share, onShare }: { hidden: boolean; explore: boolean; onExplore: () => void; share: boolean; onShare: () => void }) {
-  if (!explore && !share) return null;
+function FloatingButtons({ hidden, audio, explore, onExplore, share, onShare }: { hidden: boolean; audio: ReactNode; explore: boolean; onExplore: () => void; share: boolean; onShare: () => void }) {
+  if (!audio && !explore && !share) return null;
   return (
     <div
       data-toolbar=""
       data-floating=""
       inert={hidden || undefined}
       // The bar spans the pane; only its buttons take the pointer, so the text beneath stays usable.
-      className={`pointer-events-none sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex justify-end gap-2 transition-opacity ${hidden ? 'opacity-0' : 'opacity-100 [&>*]:pointer-events-auto'}`}
+      className={`pointer-events-none sticky bottom-[calc(var(--status-bar-height,0px)+1rem)] z-20 mt-4 flex items-center justify-end gap-2 transition-opacity ${hidden ? 'opacity-0' : 'opacity-100 [&>*]:pointer-events-auto'}`}
     >
+      {audio}
       {explore ? (
         <button type="button" data-explore="" className="button" onClick={onExplore}>
           Explore

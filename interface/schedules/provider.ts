@@ -38,7 +38,8 @@ export class SchedulesServiceProvider extends ServiceProvider {
     const store = container.make<ScheduleStore>(ScheduleStore);
     store.watch();
     store.load().catch((error) => console.error('Failed to load the schedules.', error));
-    if (typeof window !== 'undefined') {
+    // On the desktop the window layer's storage sync reloads the store in every window but the tray.
+    if (typeof window !== 'undefined' && (!isNativeDesktop || AppWindow.current.id === 'tray')) {
       // Another window saved: take its plans, keeping ours that it lacks.
       const onStorage = (event: StorageEvent) => {
         if (event.key === ScheduleStore.getKey()) store.load().catch((error) => console.error('Failed to load the schedules.', error));

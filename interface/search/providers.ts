@@ -8,6 +8,8 @@ import { StorageRepository } from '../framework/storage';
 import { storagePort } from '../data/providers';
 import { storageEvents } from '../markings/ports';
 import { HISTORY_KEY, SearchService } from './SearchService';
+import { isNativeDesktop } from '../sharing/platform';
+import { AppWindow } from '../windows/AppWindow';
 
 export class SearchServiceProvider extends ServiceProvider {
   private stop: (() => void) | null = null;
@@ -20,7 +22,8 @@ export class SearchServiceProvider extends ServiceProvider {
   override boot(container: Container): void {
     const search = container.make<SearchService>(SearchService);
     search.load().catch((error) => console.error('Failed to load the search history.', error));
-    if (typeof window !== 'undefined') {
+    // On the desktop the window layer's storage sync reloads it in every window but the tray.
+    if (typeof window !== 'undefined' && (!isNativeDesktop || AppWindow.current.id === 'tray')) {
       this.stop = storageEvents(window)((key) => {
         if (key === HISTORY_KEY || key === null) void search.load();
       });

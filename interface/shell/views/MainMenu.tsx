@@ -9,6 +9,7 @@ import type { LogDriver } from '../../framework/log';
 import { isHostChrome, isNativeDesktop, type PlatformService } from '../../sharing/platform';
 import { AppLogo } from '../../assets/logos';
 import { PreferencesIcon } from '../../assets/icons';
+import { AudioWidget } from '../../audio/widgets';
 import { EffectLayer, ModalLayer, ScreenLayer, SheetLayer } from '../layers';
 import type { Router } from '../router';
 import type { Stage } from '../stage';
@@ -166,6 +167,7 @@ export function SideMenu() {
           Preferences
         </button>
         {container.bound('preferences') ? <QuickToggles /> : null}
+        {container.bound('audio') ? <AudioWidget /> : null}
       </div>
       <footer className="mt-auto flex flex-col gap-1 text-xs text-darker-gray dark:text-mid-gray">
         <p>

@@ -124,8 +124,9 @@ describe('a local build against the stand-in', () => {
     assert.ok(languages.value.data.some((bible) => bible.iso3 === 'spa'));
 
     // Every later request is signed, the windows' own start-up requests (languages, books, the
-    // markings sync) included; the data window's three come in the order it sent them.
-    const signed = standin.log().filter((entry) => entry.route !== 'POST /register' && entry.route !== 'preflight');
+    // markings sync) included; the data window's three come in the order it sent them. Audio is
+    // fetched from its address, never as an API request.
+    const signed = standin.log().filter((entry) => !['POST /register', 'preflight', 'HEAD /audio', 'GET /audio'].includes(entry.route));
     for (const entry of signed) {
       assert.deepEqual([entry.auth, entry.status, entry.headers['x-app-id']], ['valid', 200, stored.appId], `${entry.method} ${entry.path}`);
     }

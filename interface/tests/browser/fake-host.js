@@ -63,6 +63,17 @@ function installFakeHost(options) {
     'plugin:window|is_focused': () => document.hasFocus(),
     'plugin:window|is_visible': () => true,
     'plugin:window|title': () => document.title,
+    // The desktop chrome: an application menu and a tray icon that take every change.
+    'plugin:window|inner_size': () => ({ width: innerWidth * devicePixelRatio, height: innerHeight * devicePixelRatio }),
+    'plugin:window|scale_factor': () => devicePixelRatio,
+    'plugin:menu|apply': () => null,
+    'plugin:tray|new': () => null,
+    'plugin:tray|set_menu': () => null,
+    'plugin:tray|set_icon': () => null,
+    'plugin:tray|remove_by_id': () => null,
+    'plugin:image|from_bytes': () => ({ width: 1, height: 1, rgba: 'AAAAAA==' }),
+    paint_chrome: () => null,
+    taskbar_is_light: () => false,
   };
 
   for (const command of Object.keys(builtIn))

@@ -34,6 +34,56 @@ struct Connection {
 
 void read_next(Connection* c);
 
+// The window's menu bar as the user sees it: each item's text, state and submenu.
+GtkWidget* menu_bar_of(GtkWindow* window) {
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
+  if (!box || !GTK_IS_CONTAINER(box)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  GtkWidget* bar = nullptr;
+  for (GList* c = children; c && !bar; c = c->next)
+    if (GTK_IS_MENU_BAR(c->data)) bar = GTK_WIDGET(c->data);
+  g_list_free(children);
+  return bar;
+}
+
+json describe_shell(GtkWidget* shell) {
+  json items = json::array();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* c = children; c; c = c->next) {
+    GtkWidget* item = GTK_WIDGET(c->data);
+    if (GTK_IS_SEPARATOR_MENU_ITEM(item)) {
+      items.push_back({{"separator", true}});
+      continue;
+    }
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+    json entry = {{"text", label ? label : ""}, {"enabled", bool(gtk_widget_get_sensitive(item))}};
+    if (GTK_IS_CHECK_MENU_ITEM(item)) entry["checked"] = bool(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))) entry["items"] = describe_shell(sub);
+    items.push_back(entry);
+  }
+  g_list_free(children);
+  return items;
+}
+
+// Activates the item at a path of texts, as a click on it does.
+bool activate_path(GtkWidget* shell, const json& path, size_t at) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  bool done = false;
+  for (GList* c = children; c && !done; c = c->next) {
+    if (!GTK_IS_MENU_ITEM(c->data) || GTK_IS_SEPARATOR_MENU_ITEM(c->data)) continue;
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(c->data));
+    if (!label || path[at].get<std::string>() != label) continue;
+    if (at + 1 == path.size()) {
+      gtk_menu_item_activate(GTK_MENU_ITEM(c->data));
+      done = true;
+    } else if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(c->data))) {
+      done = activate_path(sub, path, at + 1);
+    }
+  }
+  g_list_free(children);
+  return done;
+}
+
 void on_line(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Connection*>(data);
   gsize length = 0;
@@ -62,6 +112,29 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     try {
       gtk_window_close(c->host->native_window(request.value("label", "main")));
       reply(true, "null");
+    } catch (const std::exception& e) {
+      reply(false, e.what());
+    }
+  } else if (request.value("op", "") == "menubar" || request.value("op", "") == "menu-activate") {
+    // {"op": "menubar"} answers the bar's items; {"op": "menu-activate", "path": [texts]} picks one.
+    try {
+      GtkWidget* bar = menu_bar_of(c->host->native_window(request.value("label", "main")));
+      if (!bar) {
+        reply(true, "null");
+      } else if (request.value("op", "") == "menubar") {
+        json out = {{"visible", bool(gtk_widget_get_visible(bar))}, {"items", describe_shell(bar)}};
+        GtkAllocation a{};
+        gtk_widget_get_allocation(bar, &a);
+        out["height"] = a.height;
+        int ox = 0, oy = 0;
+        if (GdkWindow* w = gtk_widget_get_window(bar)) gdk_window_get_origin(w, &ox, &oy);
+        out["x"] = ox + a.x;
+        out["y"] = oy + a.y;
+        reply(true, out.dump());
+      } else {
+        const json path = request.value("path", json::array());
+        reply(true, path.is_array() && !path.empty() && activate_path(bar, path, 0) ? "true" : "false");
+      }
     } catch (const std::exception& e) {
       reply(false, e.what());
     }
@@ -97,7 +170,7 @@ void add_start_script(swk::gtk::GtkHost& host) {
   std::ostringstream text;
   text << in.rdbuf();
   auto add = [&host, source = text.str()](const std::string& label) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(host.native_window(label)));
+    GtkWidget* child = GTK_WIDGET(host.web_view(label));
     if (!child || !WEBKIT_IS_WEB_VIEW(child)) return;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(child));
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

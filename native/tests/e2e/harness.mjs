@@ -106,6 +106,36 @@ export async function startWindowManager(display) {
   return { stop: () => wm.kill('SIGTERM') };
 }
 
+/**
+ * Starts a system tray (trayer) at the top right of the screen; resolves once it has docked.
+ */
+export async function startTray(display) {
+  const { execFileSync } = await import('node:child_process');
+  const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '32', '--SetDockType', 'true', '--SetPartialStrut', 'true'], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: 'ignore',
+  });
+  for (let i = 0; i < 200; i++) {
+    try {
+      const out = execFileSync('xprop', ['-root', '_NET_SYSTEM_TRAY_S0'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+      if (out) break;
+    } catch {}
+    try {
+      execFileSync('xdotool', ['search', '--class', 'trayer'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+      break;
+    } catch {}
+    await sleep(25);
+  }
+  return { stop: () => tray.kill('SIGTERM') };
+}
+
+/** The screen's colour at a point, as [r, g, b]. */
+export async function pixel(display, x, y) {
+  const { execFileSync } = await import('node:child_process');
+  const raw = execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'x11grab', '-video_size', '1x1', '-i', `${display}+${x},${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return [raw[0], raw[1], raw[2]];
+}
+
 /** Saves a picture of the whole screen (PNG) for a person to look at. */
 export async function screenshot(display, file) {
   const { execFileSync } = await import('node:child_process');
@@ -133,6 +163,9 @@ export async function startHost({
     SWK_AUTOMATION_SOCKET: socket,
     NO_AT_BRIDGE: '1',
     GSETTINGS_BACKEND: 'memory',
+    // Media plays into GStreamer's fallback output, which keeps real time without a sound device
+    // and keeps a machine that has one silent.
+    GST_PLUGIN_FEATURE_RANK: 'alsasink:NONE,pulsesink:NONE,pipewiresink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,openalsink:NONE',
     ...extra,
   };
   delete env.WAYLAND_DISPLAY;
@@ -197,6 +230,14 @@ export async function startHost({
       conn.write(JSON.stringify({ id, label, op: 'close' }) + '\n');
     });
 
+  // A test-only operation of the automation channel on window `label` ({op: 'menubar'}, ...).
+  const automation = (label, request) =>
+    new Promise((resolve, reject) => {
+      const id = ++nextId;
+      pending.set(id, (a) => (a.ok ? resolve(a.value) : reject(new Error(a.error))));
+      conn.write(JSON.stringify({ ...request, id, label }) + '\n');
+    });
+
   // Starts the program again beside this one; resolves with its exit code and output.
   const startAgain = (extra = [], timeoutMs = 15000) =>
     new Promise((resolve, reject) => {
@@ -227,12 +268,12 @@ export async function startHost({
     if (!keepHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   return {
-    child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, startAgain, exited, stop,
+    child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, automation, startAgain, exited, stop,
     output: () => output,
   };
 }
 
-// Polls `read` until `accept` holds for its value; answers the last value read.
+/** Polls `read` until `accept` holds for its value; answers the last value read. */
 export async function until(read, accept, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
   let value;
@@ -241,4 +282,14 @@ export async function until(read, accept, timeoutMs = 15000) {
     if (accept(value) || Date.now() > end) return value;
     await sleep(50);
   }
+}
+
+/** `until` for reads that may fail while a page loads: a failure is one more read, not the end. */
+export const untilRead = (read, accept, timeoutMs = 20000) =>
+  until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
+
+/** Saves the display's picture under .cache/screenshots/<folder>/<name>.png; a failure is ignored. */
+/** A screenshot of the display as .cache/screenshots/<folder>/<name>.png; a failed capture is ignored. */
+export async function screenshotInto(display, folder, name) {
+  await screenshot(display, path.join(repoRoot, '.cache', 'screenshots', folder, `${name}.png`)).catch(() => {});
 }

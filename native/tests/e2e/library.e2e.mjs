@@ -3,38 +3,33 @@
 // controls and the language switcher, the first page is painted, and nothing but the PDF itself is
 // fetched from outside the application.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 
 import { IDS } from '../../../standin/library.mjs';
-import { startLocalHost, until } from './harness.mjs';
+import { screenshot as grab, startLocalHost, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const SHOTS = path.resolve(import.meta.dirname, '../../../.cache/screenshots/library-host');
 
-let local;
+let running;
 let standin;
 let pages;
 let xvfb;
 let host;
 
 before(async () => {
-  local = await startLocalHost();
-  ({ standin, pages, xvfb, host } = local);
-  fs.mkdirSync(SHOTS, { recursive: true });
+  running = await startLocalHost();
+  ({ standin, pages, xvfb, host } = running);
 });
 
 after(async () => {
-  await local?.stop();
+  await running?.stop();
 });
 
-// A failed read counts as not there yet.
-const poll = (read, accept, timeoutMs = 20000) => until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);
+const poll = untilRead;
 
-const screenshot = (name) => promisify(execFile)('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', xvfb.display, '-frames:v', '1', path.join(SHOTS, `${name}.png`)]).catch(() => {});
+const screenshot = (name) => grab(xvfb.display, 'library-host', name);
 
 // What the viewer shows: its marks in the shadow root, the page counter, and whether the first
 // page's canvas holds drawn (not blank) pixels.

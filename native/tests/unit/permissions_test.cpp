@@ -11,8 +11,8 @@ using namespace swk::context;
 
 TEST(PermissionSet, CompiledSetHoldsEveryGrant) {
   PermissionSet set = PermissionSet::compiled();
-  EXPECT_EQ(set.granted().size(), 176u);
-  EXPECT_EQ(set.grant_count(), 190u);
+  EXPECT_EQ(set.granted().size(), 177u);
+  EXPECT_EQ(set.grant_count(), 191u);
   EXPECT_EQ(set.granted().at("plugin:event|emit").size(), 2u);
   EXPECT_EQ(set.granted().at("plugin:fs|mkdir").size(), 2u);
   EXPECT_FALSE(set.granted().count("plugin:window-state|save_window_state"));
@@ -23,6 +23,8 @@ TEST(PermissionSet, ChecksKeyWindowAndOrigin) {
   EXPECT_TRUE(set.check("plugin:fs|read_file", "main", kAppOrigin));
   EXPECT_TRUE(set.check("plugin:window|show", "bible-lq2x9k", kAppOrigin));
   EXPECT_TRUE(set.check("plugin:window|show", "panel-note-1", kAppOrigin));
+  EXPECT_TRUE(set.check("plugin:menu|apply", "main", kAppOrigin));
+  EXPECT_FALSE(set.check("plugin:menu|apply", "bible-lq2x9k", kAppOrigin));
   EXPECT_FALSE(set.check("plugin:fs|read_file", "main", "https://evil.example"));
   EXPECT_FALSE(set.check("plugin:fs|read_file", "main", "null"));
   EXPECT_FALSE(set.check("plugin:fs|read_File", "main", kAppOrigin));

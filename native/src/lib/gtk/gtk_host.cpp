@@ -10,6 +10,7 @@
 #include "lib/desktop/chrome_css.hpp"
 #include "lib/desktop/window_values.hpp"
 #include "lib/gtk/channel_bridge.hpp"
+#include "lib/gtk/media_policy.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/gtk/windows.hpp"
 #include "lib/host/page_message.hpp"
@@ -377,14 +378,21 @@ void GtkHost::create_window(const host::WindowOptions& o) {
       related = other->web;
       break;
     }
+  WebKitWebsitePolicies* policies = new_media_policies();
   v->web = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                  v->content, nullptr)
+                                                  v->content, "website-policies", policies, nullptr)
                                    : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                                  "user-content-manager", v->content, nullptr));
+                                                  "user-content-manager", v->content, "website-policies", policies,
+                                                  nullptr));
+  g_object_unref(policies);
   g_object_unref(v->content);  // the view holds it now
   if (view_hook_) view_hook_(v->web);
-  gtk_container_add(GTK_CONTAINER(v->window), GTK_WIDGET(v->web));
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(v->web), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(v->window), box);
   gtk_widget_show(GTK_WIDGET(v->web));
+  gtk_widget_show(box);
+  menus_.attach(o.label, v->window, GTK_BOX(box), v->web);
 
   g_signal_connect(v->window, "delete-event", G_CALLBACK(on_delete), v);
   g_signal_connect(v->window, "destroy", G_CALLBACK(on_destroy), v);
@@ -578,6 +586,7 @@ void GtkHost::on_destroy(GtkWidget*, gpointer data) {
   if (v->destroyed) return;
   v->destroyed = true;
   GtkHost* self = v->host;
+  self->menus_.detach(v->label);
   g_signal_handlers_disconnect_by_data(v->content, v);
   g_signal_handlers_disconnect_by_data(v->web, v);
   if (v == self->first_view_) {
@@ -852,6 +861,10 @@ std::optional<desktop::WindowTheme> GtkHost::window_theme(std::string_view label
   return current_theme() == "dark" ? desktop::WindowTheme::dark : desktop::WindowTheme::light;
 }
 
+std::optional<desktop::IconRect> GtkHost::tray_icon_rect(std::string_view id) { return trays_.rect(id); }
+
+WebKitWebView* GtkHost::web_view(std::string_view label) const { return view(label).web; }
+
 void GtkHost::apply_window_chrome(std::string_view label, bool dark) {
   View& v = view(label);
   if (!chrome_provider_) {
@@ -899,15 +912,18 @@ host::CommandTable GtkHost::window_commands() {
   });
   t["internal_toggle_maximize"] = t["toggle_maximize"];
   t["title"] = op([](View& v, const json&) -> json { const char* s = gtk_window_get_title(v.window); return s ? s : ""; });
-  t["set_title"] = op([](View& v, const json& args) -> json {
+  t["set_title"] = op([this](View& v, const json& args) -> json {
     gtk_window_set_title(v.window, args.at("value").get<std::string>().c_str());
+    // Window lists (the application menu's) show titles.
+    emit("main", "host://title-changed", v.label, std::nullopt);
     return nullptr;
   });
   t["scale_factor"] = op([](View& v, const json&) -> json { return gtk_widget_get_scale_factor(GTK_WIDGET(v.window)); });
   t["inner_size"] = op([](View& v, const json&) -> json {
     const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
+    // The window's content, menu bar included: the size that set_size sets and that is kept.
     GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(v.web), &a);
+    gtk_widget_get_allocation(gtk_bin_get_child(GTK_BIN(v.window)), &a);
     return {{"width", a.width * s}, {"height", a.height * s}};
   });
   t["outer_size"] = op([](View& v, const json&) -> json {
@@ -983,8 +999,12 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   window.merge(monitor_commands(*this));
   registry.add({.name = "window", .commands = std::move(window)});
   registry.add({.name = "webview", .commands = webview_commands()});
-  registry.add({.name = "menu", .commands = menu_commands(*this)});
-  for (const char* name : {"image", "path", "resources", "tray"}) registry.add({.name = name});
+  host::CommandTable menu = menu_commands(*this);
+  menu.merge(app_menu_commands(menus_));
+  registry.add({.name = "menu", .commands = std::move(menu)});
+  registry.add({.name = "tray", .commands = trays_.commands()});
+  registry.add({.name = "image", .commands = image_commands()});
+  for (const char* name : {"path", "resources"}) registry.add({.name = name});
 }
 
 }  // namespace swk::gtk

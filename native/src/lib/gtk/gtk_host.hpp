@@ -15,6 +15,8 @@
 #include "lib/host/dispatch.hpp"
 #include "lib/host/host.hpp"
 #include "lib/host/plugin.hpp"
+#include "lib/gtk/menubar.hpp"
+#include "lib/gtk/tray.hpp"
 
 namespace swk::gtk {
 
@@ -59,9 +61,11 @@ class GtkHost final : public host::Host {
   bool is_visible(std::string_view label) override;
   std::optional<desktop::WindowTheme> window_theme(std::string_view label) override;
   void apply_window_chrome(std::string_view label, bool dark) override;
+  std::optional<desktop::IconRect> tray_icon_rect(std::string_view id) override;
 
   // The toplevel of a window, for tools that act as the user would (the end-to-end tests).
   GtkWindow* native_window(std::string_view label) const;
+  WebKitWebView* web_view(std::string_view label) const;
   // Called with every new window's label before its page starts loading (the end-to-end tests).
   std::function<void(const std::string& label)> on_window_created;
 
@@ -121,6 +125,8 @@ class GtkHost final : public host::Host {
   static constexpr guint kDeferredAfterLoadMs = 1000;
   // One style sheet for the whole screen, reloaded on every chrome paint.
   GtkCssProvider* chrome_provider_ = nullptr;
+  AppMenuBars menus_{*this};
+  TrayIcons trays_{*this};
 };
 
 }  // namespace swk::gtk

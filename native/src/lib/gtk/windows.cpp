@@ -161,7 +161,7 @@ void report(StartWatch* watch, WebKitWebView* web, const std::string& error) {
 }  // namespace
 
 void report_start_failures(GtkHost& host, const std::string& label) {
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(host.native_window(label)));
+  GtkWidget* child = GTK_WIDGET(host.web_view(label));
   if (!child || !WEBKIT_IS_WEB_VIEW(child)) return;
   auto* web = WEBKIT_WEB_VIEW(child);
   auto* watch = new StartWatch{&host, label};

@@ -1,0 +1,68 @@
+// The application menu as the interface describes it, kept by the host so that every window's
+// menu bar (including windows opened later) shows the same items, and the tray menu's entries.
+// Pure rules: no GTK here.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace swk::desktop {
+
+enum class MenuKind { Normal, Check, Submenu, Predefined };
+
+struct MenuNode {
+  std::string id;          // empty for predefined items
+  MenuKind kind = MenuKind::Normal;
+  std::string predefined;  // "Separator", "Undo", "Redo", "Cut", "Copy", "Paste", "About", ...
+  std::string text;
+  std::string accelerator;  // in the interface's syntax: "CmdOrCtrl+Shift+N"
+  bool enabled = true;
+  bool checked = false;
+  nlohmann::json about;  // the About item's metadata
+  std::vector<MenuNode> items;
+};
+
+// An entry description: {id, text, accelerator?, enabled?, checked?} (a check item when `checked`
+// is a boolean), {id, text, enabled?, items: [...]} (a submenu), or {item: "<kind>", text?, about?}.
+// Throws std::invalid_argument naming what is wrong.
+MenuNode parse_menu_node(const nlohmann::json& entry, int depth = 0);
+std::vector<MenuNode> parse_menu_items(const nlohmann::json& entries, int depth = 0);
+
+// What a batch of operations changed, for the widgets that mirror the model.
+struct MenuChange {
+  std::vector<std::string> rebuilt;  // ids of (sub)menus whose items changed ("" for the bar)
+  std::vector<std::string> updated;  // ids of items whose text, enabled state or check changed
+};
+
+class MenuModel {
+ public:
+  // Operations, carried out in order; a failing one throws std::invalid_argument and leaves the
+  // model as the operations before it made it:
+  //   {op: "insert", parent: id or null, index, item: entry}
+  //   {op: "remove", parent: id or null, index}
+  //   {op: "set", id, text?, enabled?, checked?}
+  //   {op: "clear"}
+  MenuChange apply(const nlohmann::json& ops);
+
+  const MenuNode& root() const { return root_; }
+  const MenuNode* find(std::string_view id) const;
+  bool empty() const { return root_.items.empty(); }
+
+ private:
+  MenuNode* find_mutable(std::string_view id);
+  MenuNode root_{.kind = MenuKind::Submenu};
+};
+
+// A GTK accelerator text for the interface's syntax ("CmdOrCtrl+Shift+N" -> "<Primary><Shift>n");
+// empty when a part is not known.
+std::string gtk_accelerator(std::string_view accelerator);
+
+// Which item each accelerator runs when two or more items carry it: the first in menu order
+// (depth first). Maps the accelerator text to that item's id.
+std::map<std::string, std::string> accelerator_owners(const MenuNode& root);
+
+}  // namespace swk::desktop
