@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { IDS } from '../../../standin/library.mjs';
-import { screenshot as grab, startLocalHost, untilRead } from './harness.mjs';
+import { screenshotInto as grab, startLocalHost, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -81,13 +81,15 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
   await sleep(600);
   await screenshot('pdf-light');
 
-  // Besides the PDF only the cover that the resource sheet (opened with the screen) shows; the main
-  // window's reader may ask for its Bible list meanwhile.
+  // Besides the PDF only the cover that the resource sheet (opened with the screen) shows. The
+  // windows' other work may ask meanwhile: the reader for its Bible list and its chapter's audio,
+  // the tray popover's Daily Word for the plans.
   const cover = `/library/covers/${IDS.john}.svg`;
-  const outside = new Set(standin.log().map((e) => e.path).filter((p) => p !== '/bible'));
+  const background = (p) => p === '/bible' || p.startsWith('/audio/') || p === '/devotional' || p === '/reading';
+  const outside = new Set(standin.log().map((e) => e.path).filter((p) => !background(p)));
   assert.deepEqual([...outside].sort(), [cover, '/library/media/john-eng.pdf'].sort());
   const fetched = await host.evaluate('main', `return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('swk://app/'));`);
-  assert.deepEqual([...new Set(fetched.map((n) => new URL(n).pathname))].filter((p) => p !== '/bible').sort(), [cover, '/library/media/john-eng.pdf'].sort());
+  assert.deepEqual([...new Set(fetched.map((n) => new URL(n).pathname))].filter((p) => !background(p)).sort(), [cover, '/library/media/john-eng.pdf'].sort());
   assert.ok(fs.readdirSync(path.join(pages.dir, 'assets')).some((f) => /^pdfium-[\w-]+\.wasm$/.test(f)), 'the engine is among the embedded files');
 
   // The dark theme reaches the viewer without reopening the document.
