@@ -338,6 +338,17 @@ function ContextPassage({ verses, language, onChange }: { verses: VX[]; language
   );
 }
 
+/** A thin rule with a small label in its middle. */
+function LabelledRule({ label }: { label: string }) {
+  return (
+    <div className="flex items-center gap-2 text-xs uppercase text-dark-gray dark:text-gray">
+      <hr className="flex-1" />
+      {label}
+      <hr className="flex-1" />
+    </div>
+  );
+}
+
 function tokens(ranges: ExplorerRange[], bible: Bible | null, open: (range: ExplorerRange) => void) {
   return ranges.map((range, i) => (
     <span key={`${range.book}:${range.chapter}:${range.start}`}>
@@ -370,11 +381,7 @@ function CrossReferencesView({ verses, entries, bible, open }: { verses: VX[]; e
       })}
       {others.length > 0 ? (
         <>
-          <div className="flex items-center gap-2 text-xs uppercase text-dark-gray dark:text-gray">
-            <hr className="flex-1" />
-            Referenced by
-            <hr className="flex-1" />
-          </div>
+          <LabelledRule label="Referenced by" />
           {others.map((entry) => {
             const { book, chapter, verse } = parseVX(entry.vx);
             const phrase = entry.match === 'phrase' ? (entry.content ?? null) : null;
@@ -461,11 +468,7 @@ function ReferencePassage({ range, bible, language, open, goTo }: { range: Explo
       ) : null}
       {siblings.length > 0 ? (
         <>
-          <div className="flex items-center gap-2 text-xs uppercase text-dark-gray dark:text-gray">
-            <hr className="flex-1" />
-            Related references
-            <hr className="flex-1" />
-          </div>
+          <LabelledRule label="Related references" />
           <p className="text-sm">{tokens(siblings.map((s) => ({ ...s, siblings: range.siblings, heading: range.heading, phrase: range.phrase })), bible, open)}</p>
         </>
       ) : null}
