@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import { brotliCompressSync, gzipSync, constants } from 'node:zlib';
 import { DIST, openWindow, startApp } from '../interface/tests/browser/harness.mjs';
 
-const TARGET_KB = 800;
+const TARGET_KB = 400;
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 7;
 

@@ -66,18 +66,21 @@ try {
        return performance.now() - started`,
     ));
   }
-  console.log(`download + install of English (${(archive.size / 1048576).toFixed(1)} MiB archive): ${summary(downloads)}; target 1500 ms`);
+  console.log(`download + install of English (${(archive.size / 1048576).toFixed(1)} MiB archive): ${summary(downloads)}; target 300 ms`);
 
   // Chapters across the canon, none read before in this page.
   const chapters = Array.from({ length: reads }, (_, i) => [1 + ((i * 7) % 66), 1]);
-  const readAll = (list) =>
+  // Silently moved, the reader does not follow: the figure is the request to the rows in the
+  // model. Moved as the reader's paging does, the reader renders the move meanwhile on the same
+  // thread, and the answer waits for that render.
+  const readAll = (list, silent = true) =>
     host.evaluate(
       'main',
       `const bible = __service('bible').primary();
        const times = [];
        for (const [book, chapter] of ${JSON.stringify(list)}) {
-         bible.book(book);
-         bible.chapter(chapter);
+         bible.book(book, ${silent});
+         bible.chapter(chapter, ${silent});
          const started = performance.now();
          const reply = await bible.verses();
          times.push(performance.now() - started);
@@ -94,6 +97,8 @@ try {
   await host.evaluate('main', `Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => false }); return true`);
   const offline = await readAll(chapters);
   console.log(`chapter read, web view offline (the database alone): ${summary(offline)}; target 10 ms`);
+  const following = await readAll(chapters.map(([b]) => [b, 2]), false);
+  console.log(`chapter read, web view offline, the reader following each move: ${summary(following)} (its render included)`);
 } finally {
   await host?.stop();
   xvfb?.stop();

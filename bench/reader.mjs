@@ -6,30 +6,22 @@
  * task over 50 ms while paging.
  *   node bench/reader.mjs            ROUNDS=10 node bench/reader.mjs
  */
+import { fileURLToPath } from 'node:url';
+
 import { openMain, showing, startReader } from '../interface/tests/browser/reader-kit.mjs';
 
 const rounds = Number(process.env.ROUNDS ?? 8);
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
-/** Watches long tasks and paints of chapters in the page. */
+/** Watches long tasks in the page; chapter-painted.js tells when a chapter's rows are painted. */
 function instrument() {
   window.__longTasks = [];
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) window.__longTasks.push(entry.duration);
   }).observe({ type: 'longtask', buffered: true });
-  /** Resolves with the time of the first frame painted once the primary pane shows `chapter`. */
-  window.__paintedChapter = (chapter) =>
-    new Promise((done) => {
-      const check = () => {
-        const pane = document.querySelector('[data-pane="primary"]');
-        if (pane && pane.getAttribute('data-chapter') === chapter && pane.querySelector('[data-vx]') && !pane.hasAttribute('data-loading')) {
-          requestAnimationFrame(() => setTimeout(() => done(performance.now())));
-        } else requestAnimationFrame(check);
-      };
-      check();
-    });
 }
+const paintedScript = { path: fileURLToPath(new URL('./chapter-painted.js', import.meta.url)) };
 
 const reader = await startReader();
 try {
@@ -39,6 +31,7 @@ try {
     const page = await openMain(context, { link: `${reader.app.url}/john/3` });
     // Watches paints from the next load on; the measured load is a reload, with warm caches.
     await page.addInitScript(instrument);
+    await page.addInitScript(paintedScript);
     await page.reload();
     const painted = await page.evaluate(() => window.__paintedChapter('43:3'));
     firstVerse.push(painted);
@@ -47,6 +40,7 @@ try {
 
   const page = await openMain(context, { link: `${reader.app.url}/genesis/1` });
   await page.addInitScript(instrument);
+  await page.addInitScript(paintedScript);
   await page.reload();
   await page.setViewportSize({ width: 1200, height: 900 });
   await showing(page, '1:1');

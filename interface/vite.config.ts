@@ -14,6 +14,10 @@ export default defineConfig({
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
+    // The host's page scheme has no cache: a module named by a preload link and then imported
+    // would be served (and unpacked) twice. Imports on a local scheme cost no round trip worth
+    // hiding.
+    modulePreload: false,
     rolldownOptions: {
       input: {
         main: fileURLToPath(new URL('index.html', import.meta.url)),

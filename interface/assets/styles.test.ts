@@ -301,30 +301,43 @@ describe('fonts', () => {
         weight: r.decls['font-weight'],
         style: r.decls['font-style'],
         src: r.decls.src ?? '',
+        range: r.decls['unicode-range'] ?? '',
       }));
+  /** The code points of a unicode-range list ("U+0020-007E, U+00A0"). */
+  const points = (range: string) =>
+    range.split(',').flatMap((part) => {
+      const [from, to = from] = part.trim().replace(/^U\+/i, '').split('-').map((h) => Number.parseInt(h, 16));
+      return Array.from({ length: to! - from! + 1 }, (_, i) => from! + i);
+    });
 
   it.each([
-    ['Lato', '400', 'normal', 'lato-light.ttf'],
-    ['Lato', '400', 'italic', 'lato-lightitalic.ttf'],
-    ['Lato', '700', 'normal', 'lato-bold.ttf'],
-    ['Lato', '700', 'italic', 'lato-bolditalic.ttf'],
-    ['Lato', '900', 'normal', 'lato-black.ttf'],
-    ['Lato', '900', 'italic', 'lato-blackitalic.ttf'],
-    ['Optima', '400', 'normal', 'biolinum-regular.otf'],
-    ['Optima', '700', 'normal', 'biolinum-bold.otf'],
-    ['Optima', '400', 'italic', 'biolinum-italic.otf'],
-  ])('%s %s %s comes from a bundled file', (family, weight, style, file) => {
+    ['Lato', '400', 'normal', 'lato-light'],
+    ['Lato', '400', 'italic', 'lato-lightitalic'],
+    ['Lato', '700', 'normal', 'lato-bold'],
+    ['Lato', '700', 'italic', 'lato-bolditalic'],
+    ['Lato', '900', 'normal', 'lato-black'],
+    ['Lato', '900', 'italic', 'lato-blackitalic'],
+    ['Optima', '400', 'normal', 'biolinum-regular'],
+    ['Optima', '700', 'normal', 'biolinum-bold'],
+    ['Optima', '400', 'italic', 'biolinum-italic'],
+  ])('%s %s %s comes from bundled files split by script', (family, weight, style, file) => {
     const matching = faces().filter((f) => f.family === family && f.weight === weight && f.style === style);
-    expect(matching).toHaveLength(1);
-    const urls = [...matching[0]!.src.matchAll(/url\("?([^")]+)"?\)/g)].map((m) => m[1]!);
-    expect(urls).toEqual([`./fonts/${file}`]);
-    expect(existsSync(path.resolve(here, urls[0]!))).toBe(true);
+    const urls = matching.map((f) => [...f.src.matchAll(/url\("?([^")]+)"?\)/g)].map((m) => m[1]!));
+    expect(urls).toEqual(['latin', 'latin-ext', 'other'].map((part) => [`./fonts/${file}-${part}.woff2`]));
+    for (const [url] of urls) expect(existsSync(path.resolve(here, url!)), url).toBe(true);
+    // Each character comes from one file, and Latin text needs the first file alone.
+    const ranges = matching.map((f) => new Set(points(f.range)));
+    const all = ranges.flatMap((r) => [...r]);
+    expect(new Set(all).size).toBe(all.length);
+    for (const c of 'Jesus answered him, “Most certainly I tell you—¿Señor?”') expect(ranges[0]!.has(c.codePointAt(0)!), c).toBe(true);
+    for (const c of 'ĀőŽ') expect(ranges[1]!.has(c.codePointAt(0)!), c).toBe(true);
+    for (const c of 'Ωж') expect(ranges[2]!.has(c.codePointAt(0)!), c).toBe(true);
     // The proprietary face is preferred where the system has it.
-    if (family === 'Optima') expect(matching[0]!.src.trimStart().startsWith('local(')).toBe(true);
+    if (family === 'Optima') for (const f of matching) expect(f.src.trimStart().startsWith('local(')).toBe(true);
   });
 
   it('has no other faces (no bold italic Optima: the web view synthesises it)', () => {
-    expect(faces()).toHaveLength(9);
+    expect(faces()).toHaveLength(27);
   });
 
   it('switches font-default on data-font-style, Lato when the attribute is absent', () => {

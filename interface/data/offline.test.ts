@@ -228,15 +228,15 @@ function archive(chunks: string[], init: ResponseInit = { status: 200 }) {
 }
 
 describe('downloads', () => {
-  function setup(respond: () => Response | Promise<Response>) {
+  function setup(respond: () => Response | Promise<Response>, writeChunkBytes?: number) {
     const host = fakeHost();
     const store = createOfflineBibleStore(host);
     const fetchArchive = vi.fn(async () => respond());
     const clock = { now: () => new Date(2025, 0, 9, 23, 30).getTime() };
-    return { host, store, fetchArchive, bibles: new OfflineBibles({ store, fetchArchive, clock }) };
+    return { host, store, fetchArchive, bibles: new OfflineBibles({ store, fetchArchive, clock, writeChunkBytes }) };
   }
 
-  it('streams the body in its chunks to the archive, installs it in a swap and answers the version', async () => {
+  it('streams the body to the archive, installs it in a swap and answers the version', async () => {
     const { host, store, bibles } = setup(() =>
       archive(['tar-part-1', 'tar-part-2'], { status: 200, headers: { 'X-Version': '2024-05-01' } }),
     );
@@ -245,7 +245,7 @@ describe('downloads', () => {
     expect(await bibles.download('eng')).toBe('2024-05-01');
     await store.offlineConnections.get('eng');
     const decoder = new TextDecoder();
-    expect(host.written[1]!.map((c) => decoder.decode(c))).toEqual(['tar-part-1', 'tar-part-2']);
+    expect(host.written[1]!.map((c) => decoder.decode(c))).toEqual(['tar-part-1tar-part-2']);
     expect(host.log.filter((l) => !l.startsWith('exists'))).toEqual([
       `load ${ENG}`,
       'mkdir downloads',
@@ -256,6 +256,22 @@ describe('downloads', () => {
       `load ${ENG}`,
     ]);
     expect((await store.runOfflineQuery(CHAPTER_SQL, [], 'eng'))[0]!.content).toBe('installed');
+  });
+
+  it('gathers the body into writes of the chunk size, in order, the last one smaller', async () => {
+    const { host, bibles } = setup(() => archive(['abcde', 'fgh', 'ij', 'klmnopqrs', 't']), 8);
+    await bibles.download('eng');
+    expect(host.written[1]!.map((c) => new TextDecoder().decode(c))).toEqual(['abcdefgh', 'ijklmnopqrs', 't']);
+  });
+
+  it('a failing write stops the download, closes the file, installs nothing and reports the write', async () => {
+    const { host, bibles } = setup(() => archive(['abcd', 'efgh', 'ijkl', 'mnop']), 4);
+    host.write = vi.fn(async (_rid: number, chunk: Uint8Array) =>
+      chunk[0] === 'e'.charCodeAt(0) ? Promise.reject('disk full') : undefined,
+    );
+    await expect(bibles.download('eng')).rejects.toBe('disk full');
+    expect(host.close).toHaveBeenCalledWith(1);
+    expect(host.processOfflineBible).not.toHaveBeenCalled();
   });
 
   it.each([

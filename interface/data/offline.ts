@@ -118,6 +118,61 @@ export interface OfflineBiblesDeps {
   clock?: Clock;
   /** Sends the download request for a language; through the request road unless a test says so. */
   fetchArchive?: (language: string) => Promise<Response>;
+  /** Bytes gathered into one write to the host (ARCHIVE_WRITE_BYTES unless a test says so). */
+  writeChunkBytes?: number;
+}
+
+/**
+ * Each write crosses to the host as one message with a fixed cost on top of its bytes, and the web
+ * view hands a body over in small reads: the archive is gathered into writes of this size. In the
+ * real host 5.4 MB written in 64 KiB pieces took 330-730 ms, in 256 KiB to 1 MiB pieces 170-270 ms.
+ */
+export const ARCHIVE_WRITE_BYTES = 512 * 1024;
+
+/**
+ * Gathers chunks into writes of at least `size` bytes (the last one smaller) and keeps one write
+ * in flight while the next is gathered; a failed write fails the next `add` or `finish`.
+ */
+export class ChunkWriter {
+  private parts: Uint8Array[] = [];
+  private gathered = 0;
+  private inFlight: Promise<void> = Promise.resolve();
+
+  constructor(
+    private readonly write: (chunk: Uint8Array) => Promise<void>,
+    private readonly size: number,
+  ) {}
+
+  async add(chunk: Uint8Array): Promise<void> {
+    this.parts.push(chunk);
+    this.gathered += chunk.byteLength;
+    if (this.gathered >= this.size) await this.flush();
+  }
+
+  async finish(): Promise<void> {
+    if (this.gathered > 0) await this.flush();
+    await this.inFlight;
+  }
+
+  private async flush(): Promise<void> {
+    const chunk = this.parts.length === 1 ? this.parts[0]! : concat(this.parts, this.gathered);
+    this.parts = [];
+    this.gathered = 0;
+    await this.inFlight;
+    this.inFlight = this.write(chunk);
+    // Held here so a failure is not reported as unhandled before the next add or finish awaits it.
+    this.inFlight.catch(() => {});
+  }
+}
+
+function concat(parts: Uint8Array[], size: number): Uint8Array {
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.byteLength;
+  }
+  return out;
 }
 
 /** Download, test and removal of installed translations. */
@@ -125,8 +180,10 @@ export class OfflineBibles {
   private readonly store: OfflineBibleStore;
   private readonly clock: Clock;
   private readonly fetchArchive: (language: string) => Promise<Response>;
+  private readonly writeChunkBytes: number;
 
   constructor(deps: OfflineBiblesDeps) {
+    this.writeChunkBytes = deps.writeChunkBytes ?? ARCHIVE_WRITE_BYTES;
     this.store = deps.store;
     this.clock = deps.clock ?? systemClock;
     this.fetchArchive =
@@ -164,19 +221,22 @@ export class OfflineBibles {
     const archive = `downloads/${language}.tar`;
     const rid = await host.openForWrite(archive);
     const reader = response.body.getReader();
+    const writer = new ChunkWriter((chunk) => host.write(rid, chunk), this.writeChunkBytes);
     let failed = false;
     let failure: unknown;
     try {
-      // Streamed in the chunks the web view delivers; never held whole.
+      // Streamed through a bounded buffer; never held whole.
       for (;;) {
         const { done, value } = await reader.read();
         if (done) break;
-        if (value && value.byteLength > 0) await host.write(rid, value);
+        if (value && value.byteLength > 0) await writer.add(value);
       }
+      await writer.finish();
     } catch (error) {
       failed = true;
       failure = error;
       reader.cancel().catch(() => {});
+      await writer.finish().catch(() => {});
     }
     try {
       await host.close(rid);

@@ -3,7 +3,10 @@ import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import type { Stage } from '../shell/stage';
 import { ExplorerService } from './explorer';
-import { ExplorerSheet } from './ExplorerSheet';
+import { onDemand } from '../framework/onDemand';
+
+// The sheet loads when first shown.
+const ExplorerSheet = onDemand(() => import('./ExplorerSheet').then((m) => m.ExplorerSheet), 'ExplorerSheet');
 
 export class ExplorerServiceProvider extends ServiceProvider {
   override register(container: Container): void {

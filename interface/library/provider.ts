@@ -7,13 +7,18 @@ import type { Bindings, Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import { LibraryStore, type PopOutStatusBar } from './LibraryStore';
-import { LibraryScreen } from './LibraryScreen';
-import { ResourceScreen, ResourceSheet } from './ResourceScreen';
-import { RadioScreen, SelectRadioSheet } from './RadioScreen';
-import { SelectOptionSheet } from './sheets';
-import { VideoScreen } from './VideoScreen';
-import { PdfScreen } from './PdfScreen';
 import { isNativeDesktop } from '../sharing/platform';
+import { onDemand } from '../framework/onDemand';
+
+// The screens and sheets load when first shown (the PDF engine and the players with them).
+const LibraryScreen = onDemand(() => import('./LibraryScreen').then((m) => m.LibraryScreen), 'LibraryScreen');
+const ResourceScreen = onDemand(() => import('./ResourceScreen').then((m) => m.ResourceScreen), 'ResourceScreen');
+const ResourceSheet = onDemand(() => import('./ResourceScreen').then((m) => m.ResourceSheet), 'ResourceSheet');
+const RadioScreen = onDemand(() => import('./RadioScreen').then((m) => m.RadioScreen), 'RadioScreen');
+const SelectRadioSheet = onDemand(() => import('./RadioScreen').then((m) => m.SelectRadioSheet), 'SelectRadioSheet');
+const SelectOptionSheet = onDemand(() => import('./sheets').then((m) => m.SelectOptionSheet), 'SelectOptionSheet');
+const VideoScreen = onDemand(() => import('./VideoScreen').then((m) => m.VideoScreen), 'VideoScreen');
+const PdfScreen = onDemand(() => import('./PdfScreen').then((m) => m.PdfScreen), 'PdfScreen');
 
 /** Section slugs an address may name; "study" shows the whole library. */
 export const LIBRARY_CATEGORY_PATTERN = /videos|video|books|book|study|courses|radio|collections|collection/;

@@ -5,6 +5,7 @@
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import { invoke, isHost, label as hostLabel, type Unlisten } from '../framework/bridge';
+import { onDemand } from '../framework/onDemand';
 import { StorageRepository } from '../framework/storage';
 import { storagePort } from '../data/providers';
 import { storageEvents, type MarkingStorage } from '../markings/ports';
@@ -12,10 +13,12 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import { answeredInvoke, answerNoteCalls } from './calls';
-import { NotebookScreen } from './NotebookScreen';
-import { NoteSheet } from './NoteSheet';
 import { createNoteStore, NoteStore, type NoteWindows } from './NoteStore';
 import { isNativeDesktop } from '../sharing/platform';
+
+// The notebook screen and the note sheet (with the editor) load when first shown.
+const NotebookScreen = onDemand(() => import('./NotebookScreen').then((m) => m.NotebookScreen), 'NotebookScreen');
+const NoteSheet = onDemand(() => import('./NoteSheet').then((m) => m.NoteSheet), 'NoteSheet');
 
 interface WindowManagerLike {
   invoke?(label: string, service: string, method: string, ...args: unknown[]): Promise<unknown>;

@@ -206,14 +206,17 @@ export async function startHost({
       conn.write(JSON.stringify({ id, label, body }) + '\n');
     });
 
-  // Waits until the window's page runs on our scheme with the host object injected and loaded.
+  // Waits until the window's page runs on our scheme with the host object injected, loaded and its
+  // application running.
   const waitForPage = async (label, timeoutMs = 15000) => {
     const until = Date.now() + timeoutMs;
     for (;;) {
       try {
         const ready = await evaluate(
           label,
-          "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__",
+          // The load event can come before the application's first commit: a page is ready once its
+          // application marks itself running.
+          "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__ && document.documentElement.dataset.app === 'running'",
         );
         if (ready) return;
       } catch {}

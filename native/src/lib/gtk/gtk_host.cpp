@@ -370,9 +370,20 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   webkit_user_content_manager_register_script_message_handler_with_reply(v->content, "swk", kChannelWorld);
   g_signal_connect(v->content, "script-message-with-reply-received::swk", G_CALLBACK(on_script_message), v);
 
+  // Every window's page runs in one web process: a view related to a live one shares its process
+  // (and the context), which saves a process's memory and lets later windows skip its start.
+  WebKitWebView* related = nullptr;
+  for (const auto& [label, other] : views_)
+    if (!other->destroyed && other->web) {
+      related = other->web;
+      break;
+    }
   WebKitWebsitePolicies* policies = new_media_policies();
-  v->web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                        v->content, "website-policies", policies, nullptr));
+  v->web = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                                  v->content, "website-policies", policies, nullptr)
+                                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                  "user-content-manager", v->content, "website-policies", policies,
+                                                  nullptr));
   g_object_unref(policies);
   g_object_unref(v->content);  // the view holds it now
   if (view_hook_) view_hook_(v->web);
@@ -403,13 +414,12 @@ void GtkHost::create_window(const host::WindowOptions& o) {
     // reports its load event, or after kDeferredLoadLimitMs at the latest (a page that fails or
     // hangs). The engine's own "finished" comes too early for this: before the page's scripts.
     v->deferred_uri = uri;
-    if (!deferred_timer_)
-      deferred_timer_ = g_timeout_add(kDeferredLoadLimitMs, [](gpointer p) -> gboolean {
-        auto* self = static_cast<GtkHost*>(p);
-        self->deferred_timer_ = 0;
-        self->release_deferred_loads();
-        return G_SOURCE_REMOVE;
-      }, this);
+    if (!deferred_timer_) release_deferred_loads_in(kDeferredLoadLimitMs);
+    // Shown before its time (the tray clicked early), the window loads at once.
+    g_signal_connect(v->window, "show", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+      auto* view = static_cast<View*>(data);
+      if (!view->deferred_uri.empty()) view->host->release_deferred_loads();
+    }), v);
     if (trace_enabled()) trace_mark("load deferred " + o.label);
   } else {
     if (!first_view_ && o.visible) first_view_ = v;
@@ -535,7 +545,10 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
 
   switch (message.kind) {
     case host::PageMessage::Kind::loaded:
-      if (v == self->first_view_) self->release_deferred_loads();
+      // The windows share the first page's process and thread, and its page still fetches and
+      // shows its first content after its load event: the hidden pages wait a little longer.
+      if (v == self->first_view_ && !self->first_load_done_ && self->deferred_timer_)
+        self->release_deferred_loads_in(kDeferredAfterLoadMs);
       answer(host::CallResult::success(nullptr));
       break;
     case host::PageMessage::Kind::refused:
@@ -626,6 +639,16 @@ gboolean GtkHost::on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer
                           std::nullopt);
   }
   return FALSE;
+}
+
+void GtkHost::release_deferred_loads_in(guint ms) {
+  if (deferred_timer_) g_source_remove(deferred_timer_);
+  deferred_timer_ = g_timeout_add(ms, [](gpointer p) -> gboolean {
+    auto* self = static_cast<GtkHost*>(p);
+    self->deferred_timer_ = 0;
+    self->release_deferred_loads();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void GtkHost::release_deferred_loads() {

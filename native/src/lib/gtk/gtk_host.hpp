@@ -91,6 +91,7 @@ class GtkHost final : public host::Host {
   std::string current_theme() const;
   // Starts the loads that hidden windows hold back for the first window's page.
   void release_deferred_loads();
+  void release_deferred_loads_in(guint ms);
 
   static void serve_scheme(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -114,12 +115,14 @@ class GtkHost final : public host::Host {
   bool exiting_ = false;
   bool system_prefers_dark_ = false;
   std::string last_theme_;
-  // The first window created visible (the main window): until its first page has loaded, hidden
-  // windows hold their own loads back.
+  // The first window created visible (the main window): until a while after its first page has
+  // loaded, hidden windows hold their own loads back unless shown.
   View* first_view_ = nullptr;
   bool first_load_done_ = false;
   guint deferred_timer_ = 0;
   static constexpr guint kDeferredLoadLimitMs = 2000;
+  // After the first page's load event: long enough for its first content (bench/startup.mjs).
+  static constexpr guint kDeferredAfterLoadMs = 1000;
   // One style sheet for the whole screen, reloaded on every chrome paint.
   GtkCssProvider* chrome_provider_ = nullptr;
   AppMenuBars menus_{*this};

@@ -1,0 +1,30 @@
+// Runs at document start in a benchmark's pages (an init script in Chromium, SWK_E2E_START_SCRIPT
+// in the host). `window.__paintedChapter(chapter)` resolves with the time of the first frame
+// painted once the primary pane holds the rows of `chapter` ("book:chapter", or any chapter when
+// omitted): the pane's attribute changes before its rows are replaced, so the rows' own verse ids
+// are checked. `window.__textVisibleAt` is the wall-clock time the first chapter's text was painted.
+(() => {
+  const rowsOf = (pane) => {
+    const first = pane.querySelector('[data-vx]');
+    if (!first) return null;
+    const vx = first.getAttribute('data-vx');
+    return `${Number(vx.slice(0, 2))}:${Number(vx.slice(2, 5))}`;
+  };
+  window.__paintedChapter = (chapter) =>
+    new Promise((done) => {
+      const check = () => {
+        const pane = document.querySelector('[data-pane="primary"]');
+        // The pane keeps its loading mark for a task after the new rows are in: the rows decide.
+        const rows = pane ? rowsOf(pane) : null;
+        if (rows && (chapter === undefined || (rows === chapter && pane.getAttribute('data-chapter') === chapter))) {
+          // The frame that holds the rows is painted before the task after the next frame callback.
+          requestAnimationFrame(() => setTimeout(() => done(performance.now())));
+        } else requestAnimationFrame(check);
+      };
+      check();
+    });
+  if (window.location.pathname.endsWith('tray.html')) return;
+  window.__paintedChapter().then((at) => {
+    window.__textVisibleAt = performance.timeOrigin + at;
+  });
+})();
