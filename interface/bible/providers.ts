@@ -6,7 +6,7 @@
  */
 import { proxy } from 'valtio/vanilla';
 import { ServiceProvider } from '../framework/application';
-import type { Container, Identifier } from '../framework/container';
+import { optional, type Container } from '../framework/container';
 import { emitTo, label, listen } from '../framework/bridge';
 import { StorageRepository } from '../framework/storage';
 import { OfflineStore, storagePort } from '../data/providers';
@@ -63,9 +63,6 @@ export function markingStorage(
 const NO_REGISTRATION: Registrar = {
   ensureRegistered: () => Promise.reject(new Error('This window has no device registration.')),
 };
-
-const optional = <T>(container: Container, id: Identifier): T | null =>
-  container.bound(id) ? (container.make(id) as T) : null;
 
 /** The languages list "languages": shown from storage at once, refreshed from the service at boot. */
 export class LanguagesServiceProvider extends ServiceProvider {

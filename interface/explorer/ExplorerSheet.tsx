@@ -10,9 +10,8 @@ import type { BibleStore } from '../bible/BibleStore';
 import { parseVX, rangesIntoReferenceString, verseIntoRanges, vx as vxOf, type VX } from '../bible/verses';
 import { ExplorerIcon } from '../assets/icons';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import type { Container } from '../framework/container';
-import { chapterComments, markingEnd } from '../markings/comments';
-import { COMMENT_HIGHLIGHT } from '../markings/highlights';
+import { optional } from '../framework/container';
+import { chapterComments } from '../markings/comments';
 import { highlightApi, highlightNamed, type HighlightLike } from '../markings/highlights';
 import type { MarkingStore } from '../markings/MarkingStore';
 import { NoteCard } from '../notes/NoteCard';
@@ -24,9 +23,6 @@ import { SegmentedTabs } from '../shell/views/SegmentedTabs';
 import { isNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { phrasePattern, type CrossrefEntry, type ExplorerReply, type ExplorerService, type LibraryEntry, type NoteEntry, type PassageVerse } from './explorer';
-
-void COMMENT_HIGHLIGHT;
-void markingEnd;
 
 export const EXPLORER_FACETS = { crossrefs: 'crossref', notes: 'note', library: 'library' } as const;
 type Tab = keyof typeof EXPLORER_FACETS;
@@ -66,7 +62,6 @@ interface Follow {
   choose(context: { language: string; book: number; chapter: number; verse?: number | null }): Promise<void>;
 }
 
-const optional = <T,>(container: Container, name: string): T | null => (container.bound(name) ? (container.make(name) as T) : null);
 // Stands in for the follow service in windows that have none.
 const noFollow = proxy({ window: null as string | null, language: null as string | null, vxs: [] as VX[] });
 const stripStars = (text: string) => text.replaceAll('*', '');

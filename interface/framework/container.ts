@@ -314,3 +314,8 @@ export function resolveService<T = any>(id: Identifier<T>): T {
   if (!held) throw new Error('Application container is not available. Call run() first.');
   return held.make(id);
 }
+
+/** The service bound under `id`, or null in a window that has none. */
+export function optional<T = any>(container: Pick<Container, 'bound' | 'make'>, id: Identifier): T | null {
+  return container.bound(id) ? (container.make(id) as T) : null;
+}

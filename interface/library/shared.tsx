@@ -7,7 +7,9 @@ import { circle, lines } from '../assets/icons/shapes';
 import { ShareIcon } from '../assets/icons';
 import { invoke } from '../framework/bridge';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import type { Container } from '../framework/container';
+import { optional, type Container } from '../framework/container';
+
+export { optional };
 import { isNativeDesktop } from '../sharing/platform';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
@@ -31,7 +33,6 @@ export const PlayIcon = createIcon('PlayIcon', { viewBox: '0 0 24 24', paint: 't
 
 export { BookIcon, PopOutIcon, ChevronIcon } from '../shell/views/icons';
 
-export const optional = <T,>(container: Container, name: string): T | null => (container.bound(name) ? (container.make(name) as T) : null);
 
 export function useLibrary(): { container: Container; library: LibraryStore } {
   const container = useContext(ApplicationContext)!;

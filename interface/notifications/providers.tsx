@@ -5,6 +5,7 @@ import { ServiceProvider } from '../framework/application';
 import { isHost } from '../framework/bridge';
 import type { ConfigRepository } from '../framework/config';
 import type { Container } from '../framework/container';
+import { optional } from '../framework/container';
 import type { Scheduler } from '../framework/scheduler';
 import { StorageRepository } from '../framework/storage';
 import { OfflineStore } from '../data/providers';
@@ -19,7 +20,6 @@ import { openExternal } from './open';
 import { checkReview, DonateModal, isOctober, remindDonation, ReviewModal } from './prompts';
 import { AppUpdateRequest, BibleUpdateRequest, checkAppUpdate, checkBibleUpdates, type UpdatableBible } from './updates';
 
-const optional = <T,>(container: Container, id: string): T | null => (container.bound(id) ? (container.make(id) as T) : null);
 
 export class NotificationServiceProvider extends ServiceProvider {
   private stop: (() => void) | null = null;

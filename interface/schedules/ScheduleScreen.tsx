@@ -12,7 +12,7 @@ import { Bible as BibleStatic } from '../bible/Bible';
 import { toHtml } from '../bible/verses';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import type { Container } from '../framework/container';
+import { optional } from '../framework/container';
 import { LoadingIndicator } from '../reader/utils';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
@@ -81,7 +81,6 @@ interface Share {
   share?: (item?: unknown) => unknown;
 }
 
-const optional = <T,>(container: Container, name: string): T | null => (container.bound(name) ? (container.make(name) as T) : null);
 
 function pushSheet(stage: Stage, key: string, props: Record<string, unknown> = {}): void {
   if (stage.registry.components.has(key)) stage.pushSheet(key, { props });

@@ -3,13 +3,13 @@
 import { proxy, ref } from 'valtio/vanilla';
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
+import { optional } from '../framework/container';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import { scheduleModal, ShareService, versesModal, type LinkActions, type ResolvedLink, type ShareModalProps } from './share';
 import { ShareModal, ShareSheet } from './ShareViews';
 
-const optional = <T>(container: Container, name: string): T | null => (container.bound(name) ? (container.make(name) as T) : null);
 
 interface LibraryLookup {
   get(id: string, iso3: string, includes?: string[], expands?: string[]): Promise<{ id?: string; title?: string; description?: string; language?: string; iso3?: string } | null>;
