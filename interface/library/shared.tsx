@@ -5,7 +5,7 @@ import { ref } from 'valtio/vanilla';
 import { createIcon } from '../assets/icons/icon';
 import { circle, lines } from '../assets/icons/shapes';
 import { ShareIcon } from '../assets/icons';
-import { invoke } from '../framework/bridge';
+import { openExternal } from '../framework/opener';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { optional, type Container } from '../framework/container';
 
@@ -72,8 +72,7 @@ export function openOutside(url: unknown): void {
     return;
   }
   if (parsed.protocol !== 'http:' && parsed.protocol !== 'https:') return;
-  if (isNativeDesktop) void invoke('plugin:opener|open_url', { url: parsed.href }).catch((error) => console.error('Failed to open the link.', error));
-  else window.open(parsed.href, '_blank', 'noopener,noreferrer');
+  void openExternal(parsed.href).catch((error) => console.error('Failed to open the link.', error));
 }
 
 export function OutsideLink({ href, className, children, label }: { href: unknown; className?: string; children: React.ReactNode; label?: string }) {

@@ -9,7 +9,7 @@ import { ApplicationContext } from '../framework/react';
 import { addDays, today } from '../schedules/days';
 import { currentPlatform, VERSION } from '../sharing/platform';
 import type { NotificationService } from './NotificationService';
-import { openExternal } from './open';
+import { openExternal } from '../framework/opener';
 
 export const REVIEW_FIRST_DELAY = 7;
 export const REVIEW_REPEAT_DELAY = 7;

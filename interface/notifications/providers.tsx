@@ -16,7 +16,7 @@ import { currentPlatform, isNativeDesktop, VERSION } from '../sharing/platform';
 import { today } from '../schedules/days';
 import { AppWindow } from '../windows/AppWindow';
 import { NotificationService } from './NotificationService';
-import { openExternal } from './open';
+import { openExternal } from '../framework/opener';
 import { checkReview, DonateModal, isOctober, remindDonation, ReviewModal } from './prompts';
 import { AppUpdateRequest, BibleUpdateRequest, checkAppUpdate, checkBibleUpdates, type UpdatableBible } from './updates';
 

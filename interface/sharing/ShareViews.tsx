@@ -9,6 +9,7 @@ import { invoke, isHost } from '../framework/bridge';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext } from '../framework/react';
 import type { StorageRepository } from '../framework/storage';
+import { writeClipboard } from '../reader/clipboard';
 import { withMinimumDelay } from '../search/delay';
 import { toast } from '../shell/toasts';
 import { AppWindow } from '../windows/AppWindow';
@@ -19,11 +20,6 @@ export const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const isValidEmail = (address: string) => address !== '' && EMAIL_PATTERN.test(address);
 export const LINK_SPINNER_MS = 2000;
 
-/** Writes text to the clipboard: the host's inside the host, the browser's elsewhere. */
-export async function copyText(text: string): Promise<void> {
-  if (isHost()) await invoke('plugin:clipboard-manager|write_text', { text });
-  else await navigator.clipboard.writeText(text);
-}
 
 /** The link with its "iso3" set to the language; an address that does not parse stays as it is. */
 export function withLanguage(url: string, language: string | null): string {
@@ -159,7 +155,7 @@ export function ShareLinkPanel({ title = 'Share the Word', verses = [], id = nul
         if (mine !== run.current) return;
         const url = withLanguage(reply.data.url, language);
         madeOnce.current = true;
-        void copyText(url).catch(() => {});
+        void writeClipboard(url).catch(() => {});
         setLink(url);
         setSpinner(false);
         setMaking(false);
@@ -206,7 +202,7 @@ export function ShareLinkPanel({ title = 'Share the Word', verses = [], id = nul
             data-share-link=""
             className="break-all text-center font-bold text-orange"
             onClick={() => {
-              void copyText(link!)
+              void writeClipboard(link!)
                 .then(() => toast.success('Link copied to clipboard'))
                 .catch(() => {});
             }}
@@ -250,7 +246,7 @@ export function ShareLinkPanel({ title = 'Share the Word', verses = [], id = nul
             const text = `${message}\n${link}`;
             void (async () => {
               try {
-                await copyText(text);
+                await writeClipboard(text);
               } catch {
                 // A failed copy is not reported.
               }

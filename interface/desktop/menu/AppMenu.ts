@@ -523,7 +523,7 @@ export class AppMenu {
   private async openConfigured(key: string): Promise<void> {
     const url = service<ConfigRepository>(this.container, 'config')?.get(key, null);
     if (typeof url !== 'string' || !url) return;
-    const { openExternal } = await import('../../notifications/open');
+    const { openExternal } = await import('../../framework/opener');
     await openExternal(url);
   }
 

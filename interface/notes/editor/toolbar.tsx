@@ -3,7 +3,7 @@
 import { useCallback, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import type { Editor } from '@tiptap/core';
 import { useEditorState } from '@tiptap/react';
-import { invoke, isHost } from '../../framework/bridge';
+import { openExternal } from '../../framework/opener';
 import { ArrowRightIcon, HighlighterIcon, ShareIcon, TrashIcon } from '../../assets/icons';
 import { ChevronIcon } from '../../shell/views/icons';
 import { defaultHighlight, HIGHLIGHT_COLORS, isOpenableAddress, linkAddress, type PaletteColor } from './extensions';
@@ -12,8 +12,7 @@ import { useFloatingPosition, usePressOutside } from './placement';
 /** Opens a web or mail address outside the application; anything else is not opened. */
 export function openAddress(address: string): void {
   if (!isOpenableAddress(address)) return;
-  if (isHost()) void invoke('plugin:opener|open_url', { url: address }).catch((error) => console.error('Failed to open the link.', error));
-  else window.open(address, '_blank', 'noopener,noreferrer');
+  void openExternal(address).catch((error) => console.error('Failed to open the link.', error));
 }
 
 const keepSelection = (event: { preventDefault(): void }) => event.preventDefault();

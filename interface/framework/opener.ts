@@ -1,5 +1,5 @@
 // Opens an address with the system: the desktop's handler inside the host, a new tab elsewhere.
-import { invoke, isHost } from '../framework/bridge';
+import { invoke, isHost } from './bridge';
 
 export async function openExternal(url: string): Promise<void> {
   if (isHost()) {
