@@ -60,7 +60,12 @@ async function capture(path) {
 
 test('the Bible screen reads in both themes and keeps its parts inside the default window and apart', async () => {
   await chapterShown('1:1');
-  assert.deepEqual(await main(`return [innerWidth, innerHeight]`), [800, 600]);
+  // The 800x600 window holds the menu bar above the page: the page is the window less the bar,
+  // measured once the bar is in place (it arrives with the application menu, after the page).
+  const bar = await poll(() => host.automation('main', { op: 'menubar' }), (b) => b?.visible && b.height > 0);
+  assert.ok(bar?.visible, 'the menu bar shows');
+  const page = await poll(() => main(`return [innerWidth, innerHeight]`), ([w, h]) => w === 800 && h === 600 - bar.height);
+  assert.deepEqual(page, [800, 600 - bar.height]);
   const problems = [];
   let chapter = 1;
   for (const theme of ['light', 'dark']) {
