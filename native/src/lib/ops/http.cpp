@@ -117,6 +117,10 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
 
   for (int hop = 0;; ++hop) {
     check_url(guard, url);
+    // On the first request, not at start: it initialises the TLS library, which the first page
+    // never needs. The static makes concurrent first requests wait for the one initialisation.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw CommandError("cannot start an HTTP request");
     Exchange exchange;
@@ -185,8 +189,6 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
 }  // namespace
 
 std::vector<OpCommand> http_commands(UrlGuard guard, HttpLimits limits) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
   return {{"fetch", true, [guard = std::move(guard), limits](const json& args) -> json {
              return fetch(guard, limits, args);
            }}};
