@@ -556,6 +556,15 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
       break;
     case host::PageMessage::Kind::call: {
       host::CallContext call{self, v->label, origin};
+      if (trace_enabled()) {
+        trace_mark("call " + v->label + " " + message.command);
+        self->dispatcher_->dispatch(call, message.command, message.args,
+                                    [answer, what = v->label + " " + message.command](const host::CallResult& r) {
+                                      trace_mark("answered " + what);
+                                      answer(r);
+                                    });
+        break;
+      }
       self->dispatcher_->dispatch(call, message.command, message.args, answer);
       break;
     }
@@ -990,7 +999,12 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   app["set_app_theme"] = {false, [this](const host::CallContext&, const json& args) -> json {
     const json theme = args.value("theme", json());
     const bool dark = theme.is_string() ? theme.get<std::string>() == "dark" : system_prefers_dark_;
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    // Setting the preference reloads the toolkit's theme for every window, even to the value it
+    // has: tens of milliseconds of the main loop, which every page asks for while it starts.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if (static_cast<bool>(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
     return nullptr;
   }};
   registry.add({.name = "app", .commands = std::move(app)});
