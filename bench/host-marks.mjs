@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, sleep, until } from './kit.mjs';
+import { median, pageTimes, readTrace, sleep } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -21,29 +21,13 @@ const rounds = Number(process.env.ROUNDS ?? 5);
 const settleMs = Number(process.env.SETTLE_MS ?? 10000);
 const traceDir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-marks-'));
 
-function readTrace(file, startedAt) {
-  const marks = new Map();
-  if (!fs.existsSync(file)) return marks;
-  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-    const m = /^swk-trace (\S+) (.*)$/.exec(line);
-    if (!m) continue;
-    const what = m[2].replace(/swk:\/\/app/, '').replace(/-[\w-]{8}\.(js|css|woff2)$/, '.$1');
-    if (!marks.has(what)) marks.set(what, Number(m[1]) - startedAt);
-  }
-  return marks;
-}
-
 async function run(display, pages, executable, traceFile) {
   const host = await startHost({
     display, executable,
     env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'chapter-painted.js'), SWK_TRACE_STARTUP: traceFile },
   });
   try {
-    const shown = await until(async () => {
-      try { return await host.evaluate('main', 'return window.__textVisibleAt ?? null'); } catch { return null; }
-    }, 'the first chapter');
-    const first = await host.evaluate('main',
-      "const n = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + n.domContentLoadedEventStart");
+    const { shown, first } = await pageTimes(host);
     await host.waitForPage('tray', 30000);
     await sleep(Math.max(0, shown + settleMs - Date.now()));
     const own = programMemory(host.child.pid).processes.find((p) => p.pid === host.child.pid) ??
