@@ -1,7 +1,7 @@
 // One pane of the Bible screen: the current chapter of one translation as verse rows, paragraphs or
 // interleaved with a second translation, with the pane's selections, locating a verse, swipe
 // paging, the offline and loading states, the attribution and the floating buttons.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { proxy, ref } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { useDrag } from '@use-gesture/react';
@@ -68,6 +68,8 @@ interface Second {
 }
 
 const noop = () => {};
+/** How long a chapter stays on show before its neighbours are asked for. */
+export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
 
 /** The verses of a reply with their plain text and markup. */
@@ -209,51 +211,68 @@ export function ChapterView({
   useCurrentVerseMark(bible, languageCode(bible), paneElement);
 
   // ---- loading ----
-  useEffect(() => {
+  // A layout effect: an answer the model already holds is shown in the same frame as the move.
+  useLayoutEffect(() => {
     const model = bibleRef.current;
     const controller = new AbortController();
     const includes = chapterIncludes(paragraphMode);
+    const expands = ['bible.distributor'];
+    let holding: ReturnType<typeof setTimeout> | undefined;
     setLoading(true);
-    model
-      .verses(includes, ['bible.distributor'], { recover: !sharedPaging, signal: controller.signal })
-      .then(
-        (reply) => {
-          if (controller.signal.aborted) return;
-          const verses = shownVerses(reply);
-          const meta = reply.meta ?? null;
-          reports.current.onLocation(locationOf(verses, meta));
-          setLoaded((previous) => ({
-            key: chapterKey,
-            verses,
-            paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
-            attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
-            distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
-            complete: meta?.bible?.isComplete ?? false,
-          }));
-          if (reply.links?.audio) model.audio(reply.links.audio);
-          const scroller = scrollParent(paneElementRef.current);
-          if (scroller) scroller.scrollTop = 0;
-          if (primary) replaceRoute(container, model.book(), model.chapter());
-          reports.current.setShowOffline(false);
-        },
-        (error: unknown) => {
-          if (controller.signal.aborted) return;
-          const other = secondRef.current;
-          if (sharedPaging && other && error instanceof RequestFailedError) {
-            void model.goToLowestSharedBook(other).catch(() => {});
-            return;
-          }
-          if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
-            reports.current.setShowOffline(true);
-            setLoaded(null);
-          }
-          if (store.isSyncing) store.sync(false);
-        },
-      )
-      .finally(() => {
-        if (!controller.signal.aborted) setTimeout(() => setLoading(false));
-      });
-    return () => controller.abort();
+    const show = (reply: ChapterReply) => {
+      const verses = shownVerses(reply);
+      const meta = reply.meta ?? null;
+      reports.current.onLocation(locationOf(verses, meta));
+      setLoaded((previous) => ({
+        key: chapterKey,
+        verses,
+        paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
+        attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
+        distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
+        complete: meta?.bible?.isComplete ?? false,
+      }));
+      if (reply.links?.audio) model.audio(reply.links.audio);
+      const scroller = scrollParent(paneElementRef.current);
+      if (scroller) scroller.scrollTop = 0;
+      if (primary) replaceRoute(container, model.book(), model.chapter());
+      reports.current.setShowOffline(false);
+      // Once the reader stays on the chapter, its neighbours are asked for; paging past quickly asks nothing.
+      holding = setTimeout(() => model.holdAround(reply, includes, expands), HOLD_AFTER_MS);
+    };
+    const settle = () => {
+      if (!controller.signal.aborted) setTimeout(() => setLoading(false));
+    };
+    const held = model.heldChapter(includes, expands);
+    if (held) {
+      show(held);
+      settle();
+    } else {
+      model
+        .verses(includes, expands, { recover: !sharedPaging, signal: controller.signal })
+        .then(
+          (reply) => {
+            if (!controller.signal.aborted) show(reply);
+          },
+          (error: unknown) => {
+            if (controller.signal.aborted) return;
+            const other = secondRef.current;
+            if (sharedPaging && other && error instanceof RequestFailedError) {
+              void model.goToLowestSharedBook(other).catch(() => {});
+              return;
+            }
+            if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
+              reports.current.setShowOffline(true);
+              setLoaded(null);
+            }
+            if (store.isSyncing) store.sync(false);
+          },
+        )
+        .finally(settle);
+    }
+    return () => {
+      controller.abort();
+      clearTimeout(holding);
+    };
     // The model object is replaced on every report; only these values start a new load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [chapterKey, paragraphMode, sharedPaging]);
