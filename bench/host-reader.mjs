@@ -34,9 +34,17 @@ window.__watchPhases = (chapter) => {
     if (!vx || Number(vx.slice(0, 2)) + ':' + Number(vx.slice(2, 5)) !== chapter || marks.commit) return;
     marks.commit = performance.now();
     observer.disconnect();
+    if (window.__PINGS) { const c = new MessageChannel(); const pings = (marks.pings = []); let last = marks.commit; c.port1.onmessage = () => { const t = performance.now(); if (t - last > 2) pings.push(Math.round(last - marks.commit) + '+' + Math.round(t - last)); last = t; if (t - marks.commit < 60) c.port2.postMessage(0); }; c.port2.postMessage(0); }
     requestAnimationFrame(() => {
       marks.frame = performance.now();
-      setTimeout(() => (marks.painted = performance.now()));
+      setTimeout(() => {
+        marks.painted = performance.now();
+        // Whether that frame's rows reached the bottom of the window (or were all of the chapter).
+        const pane = document.querySelector('[data-pane="primary"]');
+        const rows = pane.querySelectorAll('[data-vx]');
+        const last = rows[rows.length - 1];
+        marks.filled = !!last && (last.getBoundingClientRect().bottom >= innerHeight || !!pane.querySelector('#distributor'));
+      });
     });
   });
   observer.observe(document.body, { childList: true, subtree: true });
@@ -84,9 +92,12 @@ async function turnPage(side) {
     window.__watchPhases(next);
     window.__paintedChapter(next).then((at) => (window.__nextAt = at)); return true`);
   side.key();
+  // The page is read only once the turn is surely over: a script run into it meanwhile is a task
+  // that can delay the frame being measured.
+  await sleep(400);
   const [key, at, request, marks] = await until(
     () => host.evaluate('main', `if (!window.__nextAt || !window.__keyAt || !window.__phases.painted) return null;
-      const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/bible/') && e.startTime >= window.__keyAt)[0];
+      const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/bible/') && e.startTime >= window.__keyAt && e.startTime < window.__phases.commit)[0];
       return [window.__keyAt, window.__nextAt, r ? [r.startTime, r.responseEnd] : null, window.__phases]`),
     'the next chapter',
   );
@@ -97,6 +108,7 @@ async function turnPage(side) {
     commit: marks.commit - key,
     frame: marks.frame - key,
     painted: marks.painted - key,
+    filled: marks.filled,
   });
 }
 
@@ -121,6 +133,7 @@ function report(side) {
   };
   console.log(`[${side.name}] real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
   console.log(`  where it goes (medians after the key): request sent ${at('request')}, answered ${at('answer')} (${phases.filter((p) => p.request !== null).length}/${phases.length} turns asked), rows committed ${at('commit')}, next frame ${at('frame')}, painted ${at('painted')}`);
+  console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns`);
   console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms)`);
 }
 
