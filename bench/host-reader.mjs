@@ -4,7 +4,7 @@
 // (or the change's call) to the frame after the new rows replaced the old. Prints figures with
 // their targets and where the time goes; asserts nothing. ROUNDS (default 10). Presses come half a
 // second apart, a quick reader's pace (the reader asks for a chapter's neighbours once it has stayed
-// on it a moment); PAUSE=<ms> changes it.
+// on it a moment); PAUSE=<ms> changes it. WINDOW=<width>x<height> sizes the window.
 // BASELINE=<another checkout> runs that tree's interface too, in a second host, round by round
 // interleaved with this one (both hosts are this tree's build).
 import { execFileSync } from 'node:child_process';
@@ -44,6 +44,7 @@ window.__watchPhases = (chapter) => {
         const rows = pane.querySelectorAll('[data-vx]');
         const last = rows[rows.length - 1];
         marks.filled = !!last && (last.getBoundingClientRect().bottom >= innerHeight || !!pane.querySelector('#distributor'));
+        marks.rows = rows.length;
       });
     });
   });
@@ -74,6 +75,7 @@ async function startSide(name, tree) {
   await side.showing('1:1');
   side.xid = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(host.child.pid)], { env, encoding: 'utf8' }).trim().split('\n')[0];
   execFileSync('xdotool', ['windowfocus', '--sync', side.xid], { env });
+  if (process.env.WINDOW) execFileSync('xdotool', ['windowsize', '--sync', side.xid, ...process.env.WINDOW.split('x')], { env });
   side.key = () => execFileSync('xdotool', ['key', '--window', side.xid, 'Right'], { env });
   side.stop = async () => {
     await host.stop();
@@ -109,6 +111,7 @@ async function turnPage(side) {
     frame: marks.frame - key,
     painted: marks.painted - key,
     filled: marks.filled,
+    rows: marks.rows,
   });
 }
 
@@ -117,12 +120,15 @@ async function psalm(side) {
   await host.evaluate('main', "await __service('bible').changeLocation(19, 1, 'primary'); return true");
   await side.showing('19:1');
   await sleep(100);
-  side.psalm.push(
-    await host.evaluate('main', `const started = performance.now();
+  const [took, filled] = await host.evaluate('main', `const started = performance.now();
+      window.__watchPhases('19:119');
       const painted = window.__paintedChapter('19:119');
       __service('bible').changeLocation(19, 119, 'primary');
-      return (await painted) - started`),
-  );
+      const at = await painted;
+      while (window.__phases.filled === undefined) await new Promise((d) => setTimeout(d, 5));
+      return [at - started, window.__phases.filled]`);
+  side.psalm.push(took);
+  side.psalmFilled = (side.psalmFilled ?? 0) + (filled ? 1 : 0);
 }
 
 function report(side) {
@@ -133,8 +139,8 @@ function report(side) {
   };
   console.log(`[${side.name}] real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
   console.log(`  where it goes (medians after the key): request sent ${at('request')}, answered ${at('answer')} (${phases.filter((p) => p.request !== null).length}/${phases.length} turns asked), rows committed ${at('commit')}, next frame ${at('frame')}, painted ${at('painted')}`);
-  console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns`);
-  console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms)`);
+  console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns, with ${median(phases.map((p) => p.rows))} rows (median)`);
+  console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms); first frame filled the window in ${side.psalmFilled} of ${side.psalm.length}`);
 }
 
 const sides = [];

@@ -96,11 +96,11 @@ function rowChars(verse: { text: string; heading?: string | null }): number {
  */
 export function firstRows(verses: readonly { text: string; heading?: string | null }[], density: number | null, height: number): number {
   if (!density || !(density > 0) || !(height > 0)) return verses.length;
-  const wanted = 1.5 * height * density;
+  const wanted = 1.2 * height * density;
   let chars = 0;
   let count = 0;
   while (count < verses.length && chars < wanted) chars += rowChars(verses[count++]);
-  return verses.length - (count + 2) <= 4 ? verses.length : count + 2;
+  return verses.length - (count + 1) <= 2 ? verses.length : count + 1;
 }
 
 /** What a pane asks of a chapter: the paragraph starts only in the paragraph layout. */

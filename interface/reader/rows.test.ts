@@ -31,11 +31,11 @@ describe('a long chapter puts its first screenful on screen first', () => {
   it.each([
     ['nothing learnt yet', rows(176), null, 800, 176],
     ['no height', rows(176), 1, 0, 176],
-    // 1.5 × 800 px = 1200 px, 8 rows of 160 px, and two more in reserve.
-    ['a psalm of 176 verses', rows(176), 1, 800, 10],
-    ['denser text needs more rows', rows(176), 2, 800, 17],
-    ['a chapter whose rest would be a few rows', rows(14), 1, 800, 14],
-    ['a chapter with more than a few rows left', rows(15), 1, 800, 10],
+    // 1.2 × 800 px = 960 px, 6 rows of 160 px, and one more in reserve.
+    ['a psalm of 176 verses', rows(176), 1, 800, 7],
+    ['denser text needs more rows', rows(176), 2, 800, 13],
+    ['a chapter whose rest would be a few rows', rows(9), 1, 800, 9],
+    ['a chapter with more than a few rows left', rows(10), 1, 800, 7],
     ['an empty chapter', rows(0), 1, 800, 0],
   ])('%s', (_, verses, density, height, count) => {
     expect(firstRows(verses, density, height)).toBe(count);
