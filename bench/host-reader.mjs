@@ -34,7 +34,6 @@ window.__watchPhases = (chapter) => {
     if (!vx || Number(vx.slice(0, 2)) + ':' + Number(vx.slice(2, 5)) !== chapter || marks.commit) return;
     marks.commit = performance.now();
     observer.disconnect();
-    if (window.__PINGS) { const c = new MessageChannel(); const pings = (marks.pings = []); let last = marks.commit; c.port1.onmessage = () => { const t = performance.now(); if (t - last > 2) pings.push(Math.round(last - marks.commit) + '+' + Math.round(t - last)); last = t; if (t - marks.commit < 60) c.port2.postMessage(0); }; c.port2.postMessage(0); }
     requestAnimationFrame(() => {
       marks.frame = performance.now();
       setTimeout(() => {
