@@ -62,25 +62,31 @@ const standin = await startStandin({ port: 0 });
 async function startSide(name, tree) {
   const { buildLocalInterface } = await import(pathToFileURL(path.join(tree, 'native/tests/e2e/harness.mjs')).href);
   const side = { name, keyToNext: [], phases: [], psalm: [] };
-  side.pages = await buildLocalInterface(standin.url);
-  side.xvfb = await startXvfb();
-  const env = { ...process.env, DISPLAY: side.xvfb.display };
-  side.host = await startHost({ display: side.xvfb.display, executable, env: { SWK_E2E_PAGES: side.pages.dir, SWK_E2E_START_SCRIPT: startScript } });
-  const host = side.host;
-  await host.waitForPage('main', 30000);
-  await until(() => host.evaluate('main', 'return window.__textVisibleAt ?? null'), 'the first chapter');
-  side.showing = (chapter) => until(() => host.evaluate('main', `return window.__paintedChapter(${JSON.stringify(chapter)}).then(() => true)`), chapter);
-  await host.evaluate('main', "await __service('bible').changeLocation(1, 1, 'primary'); return true");
-  await side.showing('1:1');
-  side.xid = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(host.child.pid)], { env, encoding: 'utf8' }).trim().split('\n')[0];
-  execFileSync('xdotool', ['windowfocus', '--sync', side.xid], { env });
-  if (process.env.WINDOW) execFileSync('xdotool', ['windowsize', '--sync', side.xid, ...process.env.WINDOW.split('x')], { env });
-  side.key = () => execFileSync('xdotool', ['key', '--window', side.xid, 'Right'], { env });
   side.stop = async () => {
-    await host.stop();
-    side.xvfb.stop();
-    side.pages.remove();
+    await side.host?.stop();
+    side.xvfb?.stop();
+    side.pages?.remove();
   };
+  try {
+    side.pages = await buildLocalInterface(standin.url);
+    side.xvfb = await startXvfb();
+    const env = { ...process.env, DISPLAY: side.xvfb.display };
+    side.host = await startHost({ display: side.xvfb.display, executable, env: { SWK_E2E_PAGES: side.pages.dir, SWK_E2E_START_SCRIPT: startScript } });
+    const host = side.host;
+    await host.waitForPage('main', 30000);
+    await until(() => host.evaluate('main', 'return window.__textVisibleAt ?? null'), 'the first chapter');
+    side.showing = (chapter) => until(() => host.evaluate('main', `return window.__paintedChapter(${JSON.stringify(chapter)}).then(() => true)`), chapter);
+    await host.evaluate('main', "await __service('bible').changeLocation(1, 1, 'primary'); return true");
+    await side.showing('1:1');
+    side.xid = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(host.child.pid)], { env, encoding: 'utf8' }).trim().split('\n')[0];
+    execFileSync('xdotool', ['windowfocus', '--sync', side.xid], { env });
+    if (process.env.WINDOW) execFileSync('xdotool', ['windowsize', '--sync', side.xid, ...process.env.WINDOW.split('x')], { env });
+    side.key = () => execFileSync('xdotool', ['key', '--window', side.xid, 'Right'], { env });
+  } catch (error) {
+    // A side that fails to start leaves nothing running.
+    await side.stop();
+    throw error;
+  }
   return side;
 }
 
