@@ -3,13 +3,15 @@ import { ApplicationContext } from '../../framework/react';
 import { TabBar, type FooterItem } from '../../shell/views/Footer';
 import { AudioWaveIcon, PreferencesIcon } from '../../assets/icons';
 import { ClockIcon } from '../../schedules/icons';
-import { DailyWordSheet } from '../../schedules/DailyWordSheet';
-import { PreferencesSheet } from '../../windows/PreferencesSheet';
+import { onDemand } from '../../framework/onDemand';
 import { HostWindow } from '../host';
 import { TRAY_TABS, TrayTab, type TrayTabId } from './messages';
 
-/** The audio tab's content, when the audio subsystem provides it. */
-export const trayAudio: { View: (() => React.ReactNode) | null } = { View: null };
+// The tabs' views load apart from the tray's start: the page is drawn while hidden, so the popover
+// opens ready, and the Preferences tab's code comes only when it is chosen.
+const DailyWordSheet = onDemand(() => import('../../schedules/DailyWordSheet').then((m) => m.DailyWordSheet), 'DailyWordSheet');
+const TrayAudioTab = onDemand(() => import('./TrayAudioTab').then((m) => m.TrayAudioTab), 'TrayAudioTab');
+const PreferencesSheet = onDemand(() => import('../../windows/PreferencesSheet').then((m) => m.PreferencesSheet), 'PreferencesSheet');
 
 /** The tray popover: the active tab's content above the tab bar. */
 export function TrayPopover() {
@@ -38,18 +40,12 @@ export function TrayPopover() {
     onClose.current = null;
     then?.();
   };
-  const Audio = trayAudio.View;
 
   return (
     <div data-tray-popover="" data-tab={tab} className="no-drag relative flex h-screen flex-col overflow-hidden bg-white dark:bg-inactive" data-container={container ? 'ready' : ''}>
       <div className="min-h-0 flex-1 overflow-y-auto pb-24">
         {tab === 'daily-word' && <DailyWordSheet close={close} setOnClose={(fn) => (onClose.current = fn ? () => void fn() : null)} />}
-        {tab === 'audio' && (
-          <section className="p-4">
-            <h2 className="mb-3 text-lg font-semibold text-default">Audio Player</h2>
-            <div className="rounded-xl bg-light-gray p-3 dark:bg-darker-gray">{Audio ? <Audio /> : <p className="text-sm text-mid-gray">Nothing is playing.</p>}</div>
-          </section>
-        )}
+        {tab === 'audio' && <TrayAudioTab />}
         {tab === 'preferences' && (
           <div id="tray-preferences">
             <PreferencesSheet />
