@@ -1,6 +1,7 @@
 import {
   Component,
   createContext,
+  startTransition,
   useContext,
   useEffect,
   useLayoutEffect,
@@ -86,7 +87,8 @@ export function ContextProvider({ application, container, fallback = null, error
     try {
       const result = application.run();
       stop = result.stop;
-      setRunning(result.container);
+      // A transition: the first render of the whole window yields to the network's answers.
+      startTransition(() => setRunning(result.container));
     } catch (error) {
       // Thrown again while rendering, so that the page's outer boundary shows it.
       setFailure({ error });
