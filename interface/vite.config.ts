@@ -60,8 +60,12 @@ export default defineConfig({
         tray: fileURLToPath(new URL('tray.html', import.meta.url)),
       },
       output: {
-        // Class and function names appear in the container's messages and tag maps.
-        keepNames: true,
+        // Class names appear in the container's messages and tag maps; function names are kept
+        // nowhere, which spares the libraries' thousands of renamed helpers.
+        minify: {
+          compress: { keepNames: { function: false, class: true } },
+          mangle: { keepNames: { function: false, class: true } },
+        },
       },
     },
   },

@@ -1,5 +1,5 @@
 import { cloneElement, useCallback, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { useReactiveService } from '../framework/react';
 import { isPhone } from '../sharing/platform';
 import { SheetContainer } from './SheetContainer';
@@ -19,15 +19,17 @@ export function ScreenLayer() {
     ? { rotate: 5, x: typeof window === 'undefined' ? 0 : window.innerWidth - 100, y: 20 }
     : { scale: 0.9, filter: 'blur(1px)', x: 300 };
   return (
-    <motion.div
+    <m.div
       data-layer="screen"
       className={`absolute inset-0 overflow-hidden bg-default ${open ? 'rounded-2xl shadow-2xl' : ''}`}
+      // Mounted at rest: animating in would read the computed style of the whole page first.
+      initial={false}
       animate={open ? aside : { scale: 1, filter: 'blur(0px)', x: 0, y: 0, rotate: 0 }}
       transition={SPRING}
       onClick={open ? () => menu.close() : undefined}
     >
       <div className={`h-full w-full ${open ? 'pointer-events-none' : ''}`}>{screen?.resolved ?? null}</div>
-    </motion.div>
+    </m.div>
   );
 }
 
@@ -102,7 +104,7 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
   return (
     <div className="pointer-events-none fixed inset-0 flex items-center justify-center" style={{ zIndex: ontop ? 90 : 60 }}>
       {overlay ? (
-        <motion.div
+        <m.div
           data-modal-overlay=""
           className="pointer-events-auto absolute inset-0 bg-black/40"
           initial={{ opacity: 0 }}
@@ -110,7 +112,7 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
           onClick={start}
         />
       ) : null}
-      <motion.div
+      <m.div
         role="dialog"
         className="pointer-events-auto relative max-h-[75vh] w-full max-w-[min(24rem,calc(100vw-4rem))] overflow-auto rounded-2xl bg-white shadow-2xl dark:bg-dark"
         initial={{ opacity: 0, y: 30 }}
@@ -123,7 +125,7 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
         }}
       >
         {content}
-      </motion.div>
+      </m.div>
     </div>
   );
 }
