@@ -2,12 +2,15 @@ import { cloneElement, useCallback, useRef, useState, type ReactElement, type Re
 import { m } from 'motion/react';
 import { useReactiveService } from '../framework/react';
 import { isPhone } from '../sharing/platform';
-import { SheetContainer } from './SheetContainer';
+import { onDemand } from '../framework/onDemand';
 import type { MenuState, Stage } from './stage';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 
 const SPRING = { type: 'spring', stiffness: 300, damping: 30 } as const;
+
+// The sheet frame (with its drag handling) loads when the first sheet opens.
+const SheetContainer = onDemand(() => import('./SheetContainer').then((m) => m.SheetContainer), 'SheetContainer');
 
 /** The current screen in a full-size panel, which slides aside while the side menu is open. */
 export function ScreenLayer() {
