@@ -1,7 +1,6 @@
 import {
   Component,
   createContext,
-  startTransition,
   useContext,
   useEffect,
   useLayoutEffect,
@@ -88,8 +87,7 @@ export function ContextProvider({ application, container, fallback = null, error
     try {
       const result = application.run();
       stop = result.stop;
-      // A transition: the first render of the whole window yields to the network's answers.
-      startTransition(() => setRunning(result.container));
+      setRunning(result.container);
     } catch (error) {
       // Thrown again while rendering, so that the page's outer boundary shows it.
       setFailure({ error });
