@@ -5,7 +5,7 @@ import { ErrorBoundary } from './framework/ErrorBoundary';
 import { ContextProvider } from './framework/react';
 import { BootMark } from './framework/page';
 import { installEnv } from './framework/config';
-import { trayApplication } from './framework/roots';
+import { trayApplication } from './framework/trayRoot';
 import { TrayPopover } from './desktop/tray/TrayPopover';
 import { Toaster } from './shell/toasts';
 

@@ -7,7 +7,8 @@ import { getContainer, setContainer, type Container } from './container';
 import { config } from './config';
 import { ContextProvider, useReactiveService, useService } from './react';
 import { ErrorBoundary } from './ErrorBoundary';
-import { application, trayApplication } from './roots';
+import { application } from './roots';
+import { trayApplication } from './trayRoot';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -1,10 +1,10 @@
 /**
- * The two composition roots: `application` for every window but the tray, `trayApplication` for
- * the tray popover. Providers register in list order, then boot in the same order.
+ * The composition root of every window but the tray (the tray's is `trayRoot.ts`, kept apart so
+ * that its page loads none of the rest). Providers register in list order, then boot in the same
+ * order.
  */
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
-import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { NotesServiceProvider } from '../notes/providers';
@@ -51,23 +51,4 @@ export function mainProviders() {
   ];
 }
 
-export function trayProviders() {
-  return [
-    new StorageServiceProvider(),
-    new PlatformServiceProvider(),
-    new TrayForwardingProvider(),
-    new PreferencesServiceProvider(),
-    new LayoutServiceProvider(),
-    new ApiServiceProvider(),
-    new LanguagesServiceProvider(),
-    new BibleServiceProvider(),
-    new AudioServiceProvider(),
-    new LibraryServiceProvider(),
-    new SchedulesServiceProvider(false),
-    new WindowServiceProvider(),
-  ];
-}
-
 export const application = Application.use(configuration).withProviders(mainProviders());
-
-export const trayApplication = Application.configure({ config: {} }).use(configuration).withProviders(trayProviders());

@@ -1,0 +1,36 @@
+/**
+ * The composition root of the tray popover. It stays out of `roots.ts` so that the hidden tray page
+ * loads and runs only its own providers, not those of the main interface.
+ */
+import { Application } from './application';
+import { StorageServiceProvider } from './providers';
+import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
+import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
+import { ApiServiceProvider } from '../data/providers';
+import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
+import { PlatformServiceProvider } from '../sharing/platform';
+import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
+import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
+import { AudioServiceProvider } from '../audio/providers';
+import { SchedulesServiceProvider } from '../schedules/provider';
+import { LibraryServiceProvider } from '../library/provider';
+import { configuration } from '../config';
+
+export function trayProviders() {
+  return [
+    new StorageServiceProvider(),
+    new PlatformServiceProvider(),
+    new TrayForwardingProvider(),
+    new PreferencesServiceProvider(),
+    new LayoutServiceProvider(),
+    new ApiServiceProvider(),
+    new LanguagesServiceProvider(),
+    new BibleServiceProvider(),
+    new AudioServiceProvider(),
+    new LibraryServiceProvider(),
+    new SchedulesServiceProvider(false),
+    new WindowServiceProvider(),
+  ];
+}
+
+export const trayApplication = Application.configure({ config: {} }).use(configuration).withProviders(trayProviders());
