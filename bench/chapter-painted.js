@@ -12,16 +12,19 @@
   };
   window.__paintedChapter = (chapter) =>
     new Promise((done) => {
-      const check = () => {
+      const check = (inFrame) => {
         const pane = document.querySelector('[data-pane="primary"]');
         // The pane keeps its loading mark for a task after the new rows are in: the rows decide.
         const rows = pane ? rowsOf(pane) : null;
         if (rows && (chapter === undefined || (rows === chapter && pane.getAttribute('data-chapter') === chapter))) {
-          // The frame that holds the rows is painted before the task after the next frame callback.
-          requestAnimationFrame(() => setTimeout(() => done(performance.now())));
-        } else requestAnimationFrame(check);
+          // Seen in a frame callback, the rows are in that frame: it is painted before the next
+          // task. Seen outside one, they are in the next frame.
+          const after = () => setTimeout(() => done(performance.now()));
+          if (inFrame) after();
+          else requestAnimationFrame(after);
+        } else requestAnimationFrame(() => check(true));
       };
-      check();
+      check(false);
     });
   if (window.location.pathname.endsWith('tray.html')) return;
   window.__paintedChapter().then((at) => {

@@ -2,15 +2,19 @@
 // by xdotool to the focused main window) until the next chapter's rows are painted, and a change
 // to Psalm 119 (176 verses) until its rows are painted. Time runs from the page's keydown event
 // (or the change's call) to the frame after the new rows replaced the old. Prints figures with
-// their targets; asserts nothing. ROUNDS (default 10).
+// their targets and where the time goes; asserts nothing. ROUNDS (default 10). Presses come half a
+// second apart, a quick reader's pace (the reader asks for a chapter's neighbours once it has stayed
+// on it a moment); PAUSE=<ms> changes it. WINDOW=<width>x<height> sizes the window.
+// BASELINE=<another checkout> runs that tree's interface too, in a second host, round by round
+// interleaved with this one (both hosts are this tree's build).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
 import { median, sleep, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -18,61 +22,147 @@ const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'nati
 const rounds = Number(process.env.ROUNDS ?? 10);
 const ms = (x) => `${x.toFixed(1)} ms`;
 
+// Marks of one page turn, in the page's clock: the rows replaced (a mutation seen after the commit's
+// task), the next frame's callback, and the task after that frame.
+const PHASES = `
+window.__phases = null;
+window.__watchPhases = (chapter) => {
+  const marks = (window.__phases = {});
+  const observer = new MutationObserver(() => {
+    const first = document.querySelector('[data-pane="primary"] [data-vx]');
+    const vx = first?.getAttribute('data-vx');
+    if (!vx || Number(vx.slice(0, 2)) + ':' + Number(vx.slice(2, 5)) !== chapter || marks.commit) return;
+    marks.commit = performance.now();
+    observer.disconnect();
+    requestAnimationFrame(() => {
+      marks.frame = performance.now();
+      setTimeout(() => {
+        marks.painted = performance.now();
+        // Whether that frame's rows reached the bottom of the window (or were all of the chapter).
+        const pane = document.querySelector('[data-pane="primary"]');
+        const rows = pane.querySelectorAll('[data-vx]');
+        const last = rows[rows.length - 1];
+        marks.filled = !!last && (last.getBoundingClientRect().bottom >= innerHeight || !!pane.querySelector('#distributor'));
+        marks.rows = rows.length;
+      });
+    });
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+};
+addEventListener('keydown', (e) => { window.__keyAt = e.timeStamp; }, true);
+
+`;
 
 const startScript = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-')), 'start.js');
-fs.writeFileSync(startScript, [EXPOSE_SERVICES_SCRIPT, path.join(here, 'chapter-painted.js')].map((f) => fs.readFileSync(f, 'utf8')).join('\n') +
-  "\naddEventListener('keydown', (e) => { window.__keyAt = e.timeStamp; }, true);\n");
+fs.writeFileSync(startScript, [EXPOSE_SERVICES_SCRIPT, path.join(here, 'chapter-painted.js')].map((f) => fs.readFileSync(f, 'utf8')).join('\n') + PHASES);
+
 const standin = await startStandin({ port: 0 });
-const pages = await buildLocalInterface(standin.url);
-const xvfb = await startXvfb();
-let host;
-try {
-  host = await startHost({ display: xvfb.display, executable, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: startScript } });
-  await host.waitForPage('main', 30000);
-  await until(() => host.evaluate('main', 'return window.__textVisibleAt ?? null'), 'the first chapter');
-  const showing = (chapter) => until(() => host.evaluate('main', `return window.__paintedChapter(${JSON.stringify(chapter)}).then(() => true)`), chapter);
-  await host.evaluate('main', "await __service('bible').changeLocation(1, 1, 'primary'); return true");
-  await showing('1:1');
-  const xid = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(host.child.pid)], {
-    env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8',
-  }).trim().split('\n')[0];
-  execFileSync('xdotool', ['windowfocus', '--sync', xid], { env: { ...process.env, DISPLAY: xvfb.display } });
 
-  const keyToNext = [];
-  const phases = [];
-  for (let i = 0; i < rounds; i++) {
-    await host.evaluate('main', 'window.__keyAt = null; window.__next = null; return true');
-    // Waits in the page for the chapter after the one shown, from before the key is sent.
-    await host.evaluate('main', `const [b, c] = document.querySelector('[data-pane="primary"]').getAttribute('data-chapter').split(':').map(Number);
-      window.__next = window.__paintedChapter(b + ':' + (c + 1)).then((at) => (window.__nextAt = at)); window.__nextAt = null; return true`);
-    execFileSync('xdotool', ['key', '--window', xid, 'Right'], { env: { ...process.env, DISPLAY: xvfb.display } });
-    const [key, at, request] = await until(async () => {
-      const v = await host.evaluate('main', `if (!window.__nextAt || !window.__keyAt) return null;
-        const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/bible/') && e.startTime >= window.__keyAt)[0];
-        return [window.__keyAt, window.__nextAt, r ? [r.startTime, r.responseEnd] : null]`);
-      return v;
-    }, 'the next chapter');
-    keyToNext.push(at - key);
-    if (request) phases.push([request[0] - key, request[1] - key]);
-    await sleep(100);
+/** One host showing `tree`'s interface on its own display, focused at Genesis 1. */
+async function startSide(name, tree) {
+  const { buildLocalInterface } = await import(pathToFileURL(path.join(tree, 'native/tests/e2e/harness.mjs')).href);
+  const side = { name, keyToNext: [], phases: [], psalm: [] };
+  side.stop = async () => {
+    await side.host?.stop();
+    side.xvfb?.stop();
+    side.pages?.remove();
+  };
+  try {
+    side.pages = await buildLocalInterface(standin.url);
+    side.xvfb = await startXvfb();
+    const env = { ...process.env, DISPLAY: side.xvfb.display };
+    side.host = await startHost({ display: side.xvfb.display, executable, env: { SWK_E2E_PAGES: side.pages.dir, SWK_E2E_START_SCRIPT: startScript } });
+    const host = side.host;
+    await host.waitForPage('main', 30000);
+    await until(() => host.evaluate('main', 'return window.__textVisibleAt ?? null'), 'the first chapter');
+    side.showing = (chapter) => until(() => host.evaluate('main', `return window.__paintedChapter(${JSON.stringify(chapter)}).then(() => true)`), chapter);
+    await host.evaluate('main', "await __service('bible').changeLocation(1, 1, 'primary'); return true");
+    await side.showing('1:1');
+    side.xid = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(host.child.pid)], { env, encoding: 'utf8' }).trim().split('\n')[0];
+    execFileSync('xdotool', ['windowfocus', '--sync', side.xid], { env });
+    if (process.env.WINDOW) execFileSync('xdotool', ['windowsize', '--sync', side.xid, ...process.env.WINDOW.split('x')], { env });
+    side.key = () => execFileSync('xdotool', ['key', '--window', side.xid, 'Right'], { env });
+  } catch (error) {
+    // A side that fails to start leaves nothing running.
+    await side.stop();
+    throw error;
   }
+  return side;
+}
 
-  const psalm = [];
-  for (let i = 0; i < Math.max(3, rounds / 2); i++) {
-    await host.evaluate('main', "await __service('bible').changeLocation(19, 1, 'primary'); return true");
-    await showing('19:1');
-    psalm.push(await host.evaluate('main', `const started = performance.now();
+async function turnPage(side) {
+  const { host } = side;
+  // Waits in the page for the chapter after the one shown, from before the key is sent.
+  await host.evaluate('main', `window.__keyAt = null; window.__nextAt = null;
+    const [b, c] = document.querySelector('[data-pane="primary"]').getAttribute('data-chapter').split(':').map(Number);
+    const next = b + ':' + (c + 1);
+    window.__watchPhases(next);
+    window.__paintedChapter(next).then((at) => (window.__nextAt = at)); return true`);
+  side.key();
+  // The page is read only once the turn is surely over: a script run into it meanwhile is a task
+  // that can delay the frame being measured.
+  await sleep(400);
+  const [key, at, request, marks] = await until(
+    () => host.evaluate('main', `if (!window.__nextAt || !window.__keyAt || !window.__phases.painted) return null;
+      const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/bible/') && e.startTime >= window.__keyAt && e.startTime < window.__phases.commit)[0];
+      return [window.__keyAt, window.__nextAt, r ? [r.startTime, r.responseEnd] : null, window.__phases]`),
+    'the next chapter',
+  );
+  side.keyToNext.push(at - key);
+  side.phases.push({
+    request: request ? request[0] - key : null,
+    answer: request ? request[1] - key : null,
+    commit: marks.commit - key,
+    frame: marks.frame - key,
+    painted: marks.painted - key,
+    filled: marks.filled,
+    rows: marks.rows,
+  });
+}
+
+async function psalm(side) {
+  const { host } = side;
+  await host.evaluate('main', "await __service('bible').changeLocation(19, 1, 'primary'); return true");
+  await side.showing('19:1');
+  await sleep(100);
+  const [took, filled] = await host.evaluate('main', `const started = performance.now();
+      window.__watchPhases('19:119');
       const painted = window.__paintedChapter('19:119');
       __service('bible').changeLocation(19, 119, 'primary');
-      return (await painted) - started`));
+      const at = await painted;
+      while (window.__phases.filled === undefined) await new Promise((d) => setTimeout(d, 5));
+      return [at - started, window.__phases.filled]`);
+  side.psalm.push(took);
+  side.psalmFilled = (side.psalmFilled ?? 0) + (filled ? 1 : 0);
+}
+
+function report(side) {
+  const { keyToNext, phases } = side;
+  const at = (field) => {
+    const values = phases.map((p) => p[field]).filter((v) => v !== null);
+    return values.length ? ms(median(values)) : 'none (no request)';
+  };
+  console.log(`[${side.name}] real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
+  console.log(`  where it goes (medians after the key): request sent ${at('request')}, answered ${at('answer')} (${phases.filter((p) => p.request !== null).length}/${phases.length} turns asked), rows committed ${at('commit')}, next frame ${at('frame')}, painted ${at('painted')}`);
+  console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns, with ${median(phases.map((p) => p.rows))} rows (median)`);
+  console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms); first frame filled the window in ${side.psalmFilled} of ${side.psalm.length}`);
+}
+
+const sides = [];
+try {
+  sides.push(await startSide('this tree', path.join(here, '..')));
+  if (process.env.BASELINE) sides.push(await startSide('baseline', path.resolve(process.env.BASELINE)));
+  for (let i = 0; i < rounds; i++) {
+    for (const side of i % 2 ? [...sides].reverse() : sides) {
+      await turnPage(side);
+      await sleep(Number(process.env.PAUSE ?? 500));
+    }
   }
-  console.log(`real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
-  if (phases.length) console.log(`  where it goes (medians): chapter request sent ${ms(median(phases.map((p) => p[0])))} after the key, answered at ${ms(median(phases.map((p) => p[1])))}`);
-  console.log(`real host: Psalm 119 rows painted: median ${ms(median(psalm))}, worst ${ms(Math.max(...psalm))} (target at most 80 ms)`);
+  for (let i = 0; i < Math.max(3, rounds / 2); i++) for (const side of sides) await psalm(side);
+  console.log(`load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+  for (const side of sides) report(side);
 } finally {
-  await host?.stop();
-  xvfb.stop();
+  for (const side of sides) await side.stop();
   await standin.close();
-  pages.remove();
   fs.rmSync(path.dirname(startScript), { recursive: true, force: true });
 }

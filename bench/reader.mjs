@@ -4,7 +4,7 @@
  * navigation to the first verse painted, a key press to the next chapter painted, Psalm 119
  * rendered, and the longest task seen while paging. Targets: < 300 ms, < 60 ms, < 100 ms, and no
  * task over 50 ms while paging.
- *   node bench/reader.mjs            ROUNDS=10 node bench/reader.mjs
+ *   node bench/reader.mjs            ROUNDS=10 node bench/reader.mjs      PAUSE=<ms between presses>
  */
 import { fileURLToPath } from 'node:url';
 
@@ -54,6 +54,8 @@ try {
     const waiting = page.evaluate((c) => window.__paintedChapter(c), next);
     await page.keyboard.press('ArrowRight');
     keyToNext.push((await waiting) - started);
+    // A quick reader's pace: the reader asks for a chapter's neighbours once it has stayed on it.
+    await page.waitForTimeout(Number(process.env.PAUSE ?? 500));
   }
   const pagingTasks = await page.evaluate(() => window.__longTasks.slice());
 

@@ -154,6 +154,38 @@ describe('loading a chapter', () => {
     expect(service.calls.slice(before)).toHaveLength(1);
   });
 
+  it('holds the shown chapter and its neighbours across book ends, drops the rest, and keeps no failure', async () => {
+    const { model, service } = await loadedModel(1, 50, { failures: { '/bible/1/49': 500 } });
+    const shown = await model.verses();
+    const before = service.calls.length;
+    model.holdAround(shown);
+    model.holdAround(shown);
+    await settle();
+    expect(service.calls.slice(before).map((c) => c.split('?')[0])).toEqual(['GET /bible/2/1', 'GET /bible/1/49']);
+    expect(model.heldChapter()).toBe(shown);
+
+    // The next chapter comes without a request; other includes are another answer.
+    const copy = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    copy.nextChapter();
+    expect(copy.heldChapter()?.data).toEqual(chapterRows(2, 1));
+    expect(model.heldChapter(['meta', 'links', 'paragraph'])).toBeNull();
+    // The failed neighbour is asked again when the reader pages there.
+    model.book(1, true).chapter(49, true);
+    expect(model.heldChapter()).toBeNull();
+
+    // Moving on keeps only the new chapter's neighbourhood.
+    model.book(2, true).chapter(1, true);
+    model.holdAround(model.heldChapter()!);
+    await settle();
+    model.book(1, true).chapter(50, true);
+    expect(model.heldChapter()?.data).toEqual(chapterRows(1, 50));
+    model.book(2, true).chapter(2, true);
+    expect(model.heldChapter()?.data).toEqual(chapterRows(2, 2));
+    model.book(1, true).chapter(49, true);
+    expect(model.heldChapter()).toBeNull();
+    expect(service.calls.length - before).toBe(3);
+  });
+
   it('recognises a missing chapter by its failure', async () => {
     const { model } = await loadedModel(43, 3, { online: false, offlineRunner: async () => [] });
     await expect(model.verses()).rejects.toBeInstanceOf(RecordNotFoundError);
@@ -274,13 +306,18 @@ describe('offline database', () => {
       expect(offline.download).not.toHaveBeenCalled();
     }
     const { model, reports } = await loadedModel(1, 1, {}, { offline, environment: desktop() });
+    model.holdAround(await model.verses());
     await model.download();
     expect([model.state.downloaded, model.state.downloadedAt]).toEqual([true, '2024-06-01']);
     expect(reports).toHaveBeenCalledTimes(1);
+    // Answers held from the service give way to the database's.
+    expect(model.heldChapter()).toBeNull();
 
+    model.holdAround(await model.verses());
     offline.remove = vi.fn(async () => Promise.reject(new Error('locked')));
     await expect(model.removeDownload()).rejects.toThrow('locked');
     expect([model.state.downloaded, model.state.downloadedAt]).toEqual([false, null]);
+    expect(model.heldChapter()).toBeNull();
   });
 
   it('keeps its flags when a download fails', async () => {

@@ -104,6 +104,11 @@ export class Bible {
    * holder, so the copies the store makes of the model share it.
    */
   private readonly ahead: { current: { key: string; reply: Promise<ChapterReply> } | null } = ref({ current: null });
+  /**
+   * Answers kept for the chapter on show and its neighbours (null while asked), so paging to a
+   * neighbour needs no round trip. Shared by the store's copies like `ahead`.
+   */
+  private readonly near: { chapters: Map<string, ChapterReply | null> } = ref({ chapters: new Map() });
 
   constructor(language = 'eng', deps: BibleDeps = {}) {
     // Collaborators are never made observable, even if a model ends up inside a reactive object.
@@ -257,31 +262,35 @@ export class Bible {
    * simply increases.
    */
   nextChapter(ids: readonly number[] | null = null): this {
-    const list = this.pagableBooks(ids);
-    const current = this.getBook();
-    let book = this.state.book;
-    let chapter = this.state.chapter + 1;
-    if (current && chapter > current.chapters) {
-      const i = list.findIndex((b) => b.id === book);
-      const following = i < 0 || i === list.length - 1 ? list[0] : list[i + 1];
-      book = following?.id ?? 1;
-      chapter = 1;
-    }
-    return this.moveTo(book, chapter);
+    return this.moveTo(...this.chapterAfter(ids));
   }
 
   /** The previous chapter; before chapter 1 the last chapter of the previous pagable book. */
   previousChapter(ids: readonly number[] | null = null): this {
+    return this.moveTo(...this.chapterBefore(ids));
+  }
+
+  private chapterAfter(ids: readonly number[] | null): [number, number] {
     const list = this.pagableBooks(ids);
-    let book = this.state.book;
-    let chapter = this.state.chapter - 1;
-    if (chapter < 1) {
+    const current = this.getBook();
+    const book = this.state.book;
+    const chapter = this.state.chapter + 1;
+    if (current && chapter > current.chapters) {
       const i = list.findIndex((b) => b.id === book);
-      const preceding = i <= 0 ? list[list.length - 1] : list[i - 1];
-      book = preceding?.id ?? 1;
-      chapter = preceding?.chapters ?? this.getBook(book)?.chapters ?? 1;
+      const following = i < 0 || i === list.length - 1 ? list[0] : list[i + 1];
+      return [following?.id ?? 1, 1];
     }
-    return this.moveTo(book, chapter);
+    return [book, chapter];
+  }
+
+  private chapterBefore(ids: readonly number[] | null): [number, number] {
+    const list = this.pagableBooks(ids);
+    const chapter = this.state.chapter - 1;
+    if (chapter >= 1) return [this.state.book, chapter];
+    const i = list.findIndex((b) => b.id === this.state.book);
+    const preceding = i <= 0 ? list[list.length - 1] : list[i - 1];
+    const book = preceding?.id ?? 1;
+    return [book, preceding?.chapters ?? this.getBook(book)?.chapters ?? 1];
   }
 
   nextBook(ids: readonly number[] | null = null): this {
@@ -351,8 +360,7 @@ export class Bible {
     try {
       const reply = await (taken ?? this.deps.send(request));
       if (taken && signal?.aborted) throw signal.reason;
-      if (!reply.meta) reply.meta = { book: { canonical: this.getBook(book)?.canonical } };
-      return reply;
+      return this.withMeta(reply, book);
     } catch (error) {
       if (recover && !signal?.aborted && isMissingChapter(error)) this.goToLowestBook();
       throw error;
@@ -376,8 +384,48 @@ export class Bible {
     this.ahead.current = { key, reply };
   }
 
-  private chapterKey(includes: string[], expands: string[]): string {
-    return `${this.state.language}:${this.state.book}:${this.state.chapter}:${includes.join(',')}:${expands.join(',')}`;
+  private chapterKey(includes: string[], expands: string[], book = this.state.book, chapter = this.state.chapter): string {
+    return `${this.state.language}:${book}:${chapter}:${includes.join(',')}:${expands.join(',')}`;
+  }
+
+  /** The offline form of a reply has no meta: it gets the book's name from the book list. */
+  private withMeta(reply: ChapterReply, book: number): ChapterReply {
+    if (!reply.meta) reply.meta = { book: { canonical: this.getBook(book)?.canonical } };
+    return reply;
+  }
+
+  /** The answer kept for the current chapter with these includes and expands, or null. */
+  heldChapter(includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): ChapterReply | null {
+    return this.near.chapters.get(this.chapterKey(includes, expands)) ?? null;
+  }
+
+  /**
+   * Keeps `reply` as the current chapter's answer and asks for the chapters before and after it,
+   * dropping what was kept for any other chapter. A neighbour that fails is not kept: paging there
+   * asks again and meets the failure as before.
+   */
+  holdAround(reply: ChapterReply, includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): void {
+    const held = this.near.chapters;
+    const here = this.chapterKey(includes, expands);
+    const wanted = new Map<string, [number, number]>();
+    for (const [book, chapter] of [this.chapterAfter(null), this.chapterBefore(null)]) {
+      wanted.set(this.chapterKey(includes, expands, book, chapter), [book, chapter]);
+    }
+    for (const key of [...held.keys()]) if (key !== here && !wanted.has(key)) held.delete(key);
+    held.set(here, reply);
+    for (const [key, [book, chapter]] of wanted) {
+      if (held.has(key)) continue;
+      held.set(key, null);
+      const request = new ChapterRequest(book, chapter).language(this.state.language).includes(includes).expands(expands);
+      this.deps.send(request).then(
+        (answer) => {
+          if (held.has(key)) held.set(key, this.withMeta(answer, book));
+        },
+        () => {
+          if (held.get(key) === null) held.delete(key);
+        },
+      );
+    }
   }
 
   verse(n: number): Promise<VerseReply> {
@@ -487,6 +535,8 @@ export class Bible {
     const language = this.state.language;
     const version = await offline.download(language);
     const downloaded = await offline.has(language);
+    // Answers kept while the download ran came from the service; the database answers from now on.
+    this.near.chapters.clear();
     this.state.downloadedAt = version;
     this.state.downloaded = downloaded;
     this.report();
@@ -494,6 +544,7 @@ export class Bible {
   }
 
   async removeDownload(): Promise<this> {
+    this.near.chapters.clear();
     try {
       await this.deps.offline?.remove(this.state.language);
     } finally {

@@ -101,7 +101,7 @@ function useAudio(): { service: AudioService | null; state: AudioService } {
   return { service, state };
 }
 
-function loadStation(container: Container, resource: Resource, autoplay: boolean): void {
+export function loadStation(container: Container, resource: Resource, autoplay: boolean): void {
   const audio = optional<AudioService>(container, 'audio');
   if (!audio?.load) return;
   Promise.resolve(audio.load(resource, { autoplay })).catch((error) => console.error('Failed to load the station.', error));

@@ -1,7 +1,7 @@
 // One pane of the Bible screen: the current chapter of one translation as verse rows, paragraphs or
 // interleaved with a second translation, with the pane's selections, locating a verse, swipe
 // paging, the offline and loading states, the attribution and the floating buttons.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { proxy, ref } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { useDrag } from '@use-gesture/react';
@@ -31,7 +31,7 @@ import type { Preferences } from '../windows/Preferences';
 import { ChapterAudioButton, useAudioHandOver, useCurrentVerseMark } from './ChapterAudio';
 import { OfflineIcon } from './icons';
 import { useVerseSelection } from './useVerseSelection';
-import { afterFrames, LoadingIndicator } from './utils';
+import { afterFrames, afterPaint, LoadingIndicator } from './utils';
 import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
 
 export type PaneName = 'primary' | 'secondary';
@@ -68,6 +68,8 @@ interface Second {
 }
 
 const noop = () => {};
+/** How long a chapter stays on show before its neighbours are asked for. */
+export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
 
 /** The verses of a reply with their plain text and markup. */
@@ -77,6 +79,28 @@ export function shownVerses(reply: ChapterReply | null | undefined): ShownVerse[
     const content = typeof verse.content === 'string' ? verse.content : '';
     return { ...verse, content, text: content.replace(/\*/g, ''), html: toHtml(content) };
   });
+}
+
+/** Characters a row adds besides its text, for the number, the gap and a last line's rest. */
+const ROW_CHARS = 60;
+
+/** A heading above a row takes about two rows' room of its own. */
+function rowChars(verse: { text: string; heading?: string | null }): number {
+  return verse.text.length + (verse.heading ? 3 * ROW_CHARS : ROW_CHARS);
+}
+
+/**
+ * How many rows to put on screen first: enough to fill `height` one and a half times over at
+ * `density` (characters per pixel of the verse list, learnt from the chapter shown before), or
+ * all of them when the rest would be a few rows or nothing has been learnt yet.
+ */
+export function firstRows(verses: readonly { text: string; heading?: string | null }[], density: number | null, height: number): number {
+  if (!density || !(density > 0) || !(height > 0)) return verses.length;
+  const wanted = 1.2 * height * density;
+  let chars = 0;
+  let count = 0;
+  while (count < verses.length && chars < wanted) chars += rowChars(verses[count++]);
+  return verses.length - (count + 1) <= 2 ? verses.length : count + 1;
 }
 
 /** What a pane asks of a chapter: the paragraph starts only in the paragraph layout. */
@@ -146,6 +170,16 @@ function safeTop(): number {
   return inset;
 }
 
+/** Characters per pixel of the verse list as the chapter on screen is laid out, or null. */
+function listDensity(list: HTMLElement | null, rows: readonly ShownVerse[]): number | null {
+  if (!list || rows.length === 0) return null;
+  const height = list.offsetHeight;
+  if (!(height > 0)) return null;
+  let chars = 0;
+  for (const verse of rows) chars += rowChars(verse);
+  return chars / height;
+}
+
 interface StatusBarLike {
   put(key: string, entry: object): () => void;
 }
@@ -200,6 +234,11 @@ export function ChapterView({
   const chapterKey = `${language}:${book}:${chapter}`;
 
   const [loaded, setLoaded] = useState<Loaded | null>(null);
+  // Rows put on screen while the rest of a long chapter waits for the next task; null for all.
+  const [partial, setPartial] = useState<number | null>(null);
+  const versesElement = useRef<HTMLDivElement | null>(null);
+  const locating = useRef(verse);
+  locating.current = verse;
   const [second, setSecond] = useState<Second | null>(null);
   const [loading, setLoading] = useState(true);
   const [clicked, setClicked] = useState<string | null>(null);
@@ -209,57 +248,91 @@ export function ChapterView({
   useCurrentVerseMark(bible, languageCode(bible), paneElement);
 
   // ---- loading ----
-  useEffect(() => {
+  // A layout effect: an answer the model already holds is shown in the same frame as the move.
+  useLayoutEffect(() => {
     const model = bibleRef.current;
     const controller = new AbortController();
     const includes = chapterIncludes(paragraphMode);
+    const expands = ['bible.distributor'];
+    let holding: ReturnType<typeof setTimeout> | undefined;
     setLoading(true);
-    model
-      .verses(includes, ['bible.distributor'], { recover: !sharedPaging, signal: controller.signal })
-      .then(
-        (reply) => {
-          if (controller.signal.aborted) return;
-          const verses = shownVerses(reply);
-          const meta = reply.meta ?? null;
-          reports.current.onLocation(locationOf(verses, meta));
-          setLoaded((previous) => ({
-            key: chapterKey,
-            verses,
-            paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
-            attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
-            distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
-            complete: meta?.bible?.isComplete ?? false,
-          }));
-          if (reply.links?.audio) model.audio(reply.links.audio);
-          const scroller = scrollParent(paneElementRef.current);
-          if (scroller) scroller.scrollTop = 0;
-          if (primary) replaceRoute(container, model.book(), model.chapter());
-          reports.current.setShowOffline(false);
-        },
-        (error: unknown) => {
-          if (controller.signal.aborted) return;
-          const other = secondRef.current;
-          if (sharedPaging && other && error instanceof RequestFailedError) {
-            void model.goToLowestSharedBook(other).catch(() => {});
-            return;
-          }
-          if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
-            reports.current.setShowOffline(true);
-            setLoaded(null);
-          }
-          if (store.isSyncing) store.sync(false);
-        },
-      )
-      .finally(() => {
-        if (!controller.signal.aborted) setTimeout(() => setLoading(false));
+    let split = false;
+    const show = (reply: ChapterReply) => {
+      const verses = shownVerses(reply);
+      const meta = reply.meta ?? null;
+      const first = locating.current === null && !interleaved ? firstRows(verses, listDensity(versesElement.current, onScreen.current), window.innerHeight) : verses.length;
+      split = first < verses.length;
+      setPartial(split ? first : null);
+      reports.current.onLocation(locationOf(verses, meta));
+      setLoaded((previous) => ({
+        key: chapterKey,
+        verses,
+        paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
+        attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
+        distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
+        complete: meta?.bible?.isComplete ?? false,
+      }));
+      if (reply.links?.audio) model.audio(reply.links.audio);
+      const scroller = scrollParent(paneElementRef.current);
+      if (scroller) scroller.scrollTop = 0;
+      if (primary) replaceRoute(container, model.book(), model.chapter());
+      reports.current.setShowOffline(false);
+      // Once the reader stays on the chapter, its neighbours are asked for; paging past quickly asks nothing.
+      holding = setTimeout(() => model.holdAround(reply, includes, expands), HOLD_AFTER_MS);
+    };
+    const settle = () => {
+      if (controller.signal.aborted) return;
+      if (!split) {
+        setTimeout(() => setLoading(false));
+        return;
+      }
+      // The rest of the rows follow once the first screenful is painted.
+      afterPaint(() => {
+        if (controller.signal.aborted) return;
+        setPartial(null);
+        setLoading(false);
       });
-    return () => controller.abort();
+    };
+    const held = model.heldChapter(includes, expands);
+    if (held) {
+      show(held);
+      settle();
+    } else {
+      model
+        .verses(includes, expands, { recover: !sharedPaging, signal: controller.signal })
+        .then(
+          (reply) => {
+            if (!controller.signal.aborted) show(reply);
+          },
+          (error: unknown) => {
+            if (controller.signal.aborted) return;
+            // Whatever stays on screen is shown whole.
+            setPartial(null);
+            const other = secondRef.current;
+            if (sharedPaging && other && error instanceof RequestFailedError) {
+              void model.goToLowestSharedBook(other).catch(() => {});
+              return;
+            }
+            if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
+              reports.current.setShowOffline(true);
+              setLoaded(null);
+            }
+            if (store.isSyncing) store.sync(false);
+          },
+        )
+        .finally(settle);
+    }
+    return () => {
+      controller.abort();
+      clearTimeout(holding);
+    };
     // The model object is replaced on every report; only these values start a new load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [chapterKey, paragraphMode, sharedPaging]);
 
   const paneElementRef = useRef<HTMLDivElement | null>(null);
   paneElementRef.current = paneElement;
+  const onScreen = useRef<ShownVerse[]>([]);
 
   // ---- interleaved second translation ----
   const secondLanguage = secondaryBible?.state.language ?? null;
@@ -300,6 +373,8 @@ export function ChapterView({
   const selected = useSnapshot(bible.selection).current as ReadonlySet<VX>;
   const secondSelected = useSnapshot(secondaryBible?.selection ?? EMPTY_SELECTION).current as ReadonlySet<VX>;
   const verses = loaded && loaded.key === chapterKey ? loaded.verses : (loaded?.verses ?? []);
+  const shownRows = useMemo(() => (partial === null ? verses : verses.slice(0, partial)), [verses, partial]);
+  onScreen.current = interleaved ? [] : shownRows;
   const secondVerses = interleaved && second ? second.verses : [];
 
   const recordsRef = useRef(new Map<VX, ShareRecord>());
@@ -519,7 +594,7 @@ export function ChapterView({
     );
   } else if (paragraph) {
     const rtl = bible.isRTL;
-    body = paragraphGroups(verses, loaded?.paragraphs ?? []).map((group) => (
+    body = paragraphGroups(shownRows, loaded?.paragraphs ?? []).map((group) => (
       <div key={`${L}-${group[0].vx}`} className="break-inside-avoid">
         <VerseHeading heading={group[0].heading} />
         <p className={`bible-paragraph ${rtl ? 'text-rtl' : 'text-ltr'}`} dir={rtl ? 'rtl' : undefined}>
@@ -554,7 +629,7 @@ export function ChapterView({
       </div>
     ));
   } else {
-    const rows = interleaved && secondaryBible ? interleavedRows : verses;
+    const rows = interleaved && secondaryBible ? interleavedRows : shownRows;
     body = rows.map((row, position) => {
       const secondRow = 'secondary' in row && row.secondary === true;
       const model = secondRow ? (row as unknown as { model: Bible }).model : bible;
@@ -587,7 +662,7 @@ export function ChapterView({
     });
   }
 
-  const attributionShown = !showOffline && verses.length > 0 && (loaded?.attribution || loaded?.distributor?.name || (interleaved && mode === 'unified' && (second?.attribution || second?.distributor?.name)));
+  const attributionShown = !showOffline && verses.length > 0 && partial === null && (loaded?.attribution || loaded?.distributor?.name || (interleaved && mode === 'unified' && (second?.attribution || second?.distributor?.name)));
   const voice = preferences.audio?.voice;
   const license = bible.language?.voices?.find((v) => v.name === voice)?.license ?? null;
 
@@ -602,6 +677,7 @@ export function ChapterView({
       {...swipe()}
     >
       <div
+        ref={versesElement}
         id="verses"
         lang={language}
         dir={bible.isRTL && !interleaved ? 'rtl' : undefined}

@@ -30,7 +30,7 @@ import type { Stage } from '../shell/stage';
 import { toast } from '../shell/toasts';
 import type { Preferences } from '../windows/Preferences';
 import { writeClipboard } from './clipboard';
-import { BookmarkIcon, ClearIcon, CloseIcon } from './icons';
+import { ClearIcon, CloseIcon } from './icons';
 import type { VerseSelection } from './useVerseSelection';
 
 export interface ShownVerse extends Verse {
@@ -238,7 +238,7 @@ export const VerseView = memo(function VerseView({
         className={`verse-body group relative flex ${rtl ? 'flex-row-reverse' : ''} ${markingClasses}`}
         onClick={onClick}
       >
-        <div className="absolute inset-x-0 top-0 h-0">{tools}</div>
+        {tools ? <div className="absolute inset-x-0 top-0 h-0">{tools}</div> : null}
         <p
           data-idx={showNumber ? idx + 1 : ''}
           className={`relative z-[1] mb-2 flex-1 ${rtl ? 'text-rtl' : 'text-ltr'} ${underline ? 'underline' : ''} before:inline-block before:w-8 before:select-none before:pr-2 before:text-right before:font-bold before:text-dark-gray before:content-[attr(data-idx)] ${rtl ? 'before:pl-2 before:text-left' : ''}`}
@@ -643,15 +643,13 @@ export function BookmarkGutter({ isSelected, bookmark, verse, study = true, rtl 
       data-toolbar=""
       data-bookmark={bookmark ? 'on' : 'off'}
       aria-label={bookmark ? 'Remove bookmark' : 'Bookmark'}
-      className={`absolute inset-y-0 flex w-6 items-start justify-center pt-1 transition-opacity ${rtl ? '-right-7' : '-left-7'} ${visibility}`}
+      className={`verse-bookmark absolute inset-y-0 flex w-6 items-start justify-center pt-1 transition-opacity ${rtl ? '-right-7' : '-left-7'} ${visibility}`}
       onClick={(event) => {
         event.stopPropagation();
         const markings = container?.bound('markings') ? container.make<MarkingStore>('markings') : null;
         markings?.bookmark(verse.vx).catch((error) => console.error('Failed to change the bookmark.', error));
       }}
-    >
-      <BookmarkIcon className="size-4" />
-    </button>
+    />
   );
 }
 

@@ -1,11 +1,10 @@
-// Pictograms only the reader draws: bookmark, offline, download, removal, clearing and close.
+// Pictograms only the reader draws: offline, download, removal, clearing and close (the rows'
+// bookmark is drawn by the stylesheet).
 // The loading ring it shares with other views comes from the search.
 export { SpinnerIcon } from '../search/icons';
 import { createIcon } from '../assets/icons';
 
 const stroke = { fill: 'none', stroke: 'currentColor', strokeWidth: 1.8, strokeLinecap: 'round', strokeLinejoin: 'round' } as const;
-
-export const BookmarkIcon = createIcon('BookmarkIcon', { viewBox: '0 0 24 24', paint: 'text' }, <path d="M6 3h12v18l-6-4.5L6 21z" />);
 
 export const OfflineIcon = createIcon(
   'OfflineIcon',

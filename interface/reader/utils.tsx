@@ -18,6 +18,22 @@ function frameScheduler(): FrameScheduler {
   return typeof raf === 'function' ? raf : (run) => setTimeout(run, 16);
 }
 
+/**
+ * Runs fn in the task after the next frame is painted; a page whose frames are held back (a
+ * hidden window) runs it after a short wait instead.
+ */
+export function afterPaint(fn: () => void, fallbackMs = 100): void {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(fallback);
+    fn();
+  };
+  const fallback = setTimeout(run, fallbackMs);
+  frameScheduler()(() => setTimeout(run));
+}
+
 /** Runs fn after the given number of animation frames, so a new element can be measured. */
 export function afterFrames(fn: () => void, frames = 1): void {
   const schedule = frameScheduler();

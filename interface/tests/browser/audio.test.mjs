@@ -204,4 +204,26 @@ describe('across windows', () => {
     await playerWhen(second, (s) => s.playing === false, 'the second window to show it paused');
     await context.close();
   });
+
+  it("the tray popover's audio tab lists the live stations; a click plays one in the main window", async () => {
+    const context = await app.newContext();
+    const main = await openMain(context, { link: `${app.url}/john/3` });
+    await showing(main, '43:3');
+    await main.evaluate(() =>
+      window.__SWK_HOST__.listen('tray:invoke', ({ payload }) => {
+        if (payload.target === 'audio') window.__service('audio')[payload.method](...payload.args);
+      }),
+    );
+    const tray = await openWindow(context, { label: 'tray', path: '/tray.html', answers: LOCALE, before: exposeContainer });
+    await tray.click('#footer button[aria-label="Audio"]');
+    await tray.waitForSelector('[data-tray-popover] [data-audio-widget]');
+    const station = await tray.waitForSelector('[data-live-radio] [data-station]');
+    assert.equal(await station.getAttribute('aria-pressed'), 'false');
+    await station.click();
+    const id = await station.getAttribute('data-station');
+    await playerWhen(main, (s) => s.key === `resource:${id}`, 'the main window to load the station');
+    await until(async () => (await station.getAttribute('aria-pressed')) === 'true' || null, 'the tray to show the station loaded');
+    assert.deepEqual(tray.errors, []);
+    await context.close();
+  });
 });

@@ -101,21 +101,31 @@ describe('opening and paging', () => {
     const main = await mainAt(context, '/john/3');
     await showing(main, '43:3');
 
+    // The neighbours the reader asks for once it stays on John 3 must not meet the fault below.
+    const answered = (path) => entries('GET /bible/chapter').some((e) => e.path === path && e.status === 200);
+    await until(() => answered('/bible/43/2') && answered('/bible/43/4'), "John 3's neighbours held");
+    const before = entries('GET /bible/chapter').length;
     standin.setFault({ route: 'GET /bible/chapter', status: 404, times: 1 });
     await match(main, '/acts/2');
     await showing(main, '1:1');
     await until(async () => (await path(main)) === '/1/1', 'the address of Genesis 1');
 
+    // Once the reader has stayed on a chapter it holds the next one: that one still shows without
+    // the network, a chapter further away does not.
+    await until(() => entries('GET /bible/chapter').slice(before).some((e) => e.path === '/bible/1/2' && e.status === 200), 'the next chapter held');
     standin.setFault({ route: 'GET /bible/chapter', drop: true });
     try {
       await press(main, 'ArrowRight');
+      const held = await showing(main, '1:2');
+      assert.equal(held.offline, false);
+      await press(main, 'ArrowUp');
       await until(async () => (await panes(main))[0]?.offline, 'the offline state');
       assert.equal((await panes(main))[0].rows.length, 0);
       // Paging by the arrows and keys waits while offline.
       await press(main, 'ArrowRight');
       await main.click('[data-arrows] [data-page-arrow="right"]');
       await new Promise((done) => setTimeout(done, 300));
-      assert.equal(await primaryChapter(main), '1:2');
+      assert.equal(await primaryChapter(main), '2:1');
     } finally {
       standin.clearFaults();
     }
