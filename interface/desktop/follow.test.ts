@@ -9,8 +9,6 @@ import { WindowServiceProvider } from './WindowServiceProvider';
 import { StatusBar } from './StatusBar';
 import { FakeHost } from './testing';
 
-const settle = () => new Promise((r) => setTimeout(r, 5));
-
 /** A Bible of the store, reduced to what following reads: language, place and selection. */
 function fakeBible(book = 43, chapter = 3) {
   const selection = proxy({ current: new Set<string>() });
@@ -59,22 +57,23 @@ describe('following a Bible window', () => {
     const { host, bible, services } = await followSetup();
     await services.main.broadcast();
     await services['panel-explorer-1'].follow('main');
-    await settle();
-    expect([services['panel-explorer-1'].window, services['panel-explorer-1'].vxs]).toEqual(['main', [vx(43, 3, 1)]]);
-    expect(services.main.followers).toEqual(['panel-explorer-1']);
+    // Each step crosses windows through several hops; wait for its outcome, not for a fixed time.
+    await vi.waitFor(() => {
+      expect([services['panel-explorer-1'].window, services['panel-explorer-1'].vxs]).toEqual(['main', [vx(43, 3, 1)]]);
+      expect(services.main.followers).toEqual(['panel-explorer-1']);
+    });
 
     await services['panel-explorer-2'].follow('main');
-    await settle();
-    expect(services.main.followers).toEqual(['panel-explorer-2']);
-    expect(services['panel-explorer-1'].window).toBeNull();
+    await vi.waitFor(() => {
+      expect(services.main.followers).toEqual(['panel-explorer-2']);
+      expect(services['panel-explorer-1'].window).toBeNull();
+    });
 
     bible.selection.current = new Set([vx(43, 3, 9)]);
-    await settle();
-    expect(services['panel-explorer-2'].vxs).toEqual([vx(43, 3, 9)]);
+    await vi.waitFor(() => expect(services['panel-explorer-2'].vxs).toEqual([vx(43, 3, 9)]));
 
     await host.windows.get('main')!.manager!.app.requestClose();
-    await settle();
-    expect([services['panel-explorer-2'].window, services['panel-explorer-2'].vxs]).toEqual([null, [vx(43, 3, 9)]]);
+    await vi.waitFor(() => expect([services['panel-explorer-2'].window, services['panel-explorer-2'].vxs]).toEqual([null, [vx(43, 3, 9)]]));
   });
 
   it('publishes only when the context text changed, unless forced', async () => {

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, createElement, StrictMode, type ReactNode } from 'react';
+import { act, createElement, StrictMode, useState, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { Application, DeferredServiceProvider, ServiceProvider } from './application';
 import { getContainer, setContainer, type Container } from './container';
@@ -247,6 +247,45 @@ describe('View bindings', () => {
     await act(async () => host.querySelector('button')!.click());
     await act(async () => host.querySelector('button')!.click());
     expect(host.textContent).toBe('2');
+  });
+
+  it('hands handlers the live service after a render that React threw away', async () => {
+    // Setting a state to the value it already has may still run the view once; React then keeps
+    // the previous output and runs no effect.
+    class Toggle {
+      state = { open: false };
+      open() {
+        this.state.open = true;
+      }
+    }
+    let renders = 0;
+    let setShade: (shade: number) => void = () => {};
+    function Handle() {
+      renders++;
+      const toggle = useReactiveService<Toggle>('toggle');
+      const [, set] = useState(0);
+      setShade = set;
+      return createElement('button', { onClick: () => toggle.open() }, toggle.state.open ? 'open' : 'closed');
+    }
+    const provider = Object.assign(new ServiceProvider(), { register: (c: Container) => c.reactive('toggle', Toggle) });
+    await render(createElement(ContextProvider, { application: Application.use([provider]), children: createElement(Handle) }));
+    await act(async () => setShade(1));
+    const committed = renders;
+    await act(async () => setShade(1));
+    expect(renders).toBe(committed + 1);
+    const errors: unknown[] = [];
+    const onError = (event: ErrorEvent) => {
+      event.preventDefault();
+      errors.push(event.error);
+    };
+    window.addEventListener('error', onError);
+    try {
+      await act(async () => host.querySelector('button')!.click());
+    } finally {
+      window.removeEventListener('error', onError);
+    }
+    expect(errors).toEqual([]);
+    expect(host.textContent).toBe('open');
   });
 
   it('refuses hooks outside an application and a provider without either source', async () => {

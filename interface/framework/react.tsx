@@ -127,6 +127,12 @@ function useWatched<T>(service: T, watch: boolean): T {
   const snapshot = useSnapshot((observable ? service : INERT) as object);
   const rendering = useRef(true);
   rendering.current = true;
+  // React may run the body and then keep the previous output (a state set to the value it had), and
+  // then no effect runs: the flag must not outlive the task that rendered, or handlers would write
+  // into the frozen snapshot.
+  queueMicrotask(() => {
+    rendering.current = false;
+  });
   useLayoutEffect(() => {
     rendering.current = false;
   });

@@ -169,8 +169,13 @@ describe('header and footer', () => {
 
   it('the menu handle opens the side menu, whose entries push their routes and close it', async () => {
     const { context, page } = await viewsWindow({ size: DESKTOP });
+    // A resize that changes nothing (a window move, a late event of the test's own resize) runs
+    // the header without a new result; its handle must still work afterwards.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done(window.dispatchEvent(new Event('resize'))))));
+    await page.evaluate(() => window.dispatchEvent(new Event('resize')));
     await page.locator('[data-edge="menu"]').click();
     await page.waitForFunction(() => window.__views.menu.state.open === true);
+    assert.deepEqual(page.errors, []);
     const menu = page.locator('#menu');
     await menu.getByText('Available Resources').waitFor();
     const entries = await menu.locator('ul button').allInnerTexts();

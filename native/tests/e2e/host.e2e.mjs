@@ -81,7 +81,8 @@ test('an event from one window reaches a listener in another, and storage change
     'bible-e2e',
     `window.__got = [];
      window.__unlisten = await __SWK_HOST__.listen('e2e:ping', (e) => window.__got.push(e));
-     addEventListener('storage', (e) => window.__got.push({ storage: e.key, value: e.newValue }));
+     // Only the test's own key: the main window's start-up tasks write theirs at their own pace.
+     addEventListener('storage', (e) => e.key === 'e2e-key' && window.__got.push({ storage: e.key, value: e.newValue }));
      return true`,
   );
   await call('main', 'plugin:event|emit_to', { target: 'bible-e2e', event: 'e2e:ping', payload: { n: 1, s: 'a\u2028b</script>' } });
