@@ -990,7 +990,11 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   app["set_app_theme"] = {false, [this](const host::CallContext&, const json& args) -> json {
     const json theme = args.value("theme", json());
     const bool dark = theme.is_string() ? theme.get<std::string>() == "dark" : system_prefers_dark_;
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    // Setting the property restyles every widget even when the value stays the same.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if (bool(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
     return nullptr;
   }};
   registry.add({.name = "app", .commands = std::move(app)});
