@@ -3,6 +3,7 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
+import { flatEntryImports } from './build/flat-entry-imports';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 
@@ -10,7 +11,7 @@ export default defineConfig({
   root,
   base: '/',
   envDir: fileURLToPath(new URL('..', import.meta.url)),
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), flatEntryImports()],
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
@@ -24,8 +25,12 @@ export default defineConfig({
         tray: fileURLToPath(new URL('tray.html', import.meta.url)),
       },
       output: {
-        // Class and function names appear in the container's messages and tag maps.
-        keepNames: true,
+        // Class names appear in the container's messages and tag maps; function names are kept
+        // nowhere, which spares the libraries' thousands of renamed helpers.
+        minify: {
+          compress: { keepNames: { function: false, class: true } },
+          mangle: { keepNames: { function: false, class: true } },
+        },
       },
     },
   },

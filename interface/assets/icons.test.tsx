@@ -4,7 +4,8 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as icons from './icons';
 import { columnIcons, iconsByKey, layoutIcons, type IconComponent, type IconProps } from './icons';
-import { AppLogo, AppMark } from './logos';
+import { AppMark } from './logos';
+import { AppLogo } from './logos/wordmark';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

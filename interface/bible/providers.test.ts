@@ -9,6 +9,7 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { MarkingStore } from '../markings/MarkingStore';
 import { settle } from '../markings/testing';
+import { Bible } from './Bible';
 import { BibleStore } from './BibleStore';
 import { LanguageStore } from './languages';
 import { BibleServiceProvider, LanguagesServiceProvider, layoutChoice } from './providers';
@@ -177,9 +178,15 @@ describe('the Bible provider in a window', () => {
     await settle();
     expect(Object.keys(router.routes).sort()).toEqual(['bible', 'bible-language']);
 
+    // The fallback shows the Bible screen and asks for its chapter at once, ahead of the reader.
+    const preload = vi.spyOn(Bible.prototype, 'preload');
     router.match('/nowhere/at/all/here');
     expect(stage.getCurrentScreenName()).toBe('screen-bible');
     expect(stage.getCurrentScreen()?.resolved).toBeTruthy();
+    await settle();
+    expect(preload).toHaveBeenCalledTimes(1);
+    expect(preload.mock.contexts[0]).toMatchObject({ state: { language: bible.primary()!.state.language, book: 1, chapter: 1 } });
+    preload.mockRestore();
 
     // A known language code switches the translation; an unknown three-letter segment does not.
     router.match('/spa/1/2');

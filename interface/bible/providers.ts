@@ -177,7 +177,18 @@ export class BibleServiceProvider extends ServiceProvider {
         route.action(bindings).catch((error) => console.error('Failed to open the passage.', error)),
       );
     }
-    router.fallback(() => showBibleScreen(stage));
+    router.fallback(() => {
+      // The chapter the screen will show is asked for now, so its answer and the screen's first
+      // render overlap; the reader takes the answer over.
+      store
+        .load()
+        .then(() => {
+          const model = store.bible();
+          if (model) context.preload(model);
+        })
+        .catch(() => {});
+      showBibleScreen(stage);
+    });
     registerReader(stage);
   }
 }

@@ -13,8 +13,7 @@ import { hostBridge, type Bridge } from './host';
 import { StatusBar } from './StatusBar';
 import { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';
-import { Applet } from './tray/Applet';
-import { AppMenu } from './menu/AppMenu';
+import type { AppMenu } from './menu/AppMenu';
 import { Links } from './Links';
 import { StorageSync } from './StorageSync';
 
@@ -31,7 +30,8 @@ export interface TrayApplet {
  */
 export class WindowServiceProvider extends ServiceProvider {
   /** Boots the tray applet in "main" and "tray" when the window "tray" exists. */
-  static bootApplet: (container: Container) => Promise<TrayApplet | null> = (container) => Applet.boot(container);
+  static bootApplet: (container: Container) => Promise<TrayApplet | null> = (container) =>
+    import('./tray/Applet').then(({ Applet }) => Applet.boot(container));
 
   applet: Promise<TrayApplet | null>;
   resolveApplet: (applet: TrayApplet | null) => void = () => {};
@@ -118,6 +118,8 @@ export class WindowServiceProvider extends ServiceProvider {
       return;
     }
     manager.restore().catch((error) => console.error('Failed to reopen the windows.', error));
+    // The menu bar's code loads once the window is up: the first screen does not wait for it.
+    const { AppMenu } = await import('./menu/AppMenu');
     this.menu = new AppMenu(container, manager, undefined, this.bridge);
     await this.menu.boot();
   }

@@ -2,7 +2,7 @@
 // them, the user's comments and notes on them and related library resources. Popped out into a
 // panel window it can follow a Bible window and explore whatever that window selects.
 import { useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { useSnapshot } from 'valtio/react';
 import { proxy } from 'valtio/vanilla';
 import type { Bible } from '../bible/Bible';
@@ -295,7 +295,7 @@ function ContextPassage({ verses, language, onChange }: { verses: VX[]; language
   };
   return (
     <div data-context-passage="">
-      <motion.div initial={false} animate={{ height: open ? 'auto' : 72 }} className="hide-scrollbar bible-paragraph max-h-[260px] overflow-y-auto">
+      <m.div initial={false} animate={{ height: open ? 'auto' : 72 }} className="hide-scrollbar bible-paragraph max-h-[260px] overflow-y-auto">
         {passage.map((verse) => {
           const selected = verses.includes(verse.vx);
           const only = selected && verses.length === 1;
@@ -321,7 +321,7 @@ function ContextPassage({ verses, language, onChange }: { verses: VX[]; language
             </span>
           );
         })}
-      </motion.div>
+      </m.div>
       <div className="flex items-center gap-2">
         <hr className="flex-1 border-light-gray dark:border-darker-gray" />
         <button type="button" aria-expanded={open} aria-label={open ? 'Collapse passage' : 'Expand passage'} onClick={() => setOpen(!open)}>

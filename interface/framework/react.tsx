@@ -15,6 +15,7 @@ import { useSnapshot } from 'valtio/react';
 import { isObservable, type Container, type Identifier } from './container';
 import type { Application } from './application';
 import { TrestleError } from './errors';
+import { MotionFeatures } from './motion';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 
@@ -57,7 +58,7 @@ export function ApplicationScope(props: { container: Container; errorFallback?: 
   return (
     <ApplicationContext.Provider value={props.container}>
       <ContainerErrorBoundary container={props.container} errorFallback={props.errorFallback}>
-        {props.children}
+        <MotionFeatures>{props.children}</MotionFeatures>
       </ContainerErrorBoundary>
     </ApplicationContext.Provider>
   );

@@ -1,7 +1,7 @@
 // The library screen: the catalogue in sections of resource cards, one section at a time behind
 // "See All", in the library language and sort the user chose.
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
@@ -265,14 +265,14 @@ export function ResourceRow({ title, resources, button = null, selected = false 
       <div className="relative">
         <div ref={ref} className={selected ? 'flex flex-wrap gap-4 px-4' : 'no-scrollbar flex gap-4 overflow-x-auto px-4 pb-2'}>
           {cards.map(({ resource, index, Card }) => (
-            <motion.div
+            <m.div
               layout
               transition={{ duration: 0.35, ease: 'easeInOut' }}
               key={`${resource.category}-${resource.id || resource.title || resource.cover}-${index}`}
               className={selected ? 'w-full md:w-[calc(50%-0.5rem)] lg:w-auto' : 'shrink-0'}
             >
               <Card resource={resource} />
-            </motion.div>
+            </m.div>
           ))}
         </div>
         {!selected && thumb.canScrollLeft ? <div aria-hidden="true" className="pointer-events-none absolute inset-y-0 left-0 w-8 bg-linear-to-r from-white to-transparent dark:from-dark" /> : null}

@@ -254,7 +254,8 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
     const header = element?.querySelector<HTMLElement>('#header');
     if (!element || !header) return;
     const measure = () => element.style.setProperty('--header-room', `${headerRoom(header)}px`);
-    measure();
+    // The observer's first report comes after the frame's layout and before its paint: measuring
+    // here as well would force a layout of the half-built page.
     const observer = new ResizeObserver(measure);
     observer.observe(header);
     return () => observer.disconnect();

@@ -3,7 +3,7 @@
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { DayPicker, type DayButtonProps, type WeekProps } from 'react-day-picker';
 import { format } from 'date-fns';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { LibraryIcon, BibleIcon } from '../shell/views/icons';
 import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
@@ -128,7 +128,7 @@ export function DailyWordSheet({ title = 'Daily Word', minimized = false, close,
 export function CalendarModeToggle({ mode, setMode }: { mode: 'week' | 'month'; setMode: (mode: 'week' | 'month') => void }) {
   return (
     <div role="tablist" className="relative mx-auto flex w-48 rounded-full bg-light-gray p-1 dark:bg-darker-gray">
-      <motion.div
+      <m.div
         className="absolute inset-y-1 w-[calc(50%-0.25rem)] rounded-full bg-orange"
         animate={{ left: mode === 'week' ? '0.25rem' : '50%' }}
         transition={{ duration: 0.3 }}

@@ -1,7 +1,7 @@
 // The play button of a reading plan's day: shown while the day's passages have audio, it preloads
 // them once and then plays or pauses them through the window's audio player.
 import { useContext, useEffect, useRef, useState } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import type { BibleStore } from '../bible/BibleStore';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Preferences } from '../windows/Preferences';
@@ -76,7 +76,7 @@ function Button({ item }: { item: ScheduleItem }) {
   if (!available) return null;
   const playing = loaded && audio.playing;
   return (
-    <motion.button
+    <m.button
       type="button"
       data-audio-button=""
       aria-label={playing ? 'Pause' : 'Play'}
@@ -99,6 +99,6 @@ function Button({ item }: { item: ScheduleItem }) {
       }}
     >
       {playing ? <PauseGlyph /> : <PlayGlyph />}
-    </motion.button>
+    </m.button>
   );
 }

@@ -5,7 +5,7 @@ import { Dismiss } from '../shell/modals';
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useHotkeys } from 'react-hotkeys-hook';
 import { useDrag } from '@use-gesture/react';
-import { motion, AnimatePresence } from 'motion/react';
+import { m, AnimatePresence } from 'motion/react';
 import { ref } from 'valtio/vanilla';
 import type { BibleStore } from '../bible/BibleStore';
 import { Bible as BibleStatic } from '../bible/Bible';
@@ -482,7 +482,7 @@ export interface CompleteDayButtonProps {
 export function CompleteDayButton({ completed, completing, onClick, onTimeout, duration = COUNTDOWN_S }: CompleteDayButtonProps) {
   const circumference = 2 * Math.PI * 17;
   return (
-    <motion.button
+    <m.button
       type="button"
       data-complete={completed ? 'done' : 'open'}
       aria-label={completed ? 'Completed' : 'Complete day'}
@@ -495,7 +495,7 @@ export function CompleteDayButton({ completed, completing, onClick, onTimeout, d
       <CheckIcon className="size-6" />
       {completing ? (
         <svg viewBox="0 0 36 36" className="absolute inset-0 size-12 -rotate-90" aria-hidden>
-          <motion.circle
+          <m.circle
             cx="18"
             cy="18"
             r="17"
@@ -510,7 +510,7 @@ export function CompleteDayButton({ completed, completing, onClick, onTimeout, d
           />
         </svg>
       ) : null}
-    </motion.button>
+    </m.button>
   );
 }
 

@@ -2,7 +2,7 @@
 // keyboard-driven suggestion menu placed under the field.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { headline } from '../framework/str';
 import { XMarkIcon } from '../shell/views/icons';
 import { normaliseOptions, stepHighlight, suggest } from './suggestions';
@@ -143,7 +143,7 @@ export function BookFilter({ options, value, onChange, placeholder = 'Type to se
       />
       {/* In the page's body: a transformed or clipping ancestor would move or cut a fixed menu. */}
       {open && list.length > 0 && placement ? createPortal(
-        <motion.ul
+        <m.ul
           ref={menu}
           role="listbox"
           data-pill-select-menu=""
@@ -168,7 +168,7 @@ export function BookFilter({ options, value, onChange, placeholder = 'Type to se
               {option.label}
             </li>
           ))}
-        </motion.ul>,
+        </m.ul>,
         document.body,
       ) : null}
     </div>

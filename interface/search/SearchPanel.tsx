@@ -2,7 +2,7 @@
 // "search", keeps the term and settings in the window's query string, and shows the results,
 // history, help or settings view.
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { useHotkeys } from 'react-hotkeys-hook';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons';
@@ -341,7 +341,7 @@ export function SearchPanel({
 
   return (
     <div ref={panel} className="relative w-full" data-search-panel="" onClick={() => setShowPanel(true)}>
-      <motion.div
+      <m.div
         id="search"
         data-expanded={expanded ? '' : undefined}
         initial={false}
@@ -412,7 +412,7 @@ export function SearchPanel({
             <SearchIcon className="size-5" />
           </button>
         )}
-      </motion.div>
+      </m.div>
       {expanded && (searching || (showPanel && (views.results || views.help || views.history || views.settings))) ? (
         <SearchDropdown>
           {searching ? <SearchSkeleton /> : null}

@@ -1,6 +1,6 @@
 // The results view: rows grouped by facet with their totals, or one facet's rows with paging.
 import { useContext, useEffect, useRef } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { ApplicationContext } from '../framework/react';
 import { pushKnown } from '../shell/views/services';
 import type { Router } from '../shell/router';
@@ -78,14 +78,14 @@ export function SearchResults({ results, meta, facet, term, selectFacet, onClick
     <div data-search-results="" data-facet={facet} className="relative flex flex-col gap-1 pb-14">
       <p data-search-count="" className="text-sm text-dark-gray dark:text-mid-gray">{`${rows.length} of ${total} results`}</p>
       {rows.map((result, index) => (
-        <motion.div key={resultKey(result)} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.2 }}>
+        <m.div key={resultKey(result)} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.2 }}>
           <SearchResultItem
             result={result}
             term={term}
             onOpen={onClick ? open : null}
             watch={index === rows.length - 1 ? () => hasMoreResults && !loading && loadMore() : null}
           />
-        </motion.div>
+        </m.div>
       ))}
       {results.length !== total ? (
         <div className="pointer-events-none sticky bottom-2 flex justify-center">

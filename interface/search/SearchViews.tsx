@@ -1,6 +1,6 @@
 // The dropdown's frame and its history, help and settings views.
 import { useEffect, useState, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { headline } from '../framework/str';
 import { TrashIcon } from '../assets/icons';
 import { BookFilter } from './BookFilter';
@@ -11,7 +11,7 @@ export const PANEL_SPRING = { type: 'spring', stiffness: 200, damping: 22, mass:
 
 export function SearchDropdown({ children }: { children: ReactNode }) {
   return (
-    <motion.div
+    <m.div
       data-search-dropdown=""
       initial={{ scaleY: 0, opacity: 0 }}
       animate={{ scaleY: 1, opacity: 1 }}
@@ -25,7 +25,7 @@ export function SearchDropdown({ children }: { children: ReactNode }) {
       >
         {children}
       </div>
-    </motion.div>
+    </m.div>
   );
 }
 

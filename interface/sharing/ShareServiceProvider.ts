@@ -8,8 +8,11 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import { scheduleModal, ShareService, versesModal, type LinkActions, type ResolvedLink, type ShareModalProps } from './share';
-import { ShareModal, ShareSheet } from './ShareViews';
+import { onDemand } from '../framework/onDemand';
 
+// The share views load when first shown.
+const ShareModal = onDemand(() => import('./ShareViews').then((m) => m.ShareModal), 'ShareModal');
+const ShareSheet = onDemand(() => import('./ShareViews').then((m) => m.ShareSheet), 'ShareSheet');
 
 interface LibraryLookup {
   get(id: string, iso3: string, includes?: string[], expands?: string[]): Promise<{ id?: string; title?: string; description?: string; language?: string; iso3?: string } | null>;

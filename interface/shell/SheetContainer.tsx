@@ -1,5 +1,5 @@
 import { cloneElement, isValidElement, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { useDrag } from '@use-gesture/react';
 import { AppWindow } from '../windows/AppWindow';
 import { getContainer } from '../framework/container';
@@ -277,9 +277,9 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
   const body = (
     <>
       {prompt && !minimized ? (
-        <motion.div initial={{ opacity: 0 }} animate={{ opacity: 1 }} data-sheet-prompt="">
+        <m.div initial={{ opacity: 0 }} animate={{ opacity: 1 }} data-sheet-prompt="">
           {prompt}
-        </motion.div>
+        </m.div>
       ) : null}
       <div id="sheet" className="relative min-h-0 flex-1 overflow-auto">
         {content}
@@ -306,7 +306,7 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
   return (
     <div className="pointer-events-none fixed inset-0" style={{ zIndex: ontop ? 99 : 50 }}>
       {overlay ? (
-        <motion.div
+        <m.div
           {...(overlaySwipe() as object)}
           data-sheet-overlay=""
           className={`absolute inset-0 touch-none ${minimized ? 'pointer-events-none' : 'pointer-events-auto'}`}
@@ -315,7 +315,7 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
           style={{ backgroundColor: 'rgb(0 0 0 / 0.3)', backdropFilter: 'blur(1px)' }}
         />
       ) : null}
-      <motion.div
+      <m.div
         data-sheet-frame={name}
         data-minimized={minimized ? 'true' : 'false'}
         role="dialog"
@@ -337,7 +337,7 @@ export function SheetContainer({ ontop = false, overlay = true, variant = 'defau
           <span className="h-1 w-5 rounded-full bg-mid-gray dark:bg-dark-gray" />
         </div>
         {body}
-      </motion.div>
+      </m.div>
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { useContext, useEffect, useMemo, useState } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Stage } from './stage';
 
@@ -46,7 +46,7 @@ function Burst() {
   return (
     <div data-confetti-burst="" className="pointer-events-none relative size-0" style={{ zIndex: CONFETTI.zIndex }}>
       {list.map((particle, index) => (
-        <motion.span
+        <m.span
           key={index}
           className="absolute left-0 top-0 block rounded-[1px]"
           style={{ width: particle.size, height: particle.size * 0.45, backgroundColor: particle.color }}

@@ -1,13 +1,16 @@
 import { cloneElement, useCallback, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { useReactiveService } from '../framework/react';
 import { isPhone } from '../sharing/platform';
-import { SheetContainer } from './SheetContainer';
+import { onDemand } from '../framework/onDemand';
 import type { MenuState, Stage } from './stage';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 
 const SPRING = { type: 'spring', stiffness: 300, damping: 30 } as const;
+
+// The sheet frame (with its drag handling) loads when the first sheet opens.
+const SheetContainer = onDemand(() => import('./SheetContainer').then((m) => m.SheetContainer), 'SheetContainer');
 
 /** The current screen in a full-size panel, which slides aside while the side menu is open. */
 export function ScreenLayer() {
@@ -19,15 +22,17 @@ export function ScreenLayer() {
     ? { rotate: 5, x: typeof window === 'undefined' ? 0 : window.innerWidth - 100, y: 20 }
     : { scale: 0.9, filter: 'blur(1px)', x: 300 };
   return (
-    <motion.div
+    <m.div
       data-layer="screen"
       className={`absolute inset-0 overflow-hidden bg-default ${open ? 'rounded-2xl shadow-2xl' : ''}`}
+      // Mounted at rest: animating in would read the computed style of the whole page first.
+      initial={false}
       animate={open ? aside : { scale: 1, filter: 'blur(0px)', x: 0, y: 0, rotate: 0 }}
       transition={SPRING}
       onClick={open ? () => menu.close() : undefined}
     >
       <div className={`h-full w-full ${open ? 'pointer-events-none' : ''}`}>{screen?.resolved ?? null}</div>
-    </motion.div>
+    </m.div>
   );
 }
 
@@ -102,7 +107,7 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
   return (
     <div className="pointer-events-none fixed inset-0 flex items-center justify-center" style={{ zIndex: ontop ? 90 : 60 }}>
       {overlay ? (
-        <motion.div
+        <m.div
           data-modal-overlay=""
           className="pointer-events-auto absolute inset-0 bg-black/40"
           initial={{ opacity: 0 }}
@@ -110,7 +115,7 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
           onClick={start}
         />
       ) : null}
-      <motion.div
+      <m.div
         role="dialog"
         className="pointer-events-auto relative max-h-[75vh] w-full max-w-[min(24rem,calc(100vw-4rem))] overflow-auto rounded-2xl bg-white shadow-2xl dark:bg-dark"
         initial={{ opacity: 0, y: 30 }}
@@ -123,7 +128,7 @@ export function ModalContainer({ ontop = true, overlay = true, close, children }
         }}
       >
         {content}
-      </motion.div>
+      </m.div>
     </div>
   );
 }

@@ -6,7 +6,11 @@ import { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
 import { Platform, type PlatformService } from '../sharing/platform';
 import { Preferences } from './Preferences';
-import { PreferencesSheet, VoicePreferenceSheet } from './PreferencesSheet';
+import { onDemand } from '../framework/onDemand';
+
+// The preference sheets load when first shown.
+const PreferencesSheet = onDemand(() => import('./PreferencesSheet').then((m) => m.PreferencesSheet), 'PreferencesSheet');
+const VoicePreferenceSheet = onDemand(() => import('./PreferencesSheet').then((m) => m.VoicePreferenceSheet), 'VoicePreferenceSheet');
 
 /**
  * Binds the window's observable `Preferences` (alias "preferences"); its boot loads them and,

@@ -111,10 +111,15 @@ describe('hooks', () => {
 
   it('useBreakpointValue picks the entry of the largest reached breakpoint, else the default', async () => {
     setWindow(800, 600);
+    const rendered: string[] = [];
     function Show() {
-      return <>{useBreakpointValue({ sm: 'sm', lg: 'lg' }, 'default')}</>;
+      const value = useBreakpointValue({ sm: 'sm', lg: 'lg' }, 'default');
+      rendered.push(value);
+      return <>{value}</>;
     }
     expect(await render(<Show />)).toBe('sm');
+    // Sized from the first render on: a wide view is never built narrow first.
+    expect(rendered).toEqual(['sm']);
     expect(await resize(1100, 600)).toBe('lg');
     expect(await resize(500, 600)).toBe('default');
     expect(await resize(0, 600)).toBe('default');

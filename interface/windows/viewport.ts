@@ -52,9 +52,12 @@ function sameViewport(a: Viewport, b: Viewport): boolean {
   );
 }
 
-/** The page's size and orientation; unset until measured when the component mounts. */
+/**
+ * The page's size and orientation, measured as the component mounts: in its first render already,
+ * so a view sized by breakpoints is not built for no width first and then built again.
+ */
 export function useViewport(): Viewport {
-  const [viewport, setViewport] = useState<Viewport>({});
+  const [viewport, setViewport] = useState<Viewport>(() => (typeof window === 'undefined' ? {} : measureViewport()));
 
   useEffect(() => {
     const measure = () => {

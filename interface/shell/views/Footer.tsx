@@ -1,5 +1,5 @@
 import { type ReactNode } from 'react';
-import { AnimatePresence, motion } from 'motion/react';
+import { AnimatePresence, m } from 'motion/react';
 import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { useContext } from 'react';
@@ -187,7 +187,7 @@ export interface TabBarButtonProps {
 /** A round section button; the active one widens to show its title on orange. */
 export function TabBarButton({ icon, title, active = false, onClick }: TabBarButtonProps) {
   return (
-    <motion.button
+    <m.button
       type="button"
       layout
       aria-label={title}
@@ -198,16 +198,16 @@ export function TabBarButton({ icon, title, active = false, onClick }: TabBarBut
     >
       <span className="shrink-0">{icon}</span>
       {active ? (
-        <motion.span
+        <m.span
           initial={{ opacity: 0, x: -6 }}
           animate={{ opacity: 1, x: 0 }}
           transition={{ duration: 0.18 }}
           className="whitespace-nowrap text-xs font-bold uppercase tracking-[0.24em]"
         >
           {title}
-        </motion.span>
+        </m.span>
       ) : null}
-    </motion.button>
+    </m.button>
   );
 }
 
@@ -220,7 +220,7 @@ export interface SelectionPillProps {
 /** The selected verses' reference: a click opens them, the small cross clears the selection. */
 export function SelectionPill({ label, onOpen, onClear }: SelectionPillProps) {
   return (
-    <motion.div
+    <m.div
       data-selection-pill=""
       initial={{ scale: 0.9, opacity: 0 }}
       animate={{ scale: 1, opacity: 1 }}
@@ -233,6 +233,6 @@ export function SelectionPill({ label, onOpen, onClear }: SelectionPillProps) {
       <button type="button" aria-label="Clear selection" className="flex size-8 shrink-0 items-center justify-center rounded-full" onClick={() => onClear()}>
         <XMarkIcon className="size-4" />
       </button>
-    </motion.div>
+    </m.div>
   );
 }

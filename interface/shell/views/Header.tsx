@@ -1,5 +1,5 @@
 import { useContext, useEffect, useState, type MouseEvent, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
 import { isNativeDesktop } from '../../sharing/platform';
 import { useBreakpointValue } from '../../windows/viewport';
@@ -88,15 +88,15 @@ export function Header({
   if (isNativeDesktop) {
     if (back) {
       edge = (
-        <motion.div key="back" initial={{ x: hadBack ? 0 : -40 }} animate={{ x: 0 }} transition={EDGE_SPRING} className="absolute left-0 top-1/2 -translate-y-1/2">
+        <m.div key="back" initial={{ x: hadBack ? 0 : -40 }} animate={{ x: 0 }} transition={EDGE_SPRING} className="absolute left-0 top-1/2 -translate-y-1/2">
           <EdgeButton direction="left" onClick={() => back()} />
-        </motion.div>
+        </m.div>
       );
     } else if (hadBack) {
       edge = (
-        <motion.div key="gone" initial={{ x: 0 }} animate={{ x: -40 }} transition={EDGE_SPRING} className="pointer-events-none absolute left-0 top-1/2 -translate-y-1/2">
+        <m.div key="gone" initial={{ x: 0 }} animate={{ x: -40 }} transition={EDGE_SPRING} className="pointer-events-none absolute left-0 top-1/2 -translate-y-1/2">
           <EdgeButton direction="left" onClick={() => {}} />
-        </motion.div>
+        </m.div>
       );
     }
   } else if (back) {
@@ -110,7 +110,7 @@ export function Header({
   }
 
   const titleText = (
-    <motion.button
+    <m.button
       type="button"
       data-header-title=""
       dir={alignment === 'rtl' ? 'rtl' : undefined}
@@ -121,7 +121,7 @@ export function Header({
       onClick={titleClick}
     >
       {title}
-    </motion.button>
+    </m.button>
   );
 
   const secondaryMenu =

@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { motion } from 'motion/react';
+import { m } from 'motion/react';
 import { useReactiveService } from '../../framework/react';
 import type { LayoutManager } from '../../windows/LayoutManager';
 import type { Preferences } from '../../windows/Preferences';
@@ -80,7 +80,7 @@ export function LayoutChooser({ onOpen, onClose }: { onOpen?: () => unknown; onC
     );
   }
   return (
-    <motion.div
+    <m.div
       data-layout-chooser="open"
       className="flex items-center overflow-hidden rounded-full bg-light-gray dark:bg-darker-gray"
       initial={{ width: 48 }}
@@ -102,6 +102,6 @@ export function LayoutChooser({ onOpen, onClose }: { onOpen?: () => unknown; onC
       <Round label="Close" onClick={() => toggle(false)}>
         <XMarkIcon className="size-5" />
       </Round>
-    </motion.div>
+    </m.div>
   );
 }

@@ -1,4 +1,5 @@
-export { MainMenu, SideMenu, MENU_ENTRIES, isCurrentEntry, deleteUserData } from './MainMenu';
+export { MainMenu, MENU_ENTRIES, isCurrentEntry, deleteUserData } from './MainMenu';
+export { SideMenu } from './SideMenu';
 export { TitleBar } from './TitleBar';
 export { StatusBarView, type StatusEntry, type StatusBarModel } from './StatusBarView';
 export { Header, HeaderTab, EdgeButton, type HeaderProps } from './Header';

@@ -999,12 +999,11 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   app["set_app_theme"] = {false, [this](const host::CallContext&, const json& args) -> json {
     const json theme = args.value("theme", json());
     const bool dark = theme.is_string() ? theme.get<std::string>() == "dark" : system_prefers_dark_;
-    // Setting the preference reloads the toolkit's theme for every window, even to the value it
-    // has: tens of milliseconds of the main loop, which every page asks for while it starts.
+    // Setting the property restyles every widget even when the value stays the same.
     GtkSettings* settings = gtk_settings_get_default();
     gboolean current = FALSE;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
-    if (static_cast<bool>(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    if (bool(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
     return nullptr;
   }};
   registry.add({.name = "app", .commands = std::move(app)});
