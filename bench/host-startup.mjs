@@ -9,6 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { readTrace } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.join(root, 'build/native');
@@ -32,20 +33,8 @@ function children(pid) {
   return out;
 }
 
-// The host's own start-up marks (SWK_TRACE_STARTUP): first time of each mark, ms after the start.
+// The host's own start-up marks (SWK_TRACE_STARTUP).
 const traceDir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-trace-'));
-function readTrace(file, startedAt) {
-  const marks = new Map();
-  if (!fs.existsSync(file)) return marks;
-  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
-    const m = /^swk-trace (\S+) (.*)$/.exec(line);
-    if (!m) continue;
-    // Requests are named by path only, and the tray's assets are mostly the main page's too.
-    const what = m[2].replace(/swk:\/\/app/, '');
-    if (!marks.has(what)) marks.set(what, Number(m[1]) - startedAt);
-  }
-  return marks;
-}
 
 const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const loadBefore = loadAverage();

@@ -1,4 +1,6 @@
 // What the host benchmarks share: waiting on a reading, and order statistics.
+import fs from 'node:fs';
+
 import { until as poll } from '../native/tests/e2e/harness.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -12,3 +14,33 @@ export async function until(read, what) {
 
 export const sorted = (xs) => [...xs].sort((a, b) => a - b);
 export const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
+
+/**
+ * The host's start-up marks (SWK_TRACE_STARTUP) in `file`: the first time of each mark, in ms after
+ * `startedAt`. Requests are named by path only (the tray's assets are mostly the main page's too),
+ * without the build's content hash.
+ */
+export function readTrace(file, startedAt) {
+  const marks = new Map();
+  if (!fs.existsSync(file)) return marks;
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    const m = /^swk-trace (\S+) (.*)$/.exec(line);
+    if (!m) continue;
+    const what = m[2].replace(/swk:\/\/app/, '').replace(/-[\w-]{8}\.(js|css|woff2)$/, '.$1');
+    if (!marks.has(what)) marks.set(what, Number(m[1]) - startedAt);
+  }
+  return marks;
+}
+
+/**
+ * Wall-clock times in the host's main window (bench/chapter-painted.js runs in its pages): when
+ * the first chapter's text was painted and when the page's first script ran.
+ */
+export async function pageTimes(host) {
+  const shown = await until(async () => {
+    try { return await host.evaluate('main', 'return window.__textVisibleAt ?? null'); } catch { return null; }
+  }, 'the first chapter');
+  const first = await host.evaluate('main',
+    "const n = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + n.domContentLoadedEventStart");
+  return { shown, first };
+}

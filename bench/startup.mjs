@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, sleep, sorted, until } from './kit.mjs';
+import { median, pageTimes, sleep, sorted, until } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 import { peers } from './peers.mjs';
 
@@ -81,11 +81,7 @@ async function runOurs(display, pages, program = executable) {
     env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'chapter-painted.js') },
   });
   try {
-    const shown = await until(async () => {
-      try { return await host.evaluate('main', 'return window.__textVisibleAt ?? null'); } catch { return null; }
-    }, 'the first chapter');
-    const first = await host.evaluate('main',
-      "const n = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + n.domContentLoadedEventStart");
+    const { shown, first } = await pageTimes(host);
     const text = await host.evaluate('main', `return document.querySelector('[data-pane="primary"]').innerText`);
     await host.waitForPage('tray', 30000);
     await sleep(Math.max(0, shown + settleMs - Date.now()));

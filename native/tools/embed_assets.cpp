@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
       write_literal(src, packed);
       src << ";\n\n";
       rows.push_back("    {" + escape_path(files[i].first) + ", file_" + std::to_string(i) + ", " +
-                     std::to_string(packed.size()) + ", " + std::to_string(plain.size()) + "},\n");
+                     std::to_string(packed.size()) + ", " + std::to_string(plain.size()) + ", false},\n");
     }
     src << "const swk::context::AssetRecord records[] = {\n";
     for (const std::string& row : rows) src << row;
-    if (rows.empty()) src << "    {\"\", nullptr, 0, 0},\n";
+    if (rows.empty()) src << "    {\"\", nullptr, 0, 0, false},\n";
     src << "};\n\n}  // namespace\n\n"
         << "std::span<const swk::context::AssetRecord> assets() {\n"
         << "  return std::span<const swk::context::AssetRecord>(records, " << rows.size() << ");\n}\n\n"

@@ -1,13 +1,15 @@
 // The interface files of the end-to-end host that serves a folder: in place of the table compiled
-// into the shipped executable, every file under the folder named by SWK_E2E_PAGES is read and
-// compressed once at start, so a test can run the real host against an interface it built itself
-// (a local build pointed at its own stand-in service). Linked only into that test executable.
-#include <brotli/encode.h>
+// into the shipped executable, every file under the folder named by SWK_E2E_PAGES is mapped at
+// start and served as it is, so a test can run the real host against an interface it built itself
+// (a local build pointed at its own stand-in service). Nothing is read or compressed before a page
+// asks for it: the start of this host stays that of the shipped one (the benchmarks measure it).
+// Linked only into that test executable.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,38 +21,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Owned {
+struct Mapped {
   std::string key;
-  std::string data;
-  size_t plain_size;
+  const char* data;
+  size_t size;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A fast setting: the files are made and read once per run, and only the stream format matters.
-std::string compress(const std::string& plain) {
-  size_t size = BrotliEncoderMaxCompressedSize(plain.size());
-  if (size == 0) size = plain.size() + 1024;
-  std::string out(size, '\0');
-  if (!BrotliEncoderCompress(2, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
-                             reinterpret_cast<const uint8_t*>(plain.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data())))
-    throw std::runtime_error("brotli compression failed");
-  out.resize(size);
-  return out;
+Mapped map_file(const fs::path& path, std::string key) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot read " + path.string());
+  const auto size = static_cast<size_t>(::lseek(fd, 0, SEEK_END));
+  void* data = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  ::close(fd);
+  if (data == MAP_FAILED) throw std::runtime_error("cannot map " + path.string());
+  return {std::move(key), data ? static_cast<const char*>(data) : "", size};
 }
 
 }  // namespace
 
 std::span<const context::AssetRecord> assets() {
-  // Built once and kept for the process's life: the records point into `owned`.
-  static std::vector<Owned> owned;
+  // Built once and kept for the process's life: the records point into `mapped`.
+  static std::vector<Mapped> mapped;
   static std::vector<context::AssetRecord> records;
   if (!records.empty()) return records;
 
@@ -61,12 +52,10 @@ std::span<const context::AssetRecord> assets() {
     throw std::runtime_error("no index.html in " + root.string());
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    const std::string plain = read_file(entry.path());
-    owned.push_back({context::asset_key(fs::relative(entry.path(), root).generic_string()), compress(plain),
-                     plain.size()});
+    mapped.push_back(map_file(entry.path(), context::asset_key(fs::relative(entry.path(), root).generic_string())));
   }
-  records.reserve(owned.size());
-  for (const auto& o : owned) records.push_back({o.key, o.data.data(), o.data.size(), o.plain_size});
+  records.reserve(mapped.size());
+  for (const auto& m : mapped) records.push_back({m.key, m.data, m.size, m.size, true});
   return records;
 }
 

@@ -102,6 +102,13 @@ TEST(AssetLookup, DecompressesToTheExactBytesAndRefusesDamage) {
   AssetRecord damaged = *table.lookup("/tray.html");
   damaged.size /= 2;
   EXPECT_THROW(swk::context::decompress(damaged), std::runtime_error);
+
+  // Plain bytes served as they are (the end-to-end host's folder), their length still checked.
+  const AssetRecord stored{"/a.txt", "plain", 5, 5, true};
+  EXPECT_EQ(swk::context::decompress(stored), "plain");
+  AssetRecord cut = stored;
+  cut.plain_size = 7;
+  EXPECT_THROW(swk::context::decompress(cut), std::runtime_error);
 }
 
 TEST(EmbeddedFiles, EveryFileOfThisBuildDecompressesAndTheIndexIsThere) {

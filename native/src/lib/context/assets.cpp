@@ -87,6 +87,10 @@ const AssetRecord* AssetTable::lookup(std::string_view request_path) const {
 }
 
 std::string decompress(const AssetRecord& record) {
+  if (record.stored) {
+    if (record.size != record.plain_size) throw std::runtime_error("damaged embedded file " + std::string(record.path));
+    return std::string(record.data, record.size);
+  }
   std::string out(record.plain_size, '\0');
   size_t out_size = out.size();
   auto result = BrotliDecoderDecompress(record.size, reinterpret_cast<const uint8_t*>(record.data), &out_size,

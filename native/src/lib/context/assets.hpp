@@ -11,9 +11,10 @@ namespace swk::context {
 
 struct AssetRecord {
   std::string_view path;  // "/index.html"
-  const char* data;       // one brotli stream
-  size_t size;            // compressed bytes
+  const char* data;       // one brotli stream, or the plain bytes when `stored`
+  size_t size;            // bytes at `data`
   size_t plain_size;
+  bool stored = false;
 };
 
 // Percent escapes decoded; a "%" not followed by two hex digits is kept as it is.

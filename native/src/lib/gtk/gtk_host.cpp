@@ -556,6 +556,15 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
       break;
     case host::PageMessage::Kind::call: {
       host::CallContext call{self, v->label, origin};
+      if (trace_enabled()) {
+        trace_mark("call " + v->label + " " + message.command);
+        self->dispatcher_->dispatch(call, message.command, message.args,
+                                    [answer, what = v->label + " " + message.command](const host::CallResult& r) {
+                                      trace_mark("answered " + what);
+                                      answer(r);
+                                    });
+        break;
+      }
       self->dispatcher_->dispatch(call, message.command, message.args, answer);
       break;
     }

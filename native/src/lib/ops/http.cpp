@@ -1,6 +1,7 @@
 #include "lib/ops/http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -10,6 +11,57 @@
 namespace swk::ops {
 
 namespace {
+
+// The transfer library is opened on the first request. Linked into the executable, it and the
+// TLS, LDAP, SSH and RTMP libraries under it would be loaded and relocated at every start (and
+// stay resident) for a command the first page never calls.
+struct CurlLibrary {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+  decltype(&curl_url) url;
+  decltype(&curl_url_cleanup) url_cleanup;
+  decltype(&curl_url_set) url_set;
+  decltype(&curl_url_get) url_get;
+  decltype(&curl_free) free;
+};
+
+const CurlLibrary& curl_library() {
+  // A failed load throws and is tried again by the next request.
+  static const CurlLibrary library = [] {
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw CommandError(std::string("cannot load the HTTP library: ") + dlerror());
+    const auto bind = [handle](auto& slot, const char* name) {
+      void* symbol = dlsym(handle, name);
+      if (!symbol) throw CommandError(std::string("the HTTP library lacks ") + name);
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
+    };
+    CurlLibrary l{};
+    bind(l.global_init, "curl_global_init");
+    bind(l.easy_init, "curl_easy_init");
+    bind(l.easy_cleanup, "curl_easy_cleanup");
+    bind(l.easy_setopt, "curl_easy_setopt");
+    bind(l.easy_perform, "curl_easy_perform");
+    bind(l.easy_getinfo, "curl_easy_getinfo");
+    bind(l.easy_strerror, "curl_easy_strerror");
+    bind(l.slist_append, "curl_slist_append");
+    bind(l.slist_free_all, "curl_slist_free_all");
+    bind(l.url, "curl_url");
+    bind(l.url_cleanup, "curl_url_cleanup");
+    bind(l.url_set, "curl_url_set");
+    bind(l.url_get, "curl_url_get");
+    bind(l.free, "curl_free");
+    if (l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw CommandError("cannot start the HTTP library");
+    return l;
+  }();
+  return library;
+}
 
 struct Exchange {
   std::size_t max_body;
@@ -53,12 +105,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 // The lower-case scheme of an absolute URL, or "" when it does not parse.
 std::string scheme_of(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
+  const CurlLibrary& lib = curl_library();
+  std::unique_ptr<CURLU, decltype(lib.url_cleanup)> handle(lib.url(), lib.url_cleanup);
+  if (lib.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
   char* scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return "";
+  if (lib.url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return "";
   std::string result = scheme;
-  curl_free(scheme);
+  lib.free(scheme);
   return result;
 }
 
@@ -117,48 +170,49 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
 
   for (int hop = 0;; ++hop) {
     check_url(guard, url);
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const CurlLibrary& lib = curl_library();
+    std::unique_ptr<CURL, decltype(lib.easy_cleanup)> curl(lib.easy_init(), lib.easy_cleanup);
     if (!curl) throw CommandError("cannot start an HTTP request");
     Exchange exchange;
     exchange.max_body = limits.max_body;
     char error_text[CURL_ERROR_SIZE] = {};
     curl_slist* header_list = nullptr;
     for (const auto& [name, value] : headers)
-      header_list = curl_slist_append(header_list, (name + ": " + value).c_str());
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(header_list, &curl_slist_free_all);
+      header_list = lib.slist_append(header_list, (name + ": " + value).c_str());
+    std::unique_ptr<curl_slist, decltype(lib.slist_free_all)> header_guard(header_list, lib.slist_free_all);
 
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here, each one checked
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    if (method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    else if (method != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.easy_setopt(h, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here, each one checked
+    lib.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+    lib.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    lib.easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    lib.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    lib.easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+    lib.easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
+    lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (method == "HEAD") lib.easy_setopt(h, CURLOPT_NOBODY, 1L);
+    else if (method != "GET") lib.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (body) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
+      lib.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      lib.easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
     }
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = lib.easy_perform(h);
     if (exchange.too_long)
       throw CommandError("error reading the answer of " + url + ": body exceeds " +
                          std::to_string(limits.max_body) + " bytes");
     if (result != CURLE_OK)
       throw CommandError("error sending request for url (" + url + "): " +
-                         (error_text[0] ? error_text : curl_easy_strerror(result)));
+                         (error_text[0] ? error_text : lib.easy_strerror(result)));
 
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
-    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    lib.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
     const bool redirect = location && (status == 301 || status == 302 || status == 303 ||
                                        status == 307 || status == 308);
     if (redirect) {
@@ -185,8 +239,6 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
 }  // namespace
 
 std::vector<OpCommand> http_commands(UrlGuard guard, HttpLimits limits) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
   return {{"fetch", true, [guard = std::move(guard), limits](const json& args) -> json {
              return fetch(guard, limits, args);
            }}};
