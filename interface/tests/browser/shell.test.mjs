@@ -21,12 +21,22 @@ async function shellWindow(context, label = 'main', size = { width: 1024, height
 
 const events = (page) => page.evaluate(() => window.__events ?? []);
 const frame = (page) => page.locator('[data-sheet-frame="sheet-demo"]');
-/** Waits until the sheet frame has settled at about this height. */
+/**
+ * Waits until the sheet frame has settled at about this height: held there for a few frames, since
+ * its spring passes the target on the way (a press aimed at the handle then would miss it).
+ */
 const settlesAt = (page, height) =>
-  page.waitForFunction((target) => {
-    const box = document.querySelector('[data-sheet-frame="sheet-demo"]')?.getBoundingClientRect();
-    return box !== undefined && Math.abs(box.height - target) < 2;
-  }, height);
+  page.waitForFunction(
+    (target) => {
+      const box = document.querySelector('[data-sheet-frame="sheet-demo"]')?.getBoundingClientRect();
+      const near = box !== undefined && Math.abs(box.height - target) < 2;
+      const held = window.__settling?.target === target ? window.__settling.frames : 0;
+      window.__settling = { target, frames: near ? held + 1 : 0 };
+      return window.__settling.frames >= 5;
+    },
+    height,
+    { polling: 'raf' },
+  );
 
 describe('toasts', () => {
   it('stack at the bottom right of wide windows, oldest at the edge, and go on a click', async () => {
