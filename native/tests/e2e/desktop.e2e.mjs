@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startHost, startXvfb, until } from './harness.mjs';
+import { invokeIn, startHost, startXvfb, until } from './harness.mjs';
 
 
 let xvfb;
@@ -27,12 +27,7 @@ after(async () => {
   xvfb?.stop();
 });
 
-const call = (h, label, command, args = {}) =>
-  h.evaluate(
-    label,
-    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
-     catch (e) { return { err: e }; }`,
-  );
+const call = (h, label, command, args = {}) => invokeIn(h, label, command, args);
 
 
 const stateFile = (h) => path.join(h.home, 'config', 'scroll.wick.app', '.window-state.json');

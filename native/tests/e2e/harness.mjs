@@ -287,6 +287,14 @@ export async function until(read, accept, timeoutMs = 15000) {
   }
 }
 
+/** Calls a host command from the page of window `label`; answers {ok: value} or {err: the refusal}. */
+export const invokeIn = (host, label, command, args = {}) =>
+  host.evaluate(
+    label,
+    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
+     catch (e) { return { err: e }; }`,
+  );
+
 /** `until` for reads that may fail while a page loads: a failure is one more read, not the end. */
 export const untilRead = (read, accept, timeoutMs = 20000) =>
   until(() => read().catch((error) => ({ error: error.message })), accept, timeoutMs);

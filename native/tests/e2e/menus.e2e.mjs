@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb, until } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
@@ -20,12 +20,7 @@ let wm;
 let tray;
 let host;
 
-const call = (label, command, args = {}) =>
-  host.evaluate(
-    label,
-    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
-     catch (e) { return { err: e }; }`,
-  );
+const call = (label, command, args = {}) => invokeIn(host, label, command, args);
 const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } });
 const visible = async (label) => (await call(label, 'plugin:window|is_visible')).ok;
 const menubar = (label = 'main') => host.automation(label, { op: 'menubar' });

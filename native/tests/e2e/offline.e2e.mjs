@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startLocalHost, until } from './harness.mjs';
+import { invokeIn, startLocalHost, until } from './harness.mjs';
 
 let local;
 let standin;
@@ -25,12 +25,7 @@ after(async () => {
   await local?.stop();
 });
 
-const call = (command, args) =>
-  host.evaluate(
-    'main',
-    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
-     catch (e) { return { err: e }; }`,
-  );
+const call = (command, args) => invokeIn(host, 'main', command, args);
 
 // Reads chapters through the primary Bible's own chapter requests; each answers its reply or the
 // failure's message.

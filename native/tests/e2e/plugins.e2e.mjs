@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { ensureArchive } from '../../../standin/offline-db.mjs';
 import { startStandin } from '../../../standin/server.mjs';
 import { readTar } from '../../../standin/tar.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb, until } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, startHost, startXvfb, until } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -87,12 +87,7 @@ async function waitFor(read, what) {
   return value;
 }
 
-const call = (command, args = {}) =>
-  host.evaluate(
-    'main',
-    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
-     catch (e) { return { err: e }; }`,
-  );
+const call = (command, args = {}) => invokeIn(host, 'main', command, args);
 
 before(async () => {
   standin = await startStandin({ port: 0 });

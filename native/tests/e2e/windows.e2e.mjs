@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, screenshot, startHost, startWindowManager, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, screenshot, startHost, startWindowManager, startXvfb, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
@@ -24,22 +24,9 @@ const started = [];
 let bible;
 let panel;
 
-async function until(read, accept, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  let value;
-  for (;;) {
-    value = await read().catch((error) => ({ error: String(error) }));
-    if (accept(value) || Date.now() > end) return value;
-    await sleep(50);
-  }
-}
+const until = (read, accept, timeoutMs = 15000) => untilRead(read, accept, timeoutMs);
 
-const call = (h, label, command, args = {}) =>
-  h.evaluate(
-    label,
-    `try { return { ok: await window.__SWK_HOST__.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)}) }; }
-     catch (e) { return { err: e }; }`,
-  );
+const call = (h, label, command, args = {}) => invokeIn(h, label, command, args);
 
 const start = async (home) => {
   const h = await startHost({
