@@ -61,10 +61,13 @@ async function capture(path) {
 test('the Bible screen reads in both themes and keeps its parts inside the default window and apart', async () => {
   await chapterShown('1:1');
   // The 800x600 window holds the menu bar above the page: the page is the window less the bar,
-  // measured once the bar is in place (it arrives with the application menu, after the page).
-  const bar = await poll(() => host.automation('main', { op: 'menubar' }), (b) => b?.visible && b.height > 0);
+  // measured once the bar is in place (it arrives with the application menu, after the page) and
+  // read together with it, since the bar's height may still change by a pixel as it is styled.
+  const { bar, page } = await poll(
+    async () => ({ bar: await host.automation('main', { op: 'menubar' }), page: await main(`return [innerWidth, innerHeight]`) }),
+    ({ bar, page }) => bar?.visible && bar.height > 0 && page[0] === 800 && page[1] === 600 - bar.height,
+  );
   assert.ok(bar?.visible, 'the menu bar shows');
-  const page = await poll(() => main(`return [innerWidth, innerHeight]`), ([w, h]) => w === 800 && h === 600 - bar.height);
   assert.deepEqual(page, [800, 600 - bar.height]);
   const problems = [];
   let chapter = 1;
