@@ -17,7 +17,8 @@ import { today } from '../schedules/days';
 import { AppWindow } from '../windows/AppWindow';
 import { NotificationService } from './NotificationService';
 import { openExternal } from '../framework/opener';
-import { checkReview, DonateModal, isOctober, remindDonation, ReviewModal } from './prompts';
+import { checkReview, isOctober, remindDonation } from './prompts';
+import { onDemand } from '../framework/onDemand';
 import { AppUpdateRequest, BibleUpdateRequest, checkAppUpdate, checkBibleUpdates, type UpdatableBible } from './updates';
 
 
@@ -133,6 +134,9 @@ export class UpdateServiceProvider extends ServiceProvider {
       .every(24, 'hours');
   }
 }
+
+const ReviewModal = onDemand(() => import('./PromptModals').then((m) => m.ReviewModal), 'ReviewModal');
+const DonateModal = onDemand(() => import('./PromptModals').then((m) => m.DonateModal), 'DonateModal');
 
 /** The shell's prompts: the two modals, and in the main window their tasks. */
 export function registerPrompts(container: Container, stage: Stage): void {

@@ -11,11 +11,22 @@ import type { BibleStore } from '../bible/BibleStore';
 import { withMinimumDelay } from './delay';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import type { SearchService } from './SearchService';
-import { FacetPill, SearchResults } from './SearchResults';
-import { SearchDropdown, SearchHelp, SearchHistoryView, SearchSettingsView, SearchSkeleton, PANEL_SPRING } from './SearchViews';
-import { facetTotal, displayFacet, mergeResults } from './results';
+import { onDemand } from '../framework/onDemand';
+import { FacetPill, PANEL_SPRING, displayFacet, facetTotal } from './box';
 import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams, type SearchSettings } from './settings';
 import { useSearchParams } from './useSearchParams';
+
+// The dropdown's views load when the box is first pointed at, focused or typed in; the box itself
+// is on the first screen.
+const loadViews = () => import('./SearchViews');
+const loadResults = () => import('./SearchResults');
+const preloadDropdown = () => void Promise.all([loadViews(), loadResults()]).catch(() => {});
+const SearchDropdown = onDemand(() => loadViews().then((m) => m.SearchDropdown), 'SearchDropdown');
+const SearchSkeleton = onDemand(() => loadViews().then((m) => m.SearchSkeleton), 'SearchSkeleton');
+const SearchHelp = onDemand(() => loadViews().then((m) => m.SearchHelp), 'SearchHelp');
+const SearchHistoryView = onDemand(() => loadViews().then((m) => m.SearchHistoryView), 'SearchHistoryView');
+const SearchSettingsView = onDemand(() => loadViews().then((m) => m.SearchSettingsView), 'SearchSettingsView');
+const SearchResults = onDemand(() => loadResults().then((m) => m.SearchResults), 'SearchResults');
 
 export const SEARCH_MIN_DURATION = 2000;
 export const SEARCH_REVEAL_DELAY = 250;
@@ -140,6 +151,7 @@ export function SearchPanel({
   const runSearch = async (text: string, chosen: string | null = live.current.facet, show = true) => {
     if (text === '' || busy.current.searching) return;
     busy.current.searching = true;
+    preloadDropdown();
     await (ready.current ?? Promise.resolve());
     const settings: SearchSettings = service.settings;
     lastKeywords.current = text;
@@ -175,6 +187,7 @@ export function SearchPanel({
       const reply = await request(text, chosen, { cursor: from });
       setCursor(cursorFromLink(reply.links?.next));
       setMeta(reply.meta ?? null);
+      const { mergeResults } = await import('./results');
       setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
     } catch (error) {
       console.error('Loading more results failed.', error);
@@ -340,7 +353,15 @@ export function SearchPanel({
   const iconButton = 'flex size-9 shrink-0 items-center justify-center rounded-full text-default disabled:opacity-40';
 
   return (
-    <div ref={panel} className="relative w-full" data-search-panel="" onClick={() => setShowPanel(true)}>
+    <div
+      ref={panel}
+      className="relative w-full"
+      data-search-panel=""
+      onClick={() => setShowPanel(true)}
+      onPointerEnter={preloadDropdown}
+      onFocusCapture={preloadDropdown}
+      onKeyDownCapture={preloadDropdown}
+    >
       <m.div
         id="search"
         data-expanded={expanded ? '' : undefined}
