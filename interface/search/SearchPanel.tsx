@@ -5,7 +5,7 @@ import { useCallback, useContext, useEffect, useRef, useState } from 'react';
 import { m } from 'motion/react';
 import { useHotkeys } from 'react-hotkeys-hook';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons';
+import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons/icons';
 import { ChevronIcon, XMarkIcon } from '../shell/views/icons';
 import type { BibleStore } from '../bible/BibleStore';
 import { withMinimumDelay } from './delay';
