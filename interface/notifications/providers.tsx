@@ -19,7 +19,7 @@ import { NotificationService } from './NotificationService';
 import { openExternal } from '../framework/opener';
 import { checkReview, isOctober, remindDonation } from './prompts';
 import { onDemand } from '../framework/onDemand';
-import { AppUpdateRequest, BibleUpdateRequest, checkAppUpdate, checkBibleUpdates, type UpdatableBible } from './updates';
+import type { UpdatableBible } from './updates';
 
 
 export class NotificationServiceProvider extends ServiceProvider {
@@ -65,7 +65,9 @@ export class NotificationServiceProvider extends ServiceProvider {
   }
 }
 
-export function bibleUpdateCheck(container: Container): Promise<boolean> {
+// The update checks' code loads when a check first runs.
+export async function bibleUpdateCheck(container: Container): Promise<boolean> {
+  const { BibleUpdateRequest, checkBibleUpdates } = await import('./updates');
   const bibles = async (): Promise<UpdatableBible[]> => {
     const store = optional<{ load(): Promise<unknown>; state: { bibles: UpdatableBible[] } }>(container, 'bible');
     if (!store) return [];
@@ -88,7 +90,8 @@ export function bibleUpdateCheck(container: Container): Promise<boolean> {
   });
 }
 
-export function appUpdateCheck(container: Container): Promise<boolean> {
+export async function appUpdateCheck(container: Container): Promise<boolean> {
+  const { AppUpdateRequest, checkAppUpdate } = await import('./updates');
   const config = optional<ConfigRepository>(container, 'config');
   return checkAppUpdate({
     send: () => new AppUpdateRequest().get(),
