@@ -2,6 +2,7 @@
 import { act, createRef, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as icons from './icons';
@@ -235,12 +236,14 @@ describe('icon keys', () => {
   });
 });
 
+const interfaceRoot = join(dirname(fileURLToPath(import.meta.url)), '..');
+
 /** Width and height from a PNG's header chunk; the artwork is a data address or a file of the interface. */
 function pngSize(address: string): [number, number] {
   const prefix = 'data:image/png;base64,';
   const bytes = address.startsWith(prefix)
     ? Buffer.from(address.slice(prefix.length), 'base64')
-    : readFileSync(fileURLToPath(new URL(`..${address.split('?')[0]}`, import.meta.url)));
+    : readFileSync(join(interfaceRoot, address.split('?')[0]!));
   expect(bytes.subarray(1, 4).toString('latin1')).toBe('PNG');
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }
