@@ -21,12 +21,12 @@ import { useSearchParams } from './useSearchParams';
 const loadViews = () => import('./SearchViews');
 const loadResults = () => import('./SearchResults');
 const preloadDropdown = () => void Promise.all([loadViews(), loadResults()]).catch(() => {});
-const SearchDropdown = onDemand(() => loadViews().then((m) => m.SearchDropdown), 'SearchDropdown');
-const SearchSkeleton = onDemand(() => loadViews().then((m) => m.SearchSkeleton), 'SearchSkeleton');
-const SearchHelp = onDemand(() => loadViews().then((m) => m.SearchHelp), 'SearchHelp');
-const SearchHistoryView = onDemand(() => loadViews().then((m) => m.SearchHistoryView), 'SearchHistoryView');
-const SearchSettingsView = onDemand(() => loadViews().then((m) => m.SearchSettingsView), 'SearchSettingsView');
-const SearchResults = onDemand(() => loadResults().then((m) => m.SearchResults), 'SearchResults');
+const SearchDropdown = onDemand(() => loadViews().then((views) => views.SearchDropdown), 'SearchDropdown');
+const SearchSkeleton = onDemand(() => loadViews().then((views) => views.SearchSkeleton), 'SearchSkeleton');
+const SearchHelp = onDemand(() => loadViews().then((views) => views.SearchHelp), 'SearchHelp');
+const SearchHistoryView = onDemand(() => loadViews().then((views) => views.SearchHistoryView), 'SearchHistoryView');
+const SearchSettingsView = onDemand(() => loadViews().then((views) => views.SearchSettingsView), 'SearchSettingsView');
+const SearchResults = onDemand(() => loadResults().then((views) => views.SearchResults), 'SearchResults');
 
 export const SEARCH_MIN_DURATION = 2000;
 export const SEARCH_REVEAL_DELAY = 250;
@@ -185,9 +185,9 @@ export function SearchPanel({
     const { term: text, facet: chosen, cursor: from } = live.current;
     try {
       const reply = await request(text, chosen, { cursor: from });
+      const { mergeResults } = await import('./results');
       setCursor(cursorFromLink(reply.links?.next));
       setMeta(reply.meta ?? null);
-      const { mergeResults } = await import('./results');
       setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
     } catch (error) {
       console.error('Loading more results failed.', error);
