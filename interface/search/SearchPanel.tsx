@@ -3,7 +3,7 @@
 // history, help or settings view.
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
 import { m } from 'motion/react';
-import { useHotkeys } from 'react-hotkeys-hook';
+import { useHotkeys } from '../framework/hotkeys';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons';
 import { ChevronIcon, XMarkIcon } from '../shell/views/icons';
