@@ -5,7 +5,7 @@ import { Dismiss } from '../shell/modals';
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useHotkeys } from '../framework/hotkeys';
 import { useDrag } from '@use-gesture/react';
-import { m, AnimatePresence } from 'motion/react';
+import { m, AnimatePresence } from '../framework/motion';
 import { ref } from 'valtio/vanilla';
 import type { BibleStore } from '../bible/BibleStore';
 import { Bible as BibleStatic } from '../bible/Bible';

@@ -28,7 +28,7 @@ describe('toasts', () => {
     const saved = toast.success('Saved');
     const loading = toast.loading('Updating Bibles…');
     const gone = toast.error('Never seen');
-    toast.dismiss(gone);
+    toast.dismiss(gone as string);
     expect([saved, loading, gone].every((id) => typeof id === 'string' && id !== '')).toBe(true);
     expect(new Set([saved, loading, gone]).size).toBe(3);
 
