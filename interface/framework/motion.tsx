@@ -64,16 +64,15 @@ const PIXELS = new Set(['width', 'height', 'top', 'left', 'right', 'bottom']);
 export function restingStyle(target: Target | null): CSSProperties {
   if (!target) return {};
   const style: Record<string, string | number> = {};
-  const transforms: string[] = [];
-  let transformed = false;
   for (const [key, value] of Object.entries(target)) {
-    const transform = TRANSFORMS.find(([name]) => name === key);
-    if (transform) {
-      transformed = true;
-      if (value !== transform[2] && value !== `${transform[2]}`) transforms.push(transform[1](value));
-    } else if (key !== 'transition') style[key] = typeof value === 'number' && PIXELS.has(key) ? `${value}px` : value;
+    if (key !== 'transition' && !TRANSFORMS.some(([name]) => name === key)) style[key] = typeof value === 'number' && PIXELS.has(key) ? `${value}px` : value;
   }
-  if (transformed) style.transform = transforms.length > 0 ? transforms.join(' ') : 'none';
+  // In motion's order, leaving out values at rest.
+  const present = TRANSFORMS.filter(([name]) => name in target);
+  if (present.length > 0) {
+    const moved = present.filter(([name, , rest]) => target[name] !== rest && target[name] !== `${rest}`).map(([name, render]) => render(target[name]));
+    style.transform = moved.length > 0 ? moved.join(' ') : 'none';
+  }
   return style as CSSProperties;
 }
 
