@@ -2,8 +2,8 @@
 // "search", keeps the term and settings in the window's query string, and shows the results,
 // history, help or settings view.
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
-import { m } from 'motion/react';
-import { useHotkeys } from 'react-hotkeys-hook';
+import { m } from '../framework/motion';
+import { useHotkeys } from '../framework/hotkeys';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons/icons';
 import { ChevronIcon, XMarkIcon } from '../shell/views/icons';

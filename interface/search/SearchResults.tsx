@@ -1,6 +1,6 @@
 // The results view: rows grouped by facet with their totals, or one facet's rows with paging.
 import { useContext, useEffect, useRef } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { ApplicationContext } from '../framework/react';
 import { pushKnown } from '../shell/views/services';
 import type { Router } from '../shell/router';

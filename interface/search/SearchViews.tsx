@@ -1,6 +1,6 @@
 // The dropdown's frame and its history, help and settings views.
 import { useEffect, useState, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { headline } from '../framework/str';
 import { TrashIcon } from '../assets/icons';
 import { BookFilter } from './BookFilter';

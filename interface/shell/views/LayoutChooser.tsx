@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../../framework/motion';
 import { useReactiveService } from '../../framework/react';
 import type { LayoutManager } from '../../windows/LayoutManager';
 import type { Preferences } from '../../windows/Preferences';
