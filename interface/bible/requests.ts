@@ -84,6 +84,31 @@ export class BooksRequest extends ApiRequest<BooksReply> implements SqlForm<Book
   }
 }
 
+type Sender = <T>(request: ApiRequest<T>) => Promise<T>;
+
+/** Book-list requests on the wire, per sender and language. */
+const booksUnderWay = new WeakMap<Sender, Map<string, Promise<BooksReply>>>();
+
+/**
+ * The book list of a language. Callers asking while a request for it is under way share that
+ * request: at start the window's Bibles and views all ask for the same list at once. Nothing is
+ * kept once it settles.
+ */
+export function requestBooks(send: Sender, language: string): Promise<BooksReply> {
+  let byLanguage = booksUnderWay.get(send);
+  if (!byLanguage) booksUnderWay.set(send, (byLanguage = new Map()));
+  const shared = byLanguage.get(language);
+  if (shared) return shared;
+  const underWay = byLanguage;
+  const reply = send(new BooksRequest().language(language));
+  underWay.set(language, reply);
+  const done = () => {
+    if (underWay.get(language) === reply) underWay.delete(language);
+  };
+  reply.then(done, done);
+  return reply;
+}
+
 export class ChapterRequest extends ApiRequest<ChapterReply> implements SqlForm<ChapterReply> {
   static override readonly requestName: string = 'ChapterRequest';
 
