@@ -199,7 +199,8 @@ export class ApiServiceProvider extends ServiceProvider {
  * answer is in before the first render holds the page's thread, instead of waiting behind it.
  */
 export function askedEarly<T>(ask: () => Promise<T>): () => Promise<T> {
-  let early: Promise<T> | null = ask();
+  // A refused early ask is asked once more, as the caller would have asked it.
+  let early: Promise<T> | null = ask().catch(() => ask());
   early.catch(() => {});
   return () => {
     const answer = early ?? ask();
