@@ -5,6 +5,7 @@ import { ApiRequest, type SqlForm } from '../data/ApiRequest';
 import { RecordNotFoundError } from '../data/errors';
 import { BOOKS_SQL, CHAPTER_SQL, VERSE_SQL } from '../data/offlineSql';
 import type { Book } from './books';
+import type { RequestSender } from './ports';
 import type { Verse, VX } from './verses';
 
 type Row = Record<string, unknown>;
@@ -84,17 +85,15 @@ export class BooksRequest extends ApiRequest<BooksReply> implements SqlForm<Book
   }
 }
 
-type Sender = <T>(request: ApiRequest<T>) => Promise<T>;
-
 /** Book-list requests on the wire, per sender and language. */
-const booksUnderWay = new WeakMap<Sender, Map<string, Promise<BooksReply>>>();
+const booksUnderWay = new WeakMap<RequestSender, Map<string, Promise<BooksReply>>>();
 
 /**
  * The book list of a language. Callers asking while a request for it is under way share that
  * request: at start the window's Bibles and views all ask for the same list at once. Nothing is
  * kept once it settles.
  */
-export function requestBooks(send: Sender, language: string): Promise<BooksReply> {
+export function requestBooks(send: RequestSender, language: string): Promise<BooksReply> {
   let byLanguage = booksUnderWay.get(send);
   if (!byLanguage) booksUnderWay.set(send, (byLanguage = new Map()));
   const shared = byLanguage.get(language);
