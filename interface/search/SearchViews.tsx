@@ -6,8 +6,8 @@ import { TrashIcon } from '../assets/icons';
 import { BookFilter } from './BookFilter';
 import { bookFilterOptions } from './groups';
 import { SEARCH_MAX_CHOICES, type SearchSettings } from './settings';
+import { PANEL_SPRING } from './box';
 
-export const PANEL_SPRING = { type: 'spring', stiffness: 200, damping: 22, mass: 0.8 } as const;
 
 export function SearchDropdown({ children }: { children: ReactNode }) {
   return (
