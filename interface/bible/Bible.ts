@@ -16,7 +16,7 @@ import {
   type OfflineTranslations,
   type RequestSender,
 } from './ports';
-import { BooksRequest, ChapterRequest, VerseRequest, type ChapterReply, type VerseReply } from './requests';
+import { ChapterRequest, requestBooks, VerseRequest, type ChapterReply, type VerseReply } from './requests';
 import * as verses from './verses';
 import type { VX } from './verses';
 
@@ -216,7 +216,7 @@ export class Bible {
 
   async getBooks(): Promise<Book[]> {
     if (this.booksCache.length > 0) return this.booksCache;
-    const reply = await this.deps.send(new BooksRequest().language(this.state.language));
+    const reply = await requestBooks(this.deps.send, this.state.language);
     this.booksCache = Array.isArray(reply?.data) ? reply.data : [];
     return this.booksCache;
   }
