@@ -2,7 +2,8 @@
 // by xdotool to the focused main window) until the next chapter's rows are painted, and a change
 // to Psalm 119 (176 verses) until its rows are painted. Time runs from the page's keydown event
 // (or the change's call) to the frame after the new rows replaced the old. Prints figures with
-// their targets and where the time goes; asserts nothing. ROUNDS (default 10). Presses come half a
+// their targets, where the time goes and the CPU time each of the program's processes spends per
+// turn (a figure the machine's load hardly moves); asserts nothing. ROUNDS (default 10). Presses come half a
 // second apart, a quick reader's pace (the reader asks for a chapter's neighbours once it has stayed
 // on it a moment); PAUSE=<ms> changes it. WINDOW=<width>x<height> sizes the window.
 // BASELINE=<another checkout> runs that tree's interface too, in a second host, round by round
