@@ -72,7 +72,9 @@ window.__watchPhases = (chapter) => {
   observer.observe(document.body, { childList: true, subtree: true });
 };
 addEventListener('keydown', (e) => {
-  window.__keyAt = e.timeStamp;
+  // Not the event's timeStamp: the web view derives it from the X server's clock with an offset of
+  // its own, which differs between hosts and runs.
+  window.__keyAt = performance.now();
   // The first task after the key's own: when the key's script (handler, renders, effects) is done.
   const marks = window.__phases;
   if (marks) setTimeout(() => (marks.scripted = performance.now()));
@@ -164,8 +166,7 @@ async function psalm(side) {
       const at = await painted;
       const marks = window.__phases;
       while (marks.filled === undefined) await new Promise((d) => setTimeout(d, 5));
-      const r = performance.getEntriesByType('resource').filter((e) => e.name.includes('/bible/') && e.startTime >= started && e.startTime < marks.commit)[0];
-      return [at - started, marks.filled, { request: r ? r.startTime - started : null, answer: r ? r.responseEnd - started : null, commit: marks.commit - started, frame: marks.frame - started, painted: marks.painted - started }]`);
+      return [at - started, marks.filled, { commit: marks.commit - started, frame: marks.frame - started, painted: marks.painted - started }]`);
   side.psalm.push(took);
   (side.psalmPhases ??= []).push(phases);
   side.psalmFilled = (side.psalmFilled ?? 0) + (filled ? 1 : 0);
@@ -183,7 +184,7 @@ function report(side) {
   console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns, with ${median(phases.map((p) => p.rows))} rows (median)`);
   console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms); first frame filled the window in ${side.psalmFilled} of ${side.psalm.length}`);
   const psalmAt = (field) => at(field, side.psalmPhases);
-  console.log(`  where it goes (medians after the change): request sent ${psalmAt('request')}, answered ${psalmAt('answer')}, rows committed ${psalmAt('commit')}, next frame ${psalmAt('frame')}, painted ${psalmAt('painted')}`);
+  console.log(`  where it goes (medians after the change): rows committed ${psalmAt('commit')}, next frame ${psalmAt('frame')}, painted ${psalmAt('painted')}`);
 }
 
 const sides = [];
