@@ -71,13 +71,10 @@ window.__watchPhases = (chapter) => {
   });
   observer.observe(document.body, { childList: true, subtree: true });
 };
-addEventListener('keydown', (e) => {
+addEventListener('keydown', () => {
   // Not the event's timeStamp: the web view derives it from the X server's clock with an offset of
   // its own, which differs between hosts and runs.
   window.__keyAt = performance.now();
-  // The first task after the key's own: when the key's script (handler, renders, effects) is done.
-  const marks = window.__phases;
-  if (marks) setTimeout(() => (marks.scripted = performance.now()));
 }, true);
 
 `;
@@ -146,7 +143,6 @@ async function turnPage(side) {
     request: request ? request[0] - key : null,
     answer: request ? request[1] - key : null,
     commit: marks.commit - key,
-    scripted: marks.scripted - key,
     frame: marks.frame - key,
     painted: marks.painted - key,
     filled: marks.filled,
@@ -179,7 +175,7 @@ function report(side) {
     return values.length ? ms(median(values)) : 'none (no request)';
   };
   console.log(`[${side.name}] real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
-  console.log(`  where it goes (medians after the key): request sent ${at('request')}, answered ${at('answer')} (${phases.filter((p) => p.request !== null).length}/${phases.length} turns asked), rows committed ${at('commit')}, script done ${at('scripted')}, next frame ${at('frame')}, painted ${at('painted')}`);
+  console.log(`  where it goes (medians after the key): request sent ${at('request')}, answered ${at('answer')} (${phases.filter((p) => p.request !== null).length}/${phases.length} turns asked), rows committed ${at('commit')}, next frame ${at('frame')}, painted ${at('painted')}`);
   console.log(`  CPU per turn: ${[...side.cpu].map(([process, used]) => `${process} ${ms(used / phases.length)}`).join(', ')}`);
   console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns, with ${median(phases.map((p) => p.rows))} rows (median)`);
   console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms); first frame filled the window in ${side.psalmFilled} of ${side.psalm.length}`);
