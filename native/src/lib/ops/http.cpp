@@ -35,7 +35,10 @@ struct CurlLibrary {
 const CurlLibrary& curl_library() {
   // A failed load throws and is tried again by the next request.
   static const CurlLibrary library = [] {
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    // The GnuTLS build first: its TLS library is mapped anyway (the RTMP support links it), while
+    // the OpenSSL build adds libssl and the start-up tables it initialises.
+    void* handle = dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw CommandError(std::string("cannot load the HTTP library: ") + dlerror());
     const auto bind = [handle](auto& slot, const char* name) {
       void* symbol = dlsym(handle, name);
