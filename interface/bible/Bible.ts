@@ -310,6 +310,15 @@ export class Bible {
   private moveTo(book: number, chapter: number): this {
     this.state.book = book;
     this.state.chapter = chapter;
+    // A held answer's audio goes with the move's own report: set when its rows show, it would be
+    // a second report, and a second render of every view of the model, inside the page turn.
+    const prefix = `${this.state.language}:${book}:${chapter}:`;
+    for (const [key, reply] of this.near.chapters) {
+      if (!key.startsWith(prefix) || !reply?.links?.audio) continue;
+      this.state.audio = reply.links.audio;
+      this.audioLocation = `${book}:${chapter}`;
+      break;
+    }
     this.report();
     return this;
   }
