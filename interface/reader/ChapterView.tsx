@@ -294,6 +294,7 @@ export function ChapterView({
       const verses = shownVerses(held);
       setLoaded(loadedOf(held, verses, loaded));
       setPartial(firstOf(verses));
+      setLoading(true);
     }
   }
 
@@ -302,11 +303,14 @@ export function ChapterView({
     const model = bibleRef.current;
     const controller = new AbortController();
     let holding: ReturnType<typeof setTimeout> | undefined;
-    setLoading(true);
+    const held = model.heldChapter(includes, EXPANDS);
+    const renderedWithMove = held !== null && loaded?.key === chapterKey;
+    if (!renderedWithMove) setLoading(true);
     let split = false;
+    let location: Location | null = null;
     const shown = (reply: ChapterReply, verses: ShownVerse[], first: number | null) => {
       split = first !== null;
-      reports.current.onLocation(locationOf(verses, reply.meta ?? null));
+      location = locationOf(verses, reply.meta ?? null);
       if (reply.links?.audio) model.audio(reply.links.audio);
       const scroller = scrollParent(paneElementRef.current);
       if (scroller && awayFromTop.current) {
@@ -329,8 +333,10 @@ export function ChapterView({
     };
     const settle = () => {
       if (controller.signal.aborted) return;
-      // The address follows once the rows are painted.
+      // The address and the reported location follow once the rows are painted: the screen's
+      // label falls back to the same book name and chapter until then.
       const route = () => {
+        if (location) reports.current.onLocation(location);
         if (primary) replaceRoute(container, model.book(), model.chapter());
       };
       if (!split) {
@@ -348,8 +354,7 @@ export function ChapterView({
         route();
       });
     };
-    const held = model.heldChapter(includes, EXPANDS);
-    if (held && loaded?.key === chapterKey) {
+    if (held && renderedWithMove) {
       // Already rendered with the move.
       shown(held, loaded.verses, partial);
       settle();
