@@ -1,6 +1,9 @@
 // @vitest-environment jsdom
 import { act, createRef, type ComponentType } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as icons from './icons';
 import { columnIcons, iconsByKey, layoutIcons, type IconComponent, type IconProps } from './icons';
@@ -233,11 +236,14 @@ describe('icon keys', () => {
   });
 });
 
-/** Width and height from a PNG's header chunk. */
-function pngSize(dataUrl: string): [number, number] {
+const interfaceRoot = join(dirname(fileURLToPath(import.meta.url)), '..');
+
+/** Width and height from a PNG's header chunk; the artwork is a data address or a file of the interface. */
+function pngSize(address: string): [number, number] {
   const prefix = 'data:image/png;base64,';
-  expect(dataUrl.startsWith(prefix)).toBe(true);
-  const bytes = Buffer.from(dataUrl.slice(prefix.length), 'base64');
+  const bytes = address.startsWith(prefix)
+    ? Buffer.from(address.slice(prefix.length), 'base64')
+    : readFileSync(join(interfaceRoot, address.split('?')[0]!));
   expect(bytes.subarray(1, 4).toString('latin1')).toBe('PNG');
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }

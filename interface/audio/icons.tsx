@@ -1,5 +1,5 @@
 // Pictograms only the audio controls draw: play, pause, the radio station and the stop cross.
-import { createIcon } from '../assets/icons';
+import { createIcon } from '../assets/icons/icon';
 
 export const PlayIcon = createIcon('PlayIcon', { viewBox: '0 0 24 24', paint: 'text' }, <path d="M6 3.5v17a1 1 0 0 0 1.5.86l14-8.5a1 1 0 0 0 0-1.72l-14-8.5A1 1 0 0 0 6 3.5z" />);
 

@@ -14,5 +14,5 @@ export {
   type TrayAudioState,
 } from './forwarding';
 export { AudioServiceProvider, AudioFacade } from './providers';
-export { AudioButton, AudioWidget, ProgressRing, formatTime } from './widgets';
+export { AudioButton, ProgressRing, formatTime } from './widgets';
 export { useCurrentVerse } from './following';

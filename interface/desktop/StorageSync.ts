@@ -4,7 +4,7 @@
  */
 import type { Container } from '../framework/container';
 import { BibleStore } from '../bible/BibleStore';
-import { service } from './menu/items';
+import { service } from './lookup';
 
 type Reaction = (container: Container, value: string | null) => unknown;
 

@@ -2,7 +2,7 @@
 // them, the user's comments and notes on them and related library resources. Popped out into a
 // panel window it can follow a Bible window and explore whatever that window selects.
 import { useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { useSnapshot } from 'valtio/react';
 import { proxy } from 'valtio/vanilla';
 import type { Bible } from '../bible/Bible';

@@ -1,7 +1,7 @@
 // The library screen: the catalogue in sections of resource cards, one section at a time behind
 // "See All", in the library language and sort the user chose.
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';

@@ -3,8 +3,11 @@
 // answers in their own state.
 import type { StorageRepository } from '../framework/storage';
 import { AppWindow } from '../windows/AppWindow';
-import { Resource, type FetchOptions, type ResourceLibrary } from './Resource';
-import { ResourceRequest, ResourcesRequest, ResourceStreamRequest, type LanguageRecord, type ResourcesReply } from './requests';
+import type { FetchOptions, Resource, ResourceLibrary } from './Resource';
+import type { LanguageRecord, ResourcesReply } from './requests';
+
+// Resources and their requests load with the first fetch: the first screen fetches none.
+const fetching = () => Promise.all([import('./Resource'), import('./requests')]);
 
 export type LibrarySort = 'title' | 'newest';
 
@@ -88,11 +91,13 @@ export class LibraryStore implements ResourceLibrary {
   }
 
   async get(id: string, iso3: string, { includes = [], expands = [] }: FetchOptions = {}): Promise<Resource> {
+    const [{ Resource }, { ResourceRequest }] = await fetching();
     const reply = await new ResourceRequest(id).language(iso3).includes(includes).expands(expands).get();
     return new Resource(this, reply.data);
   }
 
   async find({ category = [], sort, language, includes = [], expands = [] }: FindOptions = {}): Promise<{ resources: Resource[]; meta: ResourcesReply['meta'] }> {
+    const [{ Resource }, { ResourcesRequest }] = await fetching();
     const request = new ResourcesRequest().category(category).sort(sort).includes(includes).expands(expands);
     const code = language ?? this.language;
     if (code) request.language(code);
@@ -123,6 +128,7 @@ export class LibraryStore implements ResourceLibrary {
   }
 
   async stream(id: string, iso3: string, includes: string[] = []): Promise<unknown> {
+    const { ResourceStreamRequest } = await import('./requests');
     return (await new ResourceStreamRequest(id).language(iso3).includes(includes).get()).data;
   }
 

@@ -17,8 +17,9 @@ import { today } from '../schedules/days';
 import { AppWindow } from '../windows/AppWindow';
 import { NotificationService } from './NotificationService';
 import { openExternal } from '../framework/opener';
-import { checkReview, DonateModal, isOctober, remindDonation, ReviewModal } from './prompts';
-import { AppUpdateRequest, BibleUpdateRequest, checkAppUpdate, checkBibleUpdates, type UpdatableBible } from './updates';
+import { checkReview, isOctober, remindDonation } from './prompts';
+import { onDemand } from '../framework/onDemand';
+import type { UpdatableBible } from './updates';
 
 
 export class NotificationServiceProvider extends ServiceProvider {
@@ -64,7 +65,9 @@ export class NotificationServiceProvider extends ServiceProvider {
   }
 }
 
-export function bibleUpdateCheck(container: Container): Promise<boolean> {
+// The update checks' code loads when a check first runs.
+export async function bibleUpdateCheck(container: Container): Promise<boolean> {
+  const { BibleUpdateRequest, checkBibleUpdates } = await import('./updates');
   const bibles = async (): Promise<UpdatableBible[]> => {
     const store = optional<{ load(): Promise<unknown>; state: { bibles: UpdatableBible[] } }>(container, 'bible');
     if (!store) return [];
@@ -87,7 +90,8 @@ export function bibleUpdateCheck(container: Container): Promise<boolean> {
   });
 }
 
-export function appUpdateCheck(container: Container): Promise<boolean> {
+export async function appUpdateCheck(container: Container): Promise<boolean> {
+  const { AppUpdateRequest, checkAppUpdate } = await import('./updates');
   const config = optional<ConfigRepository>(container, 'config');
   return checkAppUpdate({
     send: () => new AppUpdateRequest().get(),
@@ -133,6 +137,9 @@ export class UpdateServiceProvider extends ServiceProvider {
       .every(24, 'hours');
   }
 }
+
+const ReviewModal = onDemand(() => import('./PromptModals').then((m) => m.ReviewModal), 'ReviewModal');
+const DonateModal = onDemand(() => import('./PromptModals').then((m) => m.DonateModal), 'DonateModal');
 
 /** The shell's prompts: the two modals, and in the main window their tasks. */
 export function registerPrompts(container: Container, stage: Stage): void {

@@ -2,7 +2,7 @@
 // stacked or split layout, their page arrows and arrow keys, the window title, the header's
 // wiring to the pickers, and a layout kept to what the window's size allows.
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { useHotkeys } from 'react-hotkeys-hook';
+import { useHotkeys } from '../framework/hotkeys';
 import type { Bible } from '../bible/Bible';
 import type { BibleStore } from '../bible/BibleStore';
 import type { Location } from '../bible/verses';
@@ -204,8 +204,6 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
         );
       }
     },
-    { keydown: true, keyup: false },
-    [V, pager, store],
   );
 
   // ---- scrolled state ----

@@ -4,7 +4,7 @@
 import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { proxy, ref } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
-import { useDrag } from '@use-gesture/react';
+import { useDrag } from './gestures';
 import type { Bible } from '../bible/Bible';
 import type { BibleStore } from '../bible/BibleStore';
 import {

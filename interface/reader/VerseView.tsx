@@ -11,7 +11,17 @@ import {
   type PointerEvent as ReactPointerEvent,
   type ReactNode,
 } from 'react';
-import { iconsByKey, HighlighterIcon, type IconComponent } from '../assets/icons';
+import {
+  CommentIcon,
+  CopyIcon,
+  ExplorerIcon,
+  HighlighterIcon,
+  ShareAddIcon,
+  ShareIcon,
+  ShareRemoveIcon,
+  UnderlineIcon,
+} from '../assets/icons/icons';
+import type { IconComponent } from '../assets/icons/icon';
 import type { Bible } from '../bible/Bible';
 import { rangesIntoReferenceString, toHtml, verseIntoRanges, type Verse, type VX } from '../bible/verses';
 import { ApplicationContext, useReactiveService } from '../framework/react';
@@ -52,15 +62,15 @@ export interface ShareRecord {
 export const NONE: readonly never[] = Object.freeze([]);
 
 export const VERSE_TOOLS: Readonly<Record<string, IconComponent>> = {
-  highlighter: iconsByKey.highlighter,
-  underliner: iconsByKey.underliner,
-  'share-add': iconsByKey['share-add'],
-  'share-remove': iconsByKey['share-remove'],
+  highlighter: HighlighterIcon,
+  underliner: UnderlineIcon,
+  'share-add': ShareAddIcon,
+  'share-remove': ShareRemoveIcon,
   clear: ClearIcon,
-  comment: iconsByKey.comment,
-  explorer: iconsByKey.explorer,
-  copy: iconsByKey.copy,
-  share: iconsByKey.share,
+  comment: CommentIcon,
+  explorer: ExplorerIcon,
+  copy: CopyIcon,
+  share: ShareIcon,
 };
 
 export const LONG_PRESS_MS = 400;

@@ -2,7 +2,7 @@
 // bookmark is drawn by the stylesheet).
 // The loading ring it shares with other views comes from the search.
 export { SpinnerIcon } from '../search/icons';
-import { createIcon } from '../assets/icons';
+import { createIcon } from '../assets/icons/icon';
 
 const stroke = { fill: 'none', stroke: 'currentColor', strokeWidth: 1.8, strokeLinecap: 'round', strokeLinejoin: 'round' } as const;
 

@@ -3,7 +3,7 @@
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { DayPicker, type DayButtonProps, type WeekProps } from 'react-day-picker';
 import { format } from 'date-fns';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { LibraryIcon, BibleIcon } from '../shell/views/icons';
 import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';

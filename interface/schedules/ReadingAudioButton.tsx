@@ -1,7 +1,7 @@
 // The play button of a reading plan's day: shown while the day's passages have audio, it preloads
 // them once and then plays or pauses them through the window's audio player.
 import { useContext, useEffect, useRef, useState } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import type { BibleStore } from '../bible/BibleStore';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Preferences } from '../windows/Preferences';

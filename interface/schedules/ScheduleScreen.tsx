@@ -3,9 +3,9 @@
 // with its reading-time rules, the plan picker sheet and the completion modal.
 import { Dismiss } from '../shell/modals';
 import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { useHotkeys } from 'react-hotkeys-hook';
+import { useHotkeys } from '../framework/hotkeys';
 import { useDrag } from '@use-gesture/react';
-import { m, AnimatePresence } from 'motion/react';
+import { m, AnimatePresence } from '../framework/motion';
 import { ref } from 'valtio/vanilla';
 import type { BibleStore } from '../bible/BibleStore';
 import { Bible as BibleStatic } from '../bible/Bible';
@@ -226,8 +226,8 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
   const canNext = schedule !== null && shown !== today();
   const previous = () => canPrevious && liveStore().previous();
   const next = () => canNext && liveStore().next();
-  useHotkeys('left', () => previous(), [canPrevious]);
-  useHotkeys('right', () => next(), [canNext]);
+  useHotkeys('left', () => previous());
+  useHotkeys('right', () => next());
   const swipe = useDrag(
     ({ last, movement: [mx], event }) => {
       if (!last || (event as PointerEvent).pointerType === 'mouse') return;

@@ -1,7 +1,16 @@
 // Calendar days as "YYYY-MM-DD" texts in the device's local time: the unit of plans, completions
 // and the shown day. A value given as a date, a timestamp or such a text is read as a local date.
-import { addDays as addDaysTo, differenceInCalendarDays, format, isValid, startOfDay } from 'date-fns';
-import { TZDate } from '@date-fns/tz';
+// Plain date arithmetic: these run at start (the plans' store, the prompts' days), so they stay
+// free of the date library.
+
+const pad = (value: number, width = 2) => String(value).padStart(width, '0');
+const isValid = (date: Date) => !Number.isNaN(date.getTime());
+
+/** A valid date's local day as "YYYY-MM-DD". */
+function dayOf(date: Date): string {
+  if (!isValid(date)) throw new RangeError('Invalid time value');
+  return `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
 
 const DAY = /^(\d{4})-(\d{2})-(\d{2})/;
 
@@ -25,15 +34,18 @@ export function isDay(value: unknown): boolean {
 /** The day of a value, "YYYY-MM-DD"; `fallback` (today by default) when it names none. */
 export function formatDay(value: unknown, fallback: () => string = () => today()): string {
   const date = toLocalDate(value);
-  return date ? format(date, 'yyyy-MM-dd') : fallback();
+  return date ? dayOf(date) : fallback();
 }
 
 export function today(now: number = Date.now()): string {
-  return format(new Date(now), 'yyyy-MM-dd');
+  return dayOf(new Date(now));
 }
 
 export function addDays(day: string, amount: number): string {
-  return format(addDaysTo(toLocalDate(day) ?? new Date(), amount), 'yyyy-MM-dd');
+  const date = new Date(toLocalDate(day) ?? new Date());
+  // Calendar days, not 24-hour steps: a daylight-saving change is still one day.
+  date.setDate(date.getDate() + amount);
+  return dayOf(date);
 }
 
 /** Negative, zero or positive as `a` is before, on or after `b` (both days). */
@@ -43,7 +55,9 @@ export function compareDays(a: string, b: string): number {
 
 /** A day's local date as a `Date` at its midnight. */
 export function dayDate(day: string): Date {
-  return startOfDay(toLocalDate(day) ?? new Date());
+  const date = new Date(toLocalDate(day) ?? new Date());
+  date.setHours(0, 0, 0, 0);
+  return date;
 }
 
 export const DEFAULT_TIMEZONE = 'America/Chicago';
@@ -53,14 +67,33 @@ export const DEFAULT_TIMEZONE = 'America/Chicago';
  * that day. A daylight-saving change neither shortens nor lengthens a day.
  */
 export function getDiffInDays(start: unknown, target: unknown, zone: string = DEFAULT_TIMEZONE): number {
+  // Both are midnights of wall-clock dates in the same zone, so the whole days between them are
+  // those between the dates themselves; the zone still has to be one the platform knows.
+  const known = isKnownZone(zone);
   const inZone = (value: unknown) => {
-    const local = toLocalDate(value) ?? new Date(NaN);
-    return startOfDay(new TZDate(local.getFullYear(), local.getMonth(), local.getDate(), zone));
+    const local = toLocalDate(value);
+    return local && known ? Date.UTC(local.getFullYear(), local.getMonth(), local.getDate()) : NaN;
   };
   const a = inZone(start);
   const b = inZone(target);
-  if (a.getTime() > b.getTime()) {
+  if (a > b) {
     throw new Error(`Start date cannot be after end date. Start ${formatDay(start)}. End ${formatDay(target)}.`);
   }
-  return Math.abs(differenceInCalendarDays(b, a));
+  return Math.abs(Math.round((b - a) / 86_400_000));
+}
+
+const zones = new Map<string, boolean>();
+
+function isKnownZone(zone: string): boolean {
+  let known = zones.get(zone);
+  if (known === undefined) {
+    try {
+      new Intl.DateTimeFormat('en-US', { timeZone: zone });
+      known = true;
+    } catch {
+      known = false;
+    }
+    zones.set(zone, known);
+  }
+  return known;
 }

@@ -9,15 +9,16 @@ import type { Stage } from '../shell/stage';
 import { isNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { onDemand } from '../framework/onDemand';
+import { withMotion } from '../framework/motion';
 import { isSunday, offerDailyWord, showDailyWord, type DailyWordStage } from './dailyWord';
 import { ScheduleStore } from './ScheduleStore';
 import type { ScheduleType } from './requests';
 
 // The plan screen, its picker and modal and the Daily Word sheet load when first shown.
-const DailyWordSheet = onDemand(() => import('./DailyWordSheet').then((m) => m.DailyWordSheet), 'DailyWordSheet');
-const ScheduleScreen = onDemand(() => import('./ScheduleScreen').then((m) => m.ScheduleScreen), 'ScheduleScreen');
-const SelectScheduleSheet = onDemand(() => import('./ScheduleScreen').then((m) => m.SelectScheduleSheet), 'SelectScheduleSheet');
-const ScheduleCompletedModal = onDemand(() => import('./ScheduleScreen').then((m) => m.ScheduleCompletedModal), 'ScheduleCompletedModal');
+const DailyWordSheet = onDemand(withMotion(() => import('./DailyWordSheet').then((m) => m.DailyWordSheet)), 'DailyWordSheet');
+const ScheduleScreen = onDemand(withMotion(() => import('./ScheduleScreen').then((m) => m.ScheduleScreen)), 'ScheduleScreen');
+const SelectScheduleSheet = onDemand(withMotion(() => import('./ScheduleScreen').then((m) => m.SelectScheduleSheet)), 'SelectScheduleSheet');
+const ScheduleCompletedModal = onDemand(withMotion(() => import('./ScheduleScreen').then((m) => m.ScheduleCompletedModal)), 'ScheduleCompletedModal');
 
 export const SCHEDULE_ROUTE_PATTERNS = { type: /devotional|reading/, permalink: /[a-zA-Z0-9-]+/ } as const;
 

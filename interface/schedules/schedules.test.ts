@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { StorageRepository } from '../framework/storage';
 import { readyBody } from './dailyWord';
-import { getDiffInDays } from './days';
+import { addDays, dayDate, formatDay, getDiffInDays, today } from './days';
 import { ScheduleDayRequest, ScheduleItemRequest } from './requests';
 import { Schedule } from './Schedule';
 import { ScheduleItem } from './ScheduleItem';
@@ -26,6 +26,30 @@ describe('calendar days', () => {
     ['2026-05-05', '2026-05-05', 'Asia/Kolkata', 0],
   ])('%s to %s in %s is %i days', (start, target, zone, days) => {
     expect(getDiffInDays(start, target, zone)).toBe(days);
+  });
+
+  test('an unknown zone or day gives no count', () => {
+    expect(getDiffInDays('2026-03-01', '2026-03-07', 'Nowhere/Atlantis')).toBeNaN();
+    expect(getDiffInDays('2026-02-30', '2026-03-07')).toBeNaN();
+  });
+
+  test.each([
+    ['2026-03-07', 1, '2026-03-08'],
+    ['2026-03-31', 1, '2026-04-01'],
+    ['2026-01-01', -1, '2025-12-31'],
+    ['2024-02-28', 1, '2024-02-29'],
+    ['2026-10-24', 7, '2026-10-31'],
+  ])('%s plus %i days is %s', (day, amount, expected) => {
+    expect(addDays(day, amount)).toBe(expected);
+  });
+
+  test('days are local dates', () => {
+    expect(today()).toBe('2026-12-16');
+    expect(formatDay(new Date(2026, 0, 5, 23, 59))).toBe('2026-01-05');
+    expect(formatDay('nonsense')).toBe('2026-12-16');
+    expect(formatDay(Date.UTC(2026, 0, 5, 12))).toBe('2026-01-05');
+    expect(dayDate('2026-03-08').getTime()).toBe(new Date(2026, 2, 8).getTime());
+    expect(() => today(NaN)).toThrow(RangeError);
   });
 
   test('a start after the target fails with both days named', () => {

@@ -2,7 +2,7 @@
 // keyboard-driven suggestion menu placed under the field.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { headline } from '../framework/str';
 import { XMarkIcon } from '../shell/views/icons';
 import { normaliseOptions, stepHighlight, suggest } from './suggestions';

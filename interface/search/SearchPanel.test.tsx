@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Container } from '../framework/container';
 import { ApplicationScope } from '../framework/react';
 import { MemoryStorage } from '../bible/test-fakes';
@@ -21,6 +21,9 @@ let root: Root;
 let container: Container;
 let host: HTMLElement;
 let sent: SearchRequest[];
+
+// The dropdown's views load on demand; have their code in before the fake clock runs.
+beforeAll(() => Promise.all([import('./SearchViews'), import('./SearchResults')]));
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });

@@ -2,20 +2,31 @@
 // "search", keeps the term and settings in the window's query string, and shows the results,
 // history, help or settings view.
 import { useCallback, useContext, useEffect, useRef, useState } from 'react';
-import { m } from 'motion/react';
-import { useHotkeys } from 'react-hotkeys-hook';
+import { m } from '../framework/motion';
+import { useHotkeys } from '../framework/hotkeys';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons';
+import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons/icons';
 import { ChevronIcon, XMarkIcon } from '../shell/views/icons';
 import type { BibleStore } from '../bible/BibleStore';
 import { withMinimumDelay } from './delay';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import type { SearchService } from './SearchService';
-import { FacetPill, SearchResults } from './SearchResults';
-import { SearchDropdown, SearchHelp, SearchHistoryView, SearchSettingsView, SearchSkeleton, PANEL_SPRING } from './SearchViews';
-import { facetTotal, displayFacet, mergeResults } from './results';
+import { onDemand } from '../framework/onDemand';
+import { FacetPill, PANEL_SPRING, displayFacet, facetTotal } from './box';
 import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams, type SearchSettings } from './settings';
 import { useSearchParams } from './useSearchParams';
+
+// The dropdown's views load when the box is first pointed at, focused or typed in; the box itself
+// is on the first screen.
+const loadViews = () => import('./SearchViews');
+const loadResults = () => import('./SearchResults');
+const preloadDropdown = () => void Promise.all([loadViews(), loadResults()]).catch(() => {});
+const SearchDropdown = onDemand(() => loadViews().then((views) => views.SearchDropdown), 'SearchDropdown');
+const SearchSkeleton = onDemand(() => loadViews().then((views) => views.SearchSkeleton), 'SearchSkeleton');
+const SearchHelp = onDemand(() => loadViews().then((views) => views.SearchHelp), 'SearchHelp');
+const SearchHistoryView = onDemand(() => loadViews().then((views) => views.SearchHistoryView), 'SearchHistoryView');
+const SearchSettingsView = onDemand(() => loadViews().then((views) => views.SearchSettingsView), 'SearchSettingsView');
+const SearchResults = onDemand(() => loadResults().then((views) => views.SearchResults), 'SearchResults');
 
 export const SEARCH_MIN_DURATION = 2000;
 export const SEARCH_REVEAL_DELAY = 250;
@@ -140,6 +151,7 @@ export function SearchPanel({
   const runSearch = async (text: string, chosen: string | null = live.current.facet, show = true) => {
     if (text === '' || busy.current.searching) return;
     busy.current.searching = true;
+    preloadDropdown();
     await (ready.current ?? Promise.resolve());
     const settings: SearchSettings = service.settings;
     lastKeywords.current = text;
@@ -173,6 +185,7 @@ export function SearchPanel({
     const { term: text, facet: chosen, cursor: from } = live.current;
     try {
       const reply = await request(text, chosen, { cursor: from });
+      const { mergeResults } = await import('./results');
       setCursor(cursorFromLink(reply.links?.next));
       setMeta(reply.meta ?? null);
       setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
@@ -340,7 +353,15 @@ export function SearchPanel({
   const iconButton = 'flex size-9 shrink-0 items-center justify-center rounded-full text-default disabled:opacity-40';
 
   return (
-    <div ref={panel} className="relative w-full" data-search-panel="" onClick={() => setShowPanel(true)}>
+    <div
+      ref={panel}
+      className="relative w-full"
+      data-search-panel=""
+      onClick={() => setShowPanel(true)}
+      onPointerEnter={preloadDropdown}
+      onFocusCapture={preloadDropdown}
+      onKeyDownCapture={preloadDropdown}
+    >
       <m.div
         id="search"
         data-expanded={expanded ? '' : undefined}

@@ -1,11 +1,12 @@
 // The results view: rows grouped by facet with their totals, or one facet's rows with paging.
 import { useContext, useEffect, useRef } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { ApplicationContext } from '../framework/react';
 import { pushKnown } from '../shell/views/services';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { SpinnerIcon } from './icons';
+import { FacetPill } from './box';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import {
   FACET_WINDOW_KIND,
@@ -101,14 +102,6 @@ export function SearchResults({ results, meta, facet, term, selectFacet, onClick
         </div>
       ) : null}
     </div>
-  );
-}
-
-export function FacetPill({ facet, className = '' }: { facet: string; className?: string }) {
-  return (
-    <span data-facet-pill={facet} className={`rounded-full bg-orange px-3 py-0.5 text-xs font-bold uppercase tracking-wider text-white ${className}`}>
-      {facetLabel(facet)}
-    </span>
   );
 }
 

@@ -1,13 +1,13 @@
 // The dropdown's frame and its history, help and settings views.
 import { useEffect, useState, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { headline } from '../framework/str';
 import { TrashIcon } from '../assets/icons';
 import { BookFilter } from './BookFilter';
 import { bookFilterOptions } from './groups';
 import { SEARCH_MAX_CHOICES, type SearchSettings } from './settings';
+import { PANEL_SPRING } from './box';
 
-export const PANEL_SPRING = { type: 'spring', stiffness: 200, damping: 22, mass: 0.8 } as const;
 
 export function SearchDropdown({ children }: { children: ReactNode }) {
   return (

@@ -1,6 +1,6 @@
 // The loading ring: an open ring in the current colour that its users spin while something loads
 // (search paging, the language picker's downloads, share link creation).
-import { createIcon } from '../assets/icons';
+import { createIcon } from '../assets/icons/icon';
 
 export const SpinnerIcon = createIcon(
   'SpinnerIcon',

@@ -8,6 +8,7 @@ export * from './providers';
 export * from './groups';
 export * from './results';
 export { SearchPanel, SEARCH_MIN_DURATION, SEARCH_REVEAL_DELAY, facetsFor } from './SearchPanel';
-export { SearchResults, SearchResultItem, FacetPill } from './SearchResults';
+export { SearchResults, SearchResultItem } from './SearchResults';
+export { FacetPill } from './box';
 export { BookFilter } from './BookFilter';
 export { SpinnerIcon } from './icons';

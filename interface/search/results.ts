@@ -4,6 +4,9 @@ import { headline } from '../framework/str';
 import { toHtml } from '../bible/verses';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import { escapeHtml, htmlText, snippet } from './snippet';
+import { displayFacet, facetLabel, facetTotal } from './box';
+
+export { displayFacet, facetLabel, facetTotal };
 
 export const SEARCH_GROUP_PREVIEW = 5;
 
@@ -13,13 +16,6 @@ export const FACET_WINDOW_KIND: Readonly<Record<string, string | null>> = Object
   note: null,
   library: 'resource',
 });
-
-/** The facet a result is shown, grouped and counted under. */
-export function displayFacet(facet: string): string {
-  if (facet === 'reference') return 'bible';
-  if (facet === 'notes') return 'note';
-  return facet;
-}
 
 type Item = Record<string, unknown>;
 
@@ -57,15 +53,6 @@ export interface ResultGroup {
   facet: string;
   rows: SearchResult[];
   total: number;
-}
-
-/** The reply's total of a shown facet; the Bible's adds the references. */
-export function facetTotal(meta: SearchMeta | null | undefined, facet: string): number {
-  const totals = meta?.pagination?.total ?? {};
-  const read = (name: string) => (typeof totals[name] === 'number' ? totals[name] : 0);
-  if (facet === 'bible') return read('bible') + read('reference');
-  if (facet === 'note') return read('note') + read('notes');
-  return read(facet);
 }
 
 /** Rows grouped by shown facet, groups in the order their first row arrives. */
@@ -142,4 +129,3 @@ export function rowTarget(result: SearchResult): RowTarget | null {
 }
 
 /** The facet's name as its pill shows it. */
-export const facetLabel = (facet: string) => headline(facet);

@@ -7,7 +7,7 @@ import { optional } from '../framework/container';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
-import { scheduleModal, ShareService, versesModal, type LinkActions, type ResolvedLink, type ShareModalProps } from './share';
+import { ShareService, type LinkActions, type ResolvedLink, type ShareModalProps } from './share';
 import { onDemand } from '../framework/onDemand';
 
 // The share views load when first shown.
@@ -49,6 +49,7 @@ export async function modalFor(container: Container, link: ResolvedLink, hash: s
     },
     push: (route, bindings) => router.push(route, bindings as never),
   };
+  const { scheduleModal, versesModal } = await import('./links');
   if (link.type === 'schedule') return scheduleModal(link.data, actions);
   if (link.type === 'resource') {
     const id = link.data.id;

@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from 'vitest';
-import { scheduleModal, sharedText, ShareLinkRequest, versesModal, type LinkActions } from './share';
+import { scheduleModal, sharedText, ShareLinkRequest, versesModal, type LinkActions } from './links';
 import { withLanguage } from './ShareViews';
 
 vi.mock('../shell/toasts', () => ({ toast: Object.assign(vi.fn(), { success: vi.fn(), error: vi.fn() }) }));

@@ -1,5 +1,5 @@
 import { cloneElement, isValidElement, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { useDrag } from '@use-gesture/react';
 import { AppWindow } from '../windows/AppWindow';
 import { getContainer } from '../framework/container';

@@ -1,5 +1,5 @@
 import { useContext, useEffect, useMemo, useState } from 'react';
-import { m } from 'motion/react';
+import { m } from '../framework/motion';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Stage } from './stage';
 

@@ -1,5 +1,5 @@
 import { cloneElement, useCallback, useRef, useState, type ReactElement, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m, withMotion } from '../framework/motion';
 import { useReactiveService } from '../framework/react';
 import { isPhone } from '../sharing/platform';
 import { onDemand } from '../framework/onDemand';
@@ -10,7 +10,7 @@ import type { MenuState, Stage } from './stage';
 const SPRING = { type: 'spring', stiffness: 300, damping: 30 } as const;
 
 // The sheet frame (with its drag handling) loads when the first sheet opens.
-const SheetContainer = onDemand(() => import('./SheetContainer').then((m) => m.SheetContainer), 'SheetContainer');
+const SheetContainer = onDemand(withMotion(() => import('./SheetContainer').then((m) => m.SheetContainer)), 'SheetContainer');
 
 /** The current screen in a full-size panel, which slides aside while the side menu is open. */
 export function ScreenLayer() {

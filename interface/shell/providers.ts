@@ -2,7 +2,8 @@ import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import type { ConfigRepository } from '../framework/config';
 import { registerPrompts } from '../notifications/providers';
-import { ConfettiEffect } from './confetti';
+import { onDemand } from '../framework/onDemand';
+import { withMotion } from '../framework/motion';
 import { ConfirmModal, DeleteModal } from './modals';
 import { Footer } from './views/Footer';
 import { Header } from './views/Header';
@@ -10,6 +11,9 @@ import { MainMenu } from './views/MainMenu';
 import { Router } from './router';
 import { MenuState, Stage } from './stage';
 import { WindowTitle } from './title';
+
+// The celebration and its animation load when first shown.
+const ConfettiEffect = onDemand(withMotion(() => import('./confetti').then((module) => module.ConfettiEffect)), 'ConfettiEffect');
 
 /** The two parameter patterns every window knows before any feature adds its own. */
 export class RoutePatternServiceProvider extends ServiceProvider {

@@ -1,17 +1,63 @@
 import { useEffect, useState } from 'react';
-import hotToast, { ToastBar, Toaster as HotToaster, type ToastOptions } from 'react-hot-toast';
+import type { Renderable, ToastOptions, ValueOrFunction, Toast } from 'react-hot-toast';
 import { label } from '../framework/bridge';
 import { isNativeDesktop } from '../sharing/platform';
 import { RemoteCall } from './remote';
 
 export type ToastKind = 'blank' | 'success' | 'error';
-export type ToastText = Parameters<typeof hotToast>[0];
+export type ToastText = ValueOrFunction<Renderable, Toast>;
 export type ToastFunction = (text: ToastText, options?: ToastOptions) => unknown;
 
 /** Toasts show this long unless their options say otherwise. */
 export const TOAST_DURATION = 5000;
 /** Width from which toasts sit at the bottom right instead of the bottom centre ("md"). */
 export const TOAST_WIDE = 768;
+
+// The toast library is not needed to show the first screen: it loads with the first toast. A toast
+// raised before it is there gets its id at once and shows as soon as it has loaded.
+type ToastLibrary = typeof import('./ToastView');
+type HotToast = ToastLibrary['hotToast'];
+
+let library: ToastLibrary | null = null;
+let loading: Promise<ToastLibrary> | null = null;
+const waiting: ((hot: HotToast) => unknown)[] = [];
+const shown: ((loaded: ToastLibrary) => unknown)[] = [];
+let raised = 0;
+
+function loadLibrary(): Promise<ToastLibrary> {
+  loading ??= import('./ToastView').then(
+    (loaded) => {
+      library = loaded;
+      for (const show of shown.splice(0)) show(loaded);
+      for (const run of waiting.splice(0)) run(loaded.hotToast);
+      return loaded;
+    },
+    (error) => {
+      loading = null;
+      console.error('Failed to load the toasts.', error);
+      throw error;
+    },
+  );
+  return loading;
+}
+
+function withLibrary(run: (hot: HotToast) => unknown): void {
+  if (library) run(library.hotToast);
+  else {
+    waiting.push(run);
+    loadLibrary().catch(() => {});
+  }
+}
+
+type Kind = ToastKind | 'loading';
+
+function raise(kind: Kind, text: ToastText, options?: ToastOptions): string {
+  const call = (hot: HotToast, given?: ToastOptions) => (kind === 'blank' ? hot(text, given) : hot[kind](text, given));
+  if (library) return call(library.hotToast, options);
+  const id = options?.id ?? `toast-${++raised}`;
+  withLibrary((hot) => call(hot, { ...options, id }));
+  return id;
+}
 
 function pageHasFocus(): boolean {
   return typeof document !== 'undefined' && typeof document.hasFocus === 'function' && document.hasFocus();
@@ -23,9 +69,9 @@ function pageHasFocus(): boolean {
  */
 export class Toasts {
   static readonly local: Record<ToastKind, ToastFunction> = {
-    blank: (text, options) => hotToast(text, options),
-    success: (text, options) => hotToast.success(text, options),
-    error: (text, options) => hotToast.error(text, options),
+    blank: (text, options) => raise('blank', text, options),
+    success: (text, options) => raise('success', text, options),
+    error: (text, options) => raise('error', text, options),
   };
 
   static shownHere(): boolean {
@@ -42,61 +88,36 @@ export class Toasts {
   }
 }
 
-type ToastApi = ToastFunction & Omit<typeof hotToast, 'success' | 'error'> & { success: ToastFunction; error: ToastFunction };
-
-/** The toast function every feature calls: a "blank" toast, or `.success` / `.error`. */
-export const toast: ToastApi = Object.assign((text: ToastText, options?: ToastOptions) => Toasts.show('blank')(text, options), hotToast, {
-  success: Toasts.show('success'),
-  error: Toasts.show('error'),
-}) as ToastApi;
-
-const BORDER: Record<string, string> = {
-  blank: 'var(--color-orange)',
-  success: 'var(--color-green)',
-  error: 'var(--color-red)',
+type ToastApi = ToastFunction & {
+  success: ToastFunction;
+  error: ToastFunction;
+  /** A toast that stays until it is replaced (by the same id) or dismissed; shown here. */
+  loading: (text: ToastText, options?: ToastOptions) => string;
+  dismiss: (id?: string) => void;
+  remove: (id?: string) => void;
 };
 
-function useWide(): boolean {
-  const query = `(min-width: ${TOAST_WIDE}px)`;
-  const [wide, setWide] = useState(() => typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(query).matches);
-  useEffect(() => {
-    if (typeof window.matchMedia !== 'function') return;
-    const list = window.matchMedia(query);
-    const changed = () => setWide(list.matches);
-    changed();
-    list.addEventListener('change', changed);
-    return () => list.removeEventListener('change', changed);
-  }, [query]);
-  return wide;
-}
+/** The toast function every feature calls: a "blank" toast, or `.success` / `.error`. */
+export const toast: ToastApi = Object.assign((text: ToastText, options?: ToastOptions) => Toasts.show('blank')(text, options), {
+  success: Toasts.show('success'),
+  error: Toasts.show('error'),
+  loading: (text: ToastText, options?: ToastOptions) => raise('loading', text, options),
+  dismiss: (id?: string) => withLibrary((hot) => hot.dismiss(id)),
+  remove: (id?: string) => withLibrary((hot) => hot.remove(id)),
+});
 
-/**
- * The toast container, once at the page's root: bottom right on wide windows, bottom centre on
- * narrow ones; the oldest toast sits at the edge and newer ones stack above it. A click dismisses.
- */
+/** The container, once at the page's root. It shows from the first toast on. */
 export function Toaster() {
-  const wide = useWide();
-  return (
-    <HotToaster
-      position={wide ? 'bottom-right' : 'bottom-center'}
-      reverseOrder
-      gutter={8}
-      // Toasts hang upwards from the container's bottom edge, so it needs no height: a container
-      // over the whole page would lie above every text, and contrast checks could not see past it.
-      containerStyle={{ top: 'auto', height: 0, bottom: 16 }}
-      toastOptions={{
-        duration: TOAST_DURATION,
-        className: 'bg-light! text-default! dark:bg-inactive! shadow-lg!',
-        blank: { duration: TOAST_DURATION },
-        success: { duration: TOAST_DURATION },
-        error: { duration: TOAST_DURATION },
-      }}
-    >
-      {(shown) => (
-        <div data-toast={shown.type} onClick={() => hotToast.dismiss(shown.id)} style={{ cursor: 'pointer' }}>
-          <ToastBar toast={shown} style={{ ...shown.style, borderLeft: `3px solid ${BORDER[shown.type] ?? BORDER.blank}` }} />
-        </div>
-      )}
-    </HotToaster>
-  );
+  const [view, setView] = useState<ToastLibrary | null>(library);
+  useEffect(() => {
+    if (view) return;
+    let mounted = true;
+    const show = (loaded: ToastLibrary) => mounted && setView(loaded);
+    if (library) show(library);
+    else shown.push(show);
+    return () => {
+      mounted = false;
+    };
+  }, [view]);
+  return view ? <view.ToastView /> : null;
 }

@@ -1,11 +1,11 @@
 /**
- * The product's mark: raster artwork inside a vector frame, embedded as a data
- * address so the pages need no image files. The wordmark is in ./wordmark, apart,
- * since only the side menu shows it. The artwork is the program's own; ./source
- * holds what it is rendered from.
+ * The product's mark: raster artwork inside a vector frame. The artwork is a file
+ * of its own, not a data address inside the start's script. The wordmark is in
+ * ./wordmark, apart, since only the side menu shows it. The artwork is the
+ * program's own; ./source holds what it is rendered from.
  */
 import { createIcon } from '../icons/icon';
-import markPng from './app-mark.png?inline';
+import markPng from './app-mark.png?no-inline';
 
 /** The round mark: an open book with a flame, on the accent orange. */
 export const AppMark = createIcon(

@@ -8,16 +8,11 @@ import { BibleStore, type RecentChapter } from '../../bible/BibleStore';
 import type { WindowManager } from '../WindowManager';
 import { AppWindow } from '../../windows/AppWindow';
 import { heading, type MenuEntry, type NormalEntry, type SubmenuEntry } from './entries';
+import { service } from '../lookup';
 
 export { heading };
 
-export function service<T>(container: Container, name: string): T | null {
-  try {
-    return container.bound(name) ? container.make<T>(name) : null;
-  } catch {
-    return null;
-  }
-}
+export { service };
 
 interface AudioLike {
   state?: { source?: unknown; playing?: boolean };

@@ -1,7 +1,7 @@
 import { useContext, useEffect, useState } from 'react';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
 import { optional } from '../../framework/container';
-import { AudioWidget } from '../../audio/widgets';
+import { AudioWidget } from '../../audio/AudioWidget';
 import { LoadingIndicator } from '../../reader/utils';
 import { PlayIcon } from '../../library/shared';
 import { loadStation } from '../../library/RadioScreen';

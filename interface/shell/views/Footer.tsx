@@ -1,5 +1,5 @@
 import { type ReactNode } from 'react';
-import { AnimatePresence, m } from 'motion/react';
+import { AnimatePresence, m } from '../../framework/motion';
 import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { useContext } from 'react';

@@ -1,5 +1,5 @@
 import { useContext, useEffect, useState, type MouseEvent, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../../framework/motion';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
 import { isNativeDesktop } from '../../sharing/platform';
 import { useBreakpointValue } from '../../windows/viewport';

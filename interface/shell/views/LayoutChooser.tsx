@@ -1,9 +1,9 @@
 import { useState, type ReactNode } from 'react';
-import { m } from 'motion/react';
+import { m } from '../../framework/motion';
 import { useReactiveService } from '../../framework/react';
 import type { LayoutManager } from '../../windows/LayoutManager';
 import type { Preferences } from '../../windows/Preferences';
-import { columnIcons, layoutIcons, FocusIcon, ParagraphIcon, StudyIcon } from '../../assets/icons';
+import { columnIcons, layoutIcons, FocusIcon, ParagraphIcon, StudyIcon } from '../../assets/icons/icons';
 import type { Stage } from '../stage';
 import { useBiblePair } from './bibles';
 import { LayoutPrimaryIcon, LayoutSecondaryIcon, XMarkIcon } from './icons';

@@ -5,7 +5,7 @@ import type { ConfigRepository } from '../../framework/config';
 import type { PlatformService } from '../../sharing/platform';
 import { AppLogo } from '../../assets/logos/wordmark';
 import { PreferencesIcon } from '../../assets/icons';
-import { AudioWidget } from '../../audio/widgets';
+import { AudioWidget } from '../../audio/AudioWidget';
 import type { Router } from '../router';
 import type { Stage } from '../stage';
 import { DELETE_TEXT, DELETE_TITLE, MENU_ENTRIES, deleteUserData, isCurrentEntry, type Entry } from './MainMenu';

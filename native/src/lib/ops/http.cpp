@@ -36,7 +36,7 @@ const CurlLibrary& curl_library() {
   // A failed load throws and is tried again by the next request.
   static const CurlLibrary library = [] {
     // The GnuTLS build first: its TLS library is mapped anyway (the RTMP support links it), while
-    // the OpenSSL build adds libcrypto and libssl, ~4 MiB resident once initialised.
+    // the OpenSSL build adds libssl and the start-up tables it initialises.
     void* handle = dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!handle) handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw CommandError(std::string("cannot load the HTTP library: ") + dlerror());
