@@ -2,7 +2,8 @@
 // by xdotool to the focused main window) until the next chapter's rows are painted, and a change
 // to Psalm 119 (176 verses) until its rows are painted. Time runs from the page's keydown event
 // (or the change's call) to the frame after the new rows replaced the old. Prints figures with
-// their targets and where the time goes; asserts nothing. ROUNDS (default 10). Presses come half a
+// their targets, where the time goes and the CPU time each of the program's processes spends per
+// turn (a figure the machine's load hardly moves); asserts nothing. ROUNDS (default 10). Presses come half a
 // second apart, a quick reader's pace (the reader asks for a chapter's neighbours once it has stayed
 // on it a moment); PAUSE=<ms> changes it. WINDOW=<width>x<height> sizes the window.
 // BASELINE=<another checkout> runs that tree's interface too, in a second host, round by round
@@ -21,6 +22,27 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 10);
 const ms = (x) => `${x.toFixed(1)} ms`;
+const tick = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+
+/** CPU time (user + system, ms) used so far by each of the process `pid` and its children, by name. */
+function cpuOf(pid) {
+  const used = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(entry) !== pid && Number(fields[1]) !== pid) continue;
+    const key = Number(entry) === pid ? 'host' : name.startsWith('WebKitWebProces') ? 'web' : name.startsWith('WebKitNetwork') ? 'network' : name;
+    used.set(key, (used.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) * tick);
+  }
+  return used;
+}
 
 // Marks of one page turn, in the page's clock: the rows replaced (a mutation seen after the commit's
 // task), the next frame's callback, and the task after that frame.
@@ -49,7 +71,11 @@ window.__watchPhases = (chapter) => {
   });
   observer.observe(document.body, { childList: true, subtree: true });
 };
-addEventListener('keydown', (e) => { window.__keyAt = e.timeStamp; }, true);
+addEventListener('keydown', () => {
+  // Not the event's timeStamp: the web view derives it from the X server's clock with an offset of
+  // its own, which differs between hosts and runs.
+  window.__keyAt = performance.now();
+}, true);
 
 `;
 
@@ -61,7 +87,7 @@ const standin = await startStandin({ port: 0 });
 /** One host showing `tree`'s interface on its own display, focused at Genesis 1. */
 async function startSide(name, tree) {
   const { buildLocalInterface } = await import(pathToFileURL(path.join(tree, 'native/tests/e2e/harness.mjs')).href);
-  const side = { name, keyToNext: [], phases: [], psalm: [] };
+  const side = { name, keyToNext: [], phases: [], psalm: [], cpu: new Map() };
   side.stop = async () => {
     await side.host?.stop();
     side.xvfb?.stop();
@@ -98,6 +124,7 @@ async function turnPage(side) {
     const next = b + ':' + (c + 1);
     window.__watchPhases(next);
     window.__paintedChapter(next).then((at) => (window.__nextAt = at)); return true`);
+  const before = cpuOf(host.child.pid);
   side.key();
   // The page is read only once the turn is surely over: a script run into it meanwhile is a task
   // that can delay the frame being measured.
@@ -108,6 +135,9 @@ async function turnPage(side) {
       return [window.__keyAt, window.__nextAt, r ? [r.startTime, r.responseEnd] : null, window.__phases]`),
     'the next chapter',
   );
+  // The work of the whole turn, whatever the machine's load: the key, the rows, the rest of them and
+  // the neighbours asked for once it rests (the pause after the turn is counted with the next one).
+  for (const [process, used] of cpuOf(host.child.pid)) side.cpu.set(process, (side.cpu.get(process) ?? 0) + used - (before.get(process) ?? 0));
   side.keyToNext.push(at - key);
   side.phases.push({
     request: request ? request[0] - key : null,
@@ -125,27 +155,32 @@ async function psalm(side) {
   await host.evaluate('main', "await __service('bible').changeLocation(19, 1, 'primary'); return true");
   await side.showing('19:1');
   await sleep(100);
-  const [took, filled] = await host.evaluate('main', `const started = performance.now();
+  const [took, filled, phases] = await host.evaluate('main', `const started = performance.now();
       window.__watchPhases('19:119');
       const painted = window.__paintedChapter('19:119');
       __service('bible').changeLocation(19, 119, 'primary');
       const at = await painted;
-      while (window.__phases.filled === undefined) await new Promise((d) => setTimeout(d, 5));
-      return [at - started, window.__phases.filled]`);
+      const marks = window.__phases;
+      while (marks.filled === undefined) await new Promise((d) => setTimeout(d, 5));
+      return [at - started, marks.filled, { commit: marks.commit - started, frame: marks.frame - started, painted: marks.painted - started }]`);
   side.psalm.push(took);
+  (side.psalmPhases ??= []).push(phases);
   side.psalmFilled = (side.psalmFilled ?? 0) + (filled ? 1 : 0);
 }
 
 function report(side) {
   const { keyToNext, phases } = side;
-  const at = (field) => {
-    const values = phases.map((p) => p[field]).filter((v) => v !== null);
+  const at = (field, list = phases) => {
+    const values = list.map((p) => p[field]).filter((v) => v !== null && v !== undefined);
     return values.length ? ms(median(values)) : 'none (no request)';
   };
   console.log(`[${side.name}] real host: key press to next chapter's rows painted: median ${ms(median(keyToNext))}, worst ${ms(Math.max(...keyToNext))} (target at most 40 ms; includes the stand-in's answer)`);
   console.log(`  where it goes (medians after the key): request sent ${at('request')}, answered ${at('answer')} (${phases.filter((p) => p.request !== null).length}/${phases.length} turns asked), rows committed ${at('commit')}, next frame ${at('frame')}, painted ${at('painted')}`);
+  console.log(`  CPU per turn: ${[...side.cpu].map(([process, used]) => `${process} ${ms(used / phases.length)}`).join(', ')}`);
   console.log(`  first frame filled the window in ${phases.filter((p) => p.filled).length} of ${phases.length} turns, with ${median(phases.map((p) => p.rows))} rows (median)`);
   console.log(`[${side.name}] real host: Psalm 119 rows painted: median ${ms(median(side.psalm))}, worst ${ms(Math.max(...side.psalm))} (target at most 80 ms); first frame filled the window in ${side.psalmFilled} of ${side.psalm.length}`);
+  const psalmAt = (field) => at(field, side.psalmPhases);
+  console.log(`  where it goes (medians after the change): rows committed ${psalmAt('commit')}, next frame ${psalmAt('frame')}, painted ${psalmAt('painted')}`);
 }
 
 const sides = [];

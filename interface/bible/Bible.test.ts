@@ -155,7 +155,7 @@ describe('loading a chapter', () => {
   });
 
   it('holds the shown chapter and its neighbours across book ends, drops the rest, and keeps no failure', async () => {
-    const { model, service } = await loadedModel(1, 50, { failures: { '/bible/1/49': 500 } });
+    const { model, service, reports } = await loadedModel(1, 50, { failures: { '/bible/1/49': 500 } });
     const shown = await model.verses();
     const before = service.calls.length;
     model.holdAround(shown);
@@ -166,8 +166,15 @@ describe('loading a chapter', () => {
 
     // The next chapter comes without a request; other includes are another answer.
     const copy = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    reports.mockClear();
     copy.nextChapter();
     expect(copy.heldChapter()?.data).toEqual(chapterRows(2, 1));
+    // Its audio comes with the move's report: the rows shown from it report nothing more.
+    const audio = copy.heldChapter()?.links?.audio;
+    expect(audio).toMatch(/\/2\/1$/);
+    expect(copy.audio()).toBe(audio);
+    copy.audio(audio!);
+    expect(reports).toHaveBeenCalledTimes(1);
     expect(model.heldChapter(['meta', 'links', 'paragraph'])).toBeNull();
     // The failed neighbour is asked again when the reader pages there.
     model.book(1, true).chapter(49, true);

@@ -16,7 +16,7 @@ import {
   type OfflineTranslations,
   type RequestSender,
 } from './ports';
-import { BooksRequest, ChapterRequest, VerseRequest, type ChapterReply, type VerseReply } from './requests';
+import { ChapterRequest, requestBooks, VerseRequest, type ChapterReply, type VerseReply } from './requests';
 import * as verses from './verses';
 import type { VX } from './verses';
 
@@ -216,7 +216,7 @@ export class Bible {
 
   async getBooks(): Promise<Book[]> {
     if (this.booksCache.length > 0) return this.booksCache;
-    const reply = await this.deps.send(new BooksRequest().language(this.state.language));
+    const reply = await requestBooks(this.deps.send, this.state.language);
     this.booksCache = Array.isArray(reply?.data) ? reply.data : [];
     return this.booksCache;
   }
@@ -310,6 +310,15 @@ export class Bible {
   private moveTo(book: number, chapter: number): this {
     this.state.book = book;
     this.state.chapter = chapter;
+    // A held answer's audio goes with the move's own report: set when its rows show, it would be
+    // a second report, and a second render of every view of the model, inside the page turn.
+    const prefix = `${this.state.language}:${book}:${chapter}:`;
+    for (const [key, reply] of this.near.chapters) {
+      if (!key.startsWith(prefix) || !reply?.links?.audio) continue;
+      this.state.audio = reply.links.audio;
+      this.audioLocation = `${book}:${chapter}`;
+      break;
+    }
     this.report();
     return this;
   }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RecordNotFoundError, RequestFailedError } from '../data/errors';
 import { BOOKS_SQL, CHAPTER_SQL, VERSE_SQL } from '../data/offlineSql';
 import { LanguagesRequest } from './languages';
-import { BooksRequest, ChapterRequest, VerseRequest } from './requests';
+import { BooksRequest, ChapterRequest, VerseRequest, requestBooks } from './requests';
 import { chapterRows, fakeService } from './test-fakes';
 
 afterEach(() => {
@@ -83,5 +83,37 @@ describe('SQL forms', () => {
     expect(runner).toHaveBeenCalledWith(CHAPTER_SQL, [19, 119], 'spa');
     expect(reply.data).toHaveLength(176);
     expect(reply.meta).toBeUndefined();
+  });
+});
+
+describe('book lists asked together', () => {
+  it('shares a request under way per language, and asks again once it has settled', async () => {
+    const answers: Array<(value: unknown) => void> = [];
+    const sent: string[] = [];
+    const send = vi.fn((request: { getLanguage(): string }) => {
+      sent.push(request.getLanguage());
+      return new Promise((resolve) => answers.push(resolve));
+    }) as unknown as Parameters<typeof requestBooks>[0];
+    const first = requestBooks(send, 'eng');
+    const second = requestBooks(send, 'eng');
+    const spanish = requestBooks(send, 'spa');
+    expect(second).toBe(first);
+    expect(sent).toEqual(['eng', 'spa']);
+    answers[0]!({ data: [{ id: 1 }] });
+    answers[1]!({ data: [] });
+    expect(await second).toEqual({ data: [{ id: 1 }] });
+    await spanish;
+    void requestBooks(send, 'eng');
+    expect(sent).toEqual(['eng', 'spa', 'eng']);
+  });
+
+  it('hands a failure to every caller and does not keep it', async () => {
+    let fail: (error: unknown) => void = () => {};
+    const send = vi.fn(() => new Promise((_, reject) => (fail = reject))) as unknown as Parameters<typeof requestBooks>[0];
+    const calls = [requestBooks(send, 'eng'), requestBooks(send, 'eng')];
+    fail(new Error('offline'));
+    for (const call of calls) await expect(call).rejects.toThrow('offline');
+    void requestBooks(send, 'eng').catch(() => {});
+    expect(send).toHaveBeenCalledTimes(2);
   });
 });

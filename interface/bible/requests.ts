@@ -5,6 +5,7 @@ import { ApiRequest, type SqlForm } from '../data/ApiRequest';
 import { RecordNotFoundError } from '../data/errors';
 import { BOOKS_SQL, CHAPTER_SQL, VERSE_SQL } from '../data/offlineSql';
 import type { Book } from './books';
+import type { RequestSender } from './ports';
 import type { Verse, VX } from './verses';
 
 type Row = Record<string, unknown>;
@@ -82,6 +83,29 @@ export class BooksRequest extends ApiRequest<BooksReply> implements SqlForm<Book
   fromRows(rows: Row[]): BooksReply {
     return { data: rows.map(bookFromRow) };
   }
+}
+
+/** Book-list requests on the wire, per sender and language. */
+const booksUnderWay = new WeakMap<RequestSender, Map<string, Promise<BooksReply>>>();
+
+/**
+ * The book list of a language. Callers asking while a request for it is under way share that
+ * request: at start the window's Bibles and views all ask for the same list at once. Nothing is
+ * kept once it settles.
+ */
+export function requestBooks(send: RequestSender, language: string): Promise<BooksReply> {
+  let byLanguage = booksUnderWay.get(send);
+  if (!byLanguage) booksUnderWay.set(send, (byLanguage = new Map()));
+  const shared = byLanguage.get(language);
+  if (shared) return shared;
+  const underWay = byLanguage;
+  const reply = send(new BooksRequest().language(language));
+  underWay.set(language, reply);
+  const done = () => {
+    if (underWay.get(language) === reply) underWay.delete(language);
+  };
+  reply.then(done, done);
+  return reply;
 }
 
 export class ChapterRequest extends ApiRequest<ChapterReply> implements SqlForm<ChapterReply> {

@@ -84,6 +84,14 @@ describe('request signature', () => {
     expect(c.toHex([0, 15, 255])).toBe('000fff');
   });
 
+  it('signs with the token given each time, whichever token signed before', async () => {
+    const { createHmac } = await import('node:crypto');
+    const c = client();
+    for (const token of [TOKEN, 'other-token', TOKEN, TOKEN]) {
+      expect(await c.hmacSha256(token, 'text')).toBe(createHmac('sha256', token).update('text').digest('hex'));
+    }
+  });
+
   it.each([
     ['a parsed URL: path only, percent-encoded, dot segments resolved', `${BASE}/a/../notes%20x?q=1#f`, '/notes%20x'],
     ['an origin without a path', BASE, '/'],

@@ -35,6 +35,25 @@ type HeaderMap = Map<string, [string, string]>; // lower-cased name -> [name as 
 
 const encoder = new TextEncoder();
 
+const EMPTY_SHA256 = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
+
+/** The last signing key: a window signs with one registration's token at a time. */
+let heldKey: { secret: string; key: Promise<CryptoKey> } | null = null;
+
+/** The HMAC key of a token, usable for signing only and never extractable; imported once per token. */
+function signingKey(secret: string): Promise<CryptoKey> {
+  if (heldKey?.secret !== secret) {
+    const key = crypto.subtle.importKey('raw', encoder.encode(secret), { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
+    const held = { secret, key };
+    heldKey = held;
+    // A failed import is not kept: the next signature tries again.
+    key.catch(() => {
+      if (heldKey === held) heldKey = null;
+    });
+  }
+  return heldKey!.key;
+}
+
 /**
  * HTTP client for the remote API and the share service: adds the request headers, encodes the
  * body, signs the request when credentials are held and sends it through the web view's fetch.
@@ -190,19 +209,14 @@ export class ApiClient {
   }
 
   async sha256(text: string): Promise<string> {
+    // Most requests have no body: each call to the crypto service costs a round through the event loop.
+    if (text === '') return EMPTY_SHA256;
     const digest = await crypto.subtle.digest('SHA-256', encoder.encode(text));
     return this.toHex(new Uint8Array(digest));
   }
 
   async hmacSha256(key: string, message: string): Promise<string> {
-    // Imported afresh for every signature, usable for signing only and never extractable.
-    const cryptoKey = await crypto.subtle.importKey(
-      'raw',
-      encoder.encode(key),
-      { name: 'HMAC', hash: 'SHA-256' },
-      false,
-      ['sign'],
-    );
+    const cryptoKey = await signingKey(key);
     const mac = await crypto.subtle.sign('HMAC', cryptoKey, encoder.encode(message));
     return this.toHex(new Uint8Array(mac));
   }

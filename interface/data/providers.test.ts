@@ -8,6 +8,7 @@ import { ApiRequest } from './ApiRequest';
 import type { ApiClient } from './ApiClient';
 import { probeConnectivity } from './connectivity';
 import {
+  askedEarly,
   ApiServiceProvider,
   OfflineStore,
   UserServiceProvider,
@@ -252,5 +253,27 @@ describe('user service wiring', () => {
     expect(JSON.stringify(logged)).not.toContain('secret-token');
     expect(await user.ready()).toEqual({ appId: stored.app_id, token: 'secret-token' });
     stop();
+  });
+});
+
+describe('a value asked early', () => {
+  it('asks at once, hands that answer to the first caller and asks afresh for later ones', async () => {
+    let n = 0;
+    const ask = vi.fn(async () => `answer ${++n}`);
+    const get = askedEarly(ask);
+    expect(ask).toHaveBeenCalledTimes(1);
+    expect(await get()).toBe('answer 1');
+    expect(await get()).toBe('answer 2');
+    expect(ask).toHaveBeenCalledTimes(2);
+  });
+
+  it('asks once more when the early ask is refused, and hands a second refusal to the caller', async () => {
+    const once = vi.fn().mockRejectedValueOnce('busy').mockResolvedValue('en');
+    expect(await askedEarly(once)()).toBe('en');
+    const never = vi.fn().mockRejectedValue('no locale');
+    const get = askedEarly(never);
+    await new Promise((r) => setTimeout(r, 0));
+    await expect(get()).rejects.toBe('no locale');
+    expect(never).toHaveBeenCalledTimes(2);
   });
 });

@@ -99,14 +99,14 @@ export function platformPort(service: PlatformService): Platform {
   };
 }
 
-export function deviceInfo(platform: PlatformService): DeviceInfo {
+export function deviceInfo(platform: PlatformService, locale: () => Promise<string> = systemLocale): DeviceInfo {
   return {
     currentPlatform: () => currentPlatform,
     runtimeMode: () => runtimeMode,
     deviceType: () => deviceType(),
     browserName: () => browserName(),
     systemVersion: () => platform.systemVersion(),
-    systemLocale: () => systemLocale(),
+    systemLocale: () => locale(),
     screenSize: () =>
       typeof screen === 'undefined' ? { width: 0, height: 0 } : { width: screen.width, height: screen.height },
     isIos,
@@ -193,17 +193,34 @@ export class ApiServiceProvider extends ServiceProvider {
   }
 }
 
+/**
+ * `ask` called at once, its answer kept for the first caller; later callers ask afresh. The
+ * registration needs the host's locale: asked with the window's first calls to the host, its
+ * answer is in before the first render holds the page's thread, instead of waiting behind it.
+ */
+export function askedEarly<T>(ask: () => Promise<T>): () => Promise<T> {
+  // A refused early ask is asked once more, as the caller would have asked it.
+  let early: Promise<T> | null = ask().catch(() => ask());
+  early.catch(() => {});
+  return () => {
+    const answer = early ?? ask();
+    early = null;
+    return answer;
+  };
+}
+
 /** The device registration service "user"; its boot registers the device. */
 export class UserServiceProvider extends ServiceProvider {
   private undo: (() => void) | null = null;
 
   override register(container: Container): void {
+    const locale = askedEarly(systemLocale);
     container.reactive(UserService, (c: Container) => {
       const platform = c.make<PlatformService>(PlatformToken);
       return new UserService({
         storage: storagePort(c.make(StorageRepository)),
         platform: platformPort(platform),
-        device: deviceInfo(platform),
+        device: deviceInfo(platform, locale),
         services: { get: (name) => c.get(name), has: (name) => c.bound(name) },
       });
     });

@@ -35,6 +35,9 @@ export const STORE_TABLE: ReadonlyMap<string | null, Reaction> = new Map<string 
   ['search-history', reloadWith('search', 'load')],
 ]);
 
+/** How long the main window's Bible data rests before the tray's reading follows it. */
+export const READING_REST_MS = 1000;
+
 type Target = Pick<Window, 'addEventListener' | 'removeEventListener'>;
 
 function listen(target: Target, handler: (event: StorageEvent) => void): () => void {
@@ -56,11 +59,22 @@ export class StorageSync {
     });
   }
 
-  /** The tray's reading: its Bible store follows the main window's Bible data and the primary. */
-  static reading(container: Container, target: Target = window): () => void {
-    return listen(target, (event) => {
+  /**
+   * The tray's reading: its Bible store follows the main window's Bible data and the primary, once
+   * they have rested a moment. The tray's page runs on the main window's thread: reloading at each
+   * write (a page turn makes one) would render the tray's reader inside every turn of the main one.
+   */
+  static reading(container: Container, target: Target = window, restMs = READING_REST_MS): () => void {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const stop = listen(target, (event) => {
       const store = service<BibleStore>(container, 'bible');
-      if (store && (event.key === store.getKey() || event.key === BibleStore.PRIMARY_KEY)) settle(store.reload());
+      if (!store || (event.key !== store.getKey() && event.key !== BibleStore.PRIMARY_KEY)) return;
+      clearTimeout(timer);
+      timer = setTimeout(() => settle(store.reload()), restMs);
     });
+    return () => {
+      clearTimeout(timer);
+      stop();
+    };
   }
 }

@@ -71,6 +71,7 @@ const noop = () => {};
 /** How long a chapter stays on show before its neighbours are asked for. */
 export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
+const EXPANDS = ['bible.distributor'];
 
 /** The verses of a reply with their plain text and markup. */
 export function shownVerses(reply: ChapterReply | null | undefined): ShownVerse[] {
@@ -248,42 +249,95 @@ export function ChapterView({
   useCurrentVerseMark(bible, languageCode(bible), paneElement);
 
   // ---- loading ----
-  // A layout effect: an answer the model already holds is shown in the same frame as the move.
+  const paneElementRef = useRef<HTMLDivElement | null>(null);
+  paneElementRef.current = paneElement;
+  const onScreen = useRef<ShownVerse[]>([]);
+  // Characters per pixel of the list, learnt while a chapter rests on screen: reading it while a
+  // page turn is under way would force a layout of the half-changed page.
+  const density = useRef<number | null>(null);
+  const includes = useMemo(() => chapterIncludes(paragraphMode), [paragraphMode]);
+  // Whether the pane's scroller has left the top, followed by its scroll events: setting (or even
+  // reading) the position while a page turn is under way forces a layout of the new rows.
+  const awayFromTop = useRef(true);
+  useEffect(() => {
+    const scroller = scrollParent(paneElement);
+    if (!scroller) return;
+    const follow = () => {
+      awayFromTop.current = scroller.scrollTop > 0;
+    };
+    scroller.addEventListener('scroll', follow, { passive: true });
+    return () => scroller.removeEventListener('scroll', follow);
+  }, [paneElement]);
+
+  /** How many of a chapter's rows go on screen first; null for all of them. */
+  const firstOf = (verses: readonly ShownVerse[]): number | null => {
+    const first = locating.current === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
+    return first < verses.length ? first : null;
+  };
+  const loadedOf = (reply: ChapterReply, verses: ShownVerse[], previous: Loaded | null): Loaded => {
+    const meta = reply.meta ?? null;
+    return {
+      key: chapterKey,
+      verses,
+      paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
+      attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
+      distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
+      complete: meta?.bible?.isComplete ?? false,
+    };
+  };
+
+  // An answer the model already holds goes into the page turn's own render: the old rows are not
+  // rendered again for the move, and the new ones are committed with it.
+  if (loaded?.key !== chapterKey) {
+    const held = bible.heldChapter(includes, EXPANDS);
+    if (held) {
+      const verses = shownVerses(held);
+      setLoaded(loadedOf(held, verses, loaded));
+      setPartial(firstOf(verses));
+    }
+  }
+
+  // A layout effect: what follows from the answer shown is done before the frame that shows it.
   useLayoutEffect(() => {
     const model = bibleRef.current;
     const controller = new AbortController();
-    const includes = chapterIncludes(paragraphMode);
-    const expands = ['bible.distributor'];
     let holding: ReturnType<typeof setTimeout> | undefined;
     setLoading(true);
     let split = false;
-    const show = (reply: ChapterReply) => {
-      const verses = shownVerses(reply);
-      const meta = reply.meta ?? null;
-      const first = locating.current === null && !interleaved ? firstRows(verses, listDensity(versesElement.current, onScreen.current), window.innerHeight) : verses.length;
-      split = first < verses.length;
-      setPartial(split ? first : null);
-      reports.current.onLocation(locationOf(verses, meta));
-      setLoaded((previous) => ({
-        key: chapterKey,
-        verses,
-        paragraphs: Array.isArray(meta?.paragraphs) ? meta.paragraphs : [],
-        attribution: meta?.bible && 'attribution' in meta.bible ? (meta.bible.attribution ?? null) : (previous?.attribution ?? null),
-        distributor: meta?.bible?.distributor ?? previous?.distributor ?? null,
-        complete: meta?.bible?.isComplete ?? false,
-      }));
+    const shown = (reply: ChapterReply, verses: ShownVerse[], first: number | null) => {
+      split = first !== null;
+      reports.current.onLocation(locationOf(verses, reply.meta ?? null));
       if (reply.links?.audio) model.audio(reply.links.audio);
       const scroller = scrollParent(paneElementRef.current);
-      if (scroller) scroller.scrollTop = 0;
-      if (primary) replaceRoute(container, model.book(), model.chapter());
+      if (scroller && awayFromTop.current) {
+        scroller.scrollTop = 0;
+        awayFromTop.current = false;
+      }
       reports.current.setShowOffline(false);
       // Once the reader stays on the chapter, its neighbours are asked for; paging past quickly asks nothing.
-      holding = setTimeout(() => model.holdAround(reply, includes, expands), HOLD_AFTER_MS);
+      holding = setTimeout(() => {
+        density.current = listDensity(versesElement.current, onScreen.current) ?? density.current;
+        model.holdAround(reply, includes, EXPANDS);
+      }, HOLD_AFTER_MS);
+    };
+    const show = (reply: ChapterReply) => {
+      const verses = shownVerses(reply);
+      const first = firstOf(verses);
+      setLoaded((previous) => loadedOf(reply, verses, previous));
+      setPartial(first);
+      shown(reply, verses, first);
     };
     const settle = () => {
       if (controller.signal.aborted) return;
+      // The address follows once the rows are painted.
+      const route = () => {
+        if (primary) replaceRoute(container, model.book(), model.chapter());
+      };
       if (!split) {
-        setTimeout(() => setLoading(false));
+        setTimeout(() => {
+          setLoading(false);
+          route();
+        });
         return;
       }
       // The rest of the rows follow once the first screenful is painted.
@@ -291,15 +345,20 @@ export function ChapterView({
         if (controller.signal.aborted) return;
         setPartial(null);
         setLoading(false);
+        route();
       });
     };
-    const held = model.heldChapter(includes, expands);
-    if (held) {
+    const held = model.heldChapter(includes, EXPANDS);
+    if (held && loaded?.key === chapterKey) {
+      // Already rendered with the move.
+      shown(held, loaded.verses, partial);
+      settle();
+    } else if (held) {
       show(held);
       settle();
     } else {
       model
-        .verses(includes, expands, { recover: !sharedPaging, signal: controller.signal })
+        .verses(includes, EXPANDS, { recover: !sharedPaging, signal: controller.signal })
         .then(
           (reply) => {
             if (!controller.signal.aborted) show(reply);
@@ -329,10 +388,6 @@ export function ChapterView({
     // The model object is replaced on every report; only these values start a new load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [chapterKey, paragraphMode, sharedPaging]);
-
-  const paneElementRef = useRef<HTMLDivElement | null>(null);
-  paneElementRef.current = paneElement;
-  const onScreen = useRef<ShownVerse[]>([]);
 
   // ---- interleaved second translation ----
   const secondLanguage = secondaryBible?.state.language ?? null;

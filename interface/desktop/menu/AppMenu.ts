@@ -21,6 +21,9 @@ import { MenuSync, type MenuOp } from './MenuSync';
 import { audioState, bookNames, bookLabel, MenuItems, service } from './items';
 import { TrayOpen } from '../tray/messages';
 
+/** How long window titles rest before the window lists follow them. */
+const RENAME_REST_MS = 500;
+
 /** Whether an update of the program is available (set by the update check). */
 export const updates = proxy({ available: false });
 
@@ -104,8 +107,15 @@ export class AppMenu {
     }
     this.stops.push(subscribe(updates, () => this.refresh()));
     this.stops.push(await this.port.onPick((id) => void this.pick(id)));
-    // The window lists follow windows opening, closing and being renamed.
-    for (const event of [DESTROYED, WindowManager.READY, 'host://title-changed']) this.stops.push(await this.bridge.listen(event, () => void this.update()));
+    // The window lists follow windows opening, closing and being renamed. A reader's title changes
+    // with every page turn: renames are followed once they rest, not inside the turn.
+    for (const event of [DESTROYED, WindowManager.READY]) this.stops.push(await this.bridge.listen(event, () => void this.update()));
+    let renamed: ReturnType<typeof setTimeout> | undefined;
+    const rename = () => {
+      clearTimeout(renamed);
+      renamed = setTimeout(() => void this.update(), RENAME_REST_MS);
+    };
+    this.stops.push(await this.bridge.listen('host://title-changed', rename), () => clearTimeout(renamed));
   }
 
   private watch(target: object & Subscribable, listener: () => void): () => void {

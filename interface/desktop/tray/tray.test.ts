@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Container } from '../../framework/container';
-import { StorageSync } from '../StorageSync';
+import { READING_REST_MS, StorageSync } from '../StorageSync';
 import { Applet, clickReopens, recolour, REOPEN_GUARD_MS } from './Applet';
 import { TrayForwarding } from './TrayForwardingProvider';
 
@@ -48,11 +48,26 @@ describe('storage sync', () => {
     expect([stores.markings.reload, stores.notes.load, stores.bible.reload].map((fn) => fn.mock.calls.length)).toEqual([0, 0, 0]);
   });
 
-  it("the tray's reading follows the main window's Bible data and the primary", () => {
-    const { target, stores, container } = windowWithStores();
-    StorageSync.reading(container, target as never);
-    for (const key of ['bibles', 'bible:primary', 'bibles:bible-2', 'markings']) target.dispatchEvent(storageEvent(key));
-    expect(stores.bible.reload).toHaveBeenCalledTimes(2);
+  it("the tray's reading follows the main window's Bible data and the primary once they rest", () => {
+    vi.useFakeTimers();
+    try {
+      const { target, stores, container } = windowWithStores();
+      const stop = StorageSync.reading(container, target as never);
+      for (const key of ['bibles', 'bible:primary', 'bibles:bible-2', 'markings']) target.dispatchEvent(storageEvent(key));
+      target.dispatchEvent(storageEvent('bibles:bible-2'));
+      vi.advanceTimersByTime(READING_REST_MS - 1);
+      expect(stores.bible.reload).not.toHaveBeenCalled();
+      // Writes in quick succession (paging) are followed once, after the last.
+      target.dispatchEvent(storageEvent('bibles'));
+      vi.advanceTimersByTime(READING_REST_MS);
+      expect(stores.bible.reload).toHaveBeenCalledTimes(1);
+      target.dispatchEvent(storageEvent('bible:primary'));
+      stop();
+      vi.advanceTimersByTime(READING_REST_MS);
+      expect(stores.bible.reload).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -66,6 +66,15 @@ describe('opening and paging', () => {
     await new Promise((done) => setTimeout(done, 400));
     assert.equal(await main.evaluate(() => document.querySelectorAll('.verse-located').length), 0);
     assert.deepEqual(await main.evaluate(() => [...window.__service('bible').primary().selections()]), []);
+
+    // Paged from down the chapter, the next one (held by then) starts at its top.
+    const answered = (path) => entries('GET /bible/chapter').some((e) => e.path === path && e.status === 200);
+    await until(() => answered('/bible/43/4'), 'John 4 held');
+    await main.evaluate(() => (document.querySelector('[data-scroll]').scrollTop += 200));
+    await main.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    await press(main, 'ArrowRight');
+    await showing(main, '43:4');
+    assert.equal(await main.evaluate(() => document.querySelector('[data-scroll]').scrollTop), 0);
     assert.deepEqual(main.errors, []);
     await context.close();
   });

@@ -1,0 +1,64 @@
+// Where the main page's start goes, in the real host under Xvfb against the stand-in on loopback,
+// fresh home each start: from the page's DOMContentLoaded (its scripts have run) to the registration
+// leaving and being answered, the first chapter's request leaving and being answered, the shell and
+// the rows in the document, and the frame after the rows. Medians of ROUNDS starts (default 8).
+// BASELINE=<another checkout> starts that tree's interface in turn with this one (same host build),
+// for a before/after read in one run. Prints figures; asserts nothing.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { startStandin } from '../standin/server.mjs';
+import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { median, until } from './kit.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
+const rounds = Number(process.env.ROUNDS ?? 8);
+const PHASES = ['registration sent', 'registration answered', 'shell', 'chapter sent', 'chapter answered', 'rows', 'painted'];
+
+async function start(display, pages) {
+  const host = await startHost({ display, executable, env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'start-marks.js') } });
+  try {
+    const marks = await until(async () => {
+      try {
+        const read = await host.evaluate('main', 'return window.__startMarks');
+        return read?.some(([, what]) => what === 'painted') ? read : null;
+      } catch {
+        return null;
+      }
+    }, 'the first chapter painted');
+    const loaded = await host.evaluate('main', "return performance.getEntriesByType('navigation')[0].domContentLoadedEventStart");
+    return Object.fromEntries(PHASES.map((what) => [what, (marks.find(([, w]) => w === what)?.[0] ?? NaN) - loaded]));
+  } finally {
+    // The web view's processes may still be writing the home as the host exits.
+    await host.stop().catch(() => {});
+  }
+}
+
+const standin = await startStandin({ port: 0 });
+const trees = { ours: await buildLocalInterface(standin.url) };
+if (process.env.BASELINE) {
+  const harness = await import(path.join(path.resolve(process.env.BASELINE), 'native/tests/e2e/harness.mjs'));
+  trees.baseline = await harness.buildLocalInterface(standin.url);
+}
+const xvfb = await startXvfb();
+const results = Object.fromEntries(Object.keys(trees).map((name) => [name, []]));
+try {
+  await start(xvfb.display, trees.ours.dir); // warms the disk cache and the stand-in; not counted
+  for (let i = 0; i < rounds; i++) for (const [name, tree] of Object.entries(trees)) results[name].push(await start(xvfb.display, tree.dir));
+} finally {
+  xvfb.stop();
+  await standin.close();
+  for (const tree of Object.values(trees)) tree.remove();
+}
+
+const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+console.log(`${rounds} starts each, load average ${load}; ms after the main page's DOMContentLoaded, median (min–max)`);
+for (const what of PHASES) {
+  const cells = Object.entries(results).map(([name, runs]) => {
+    const xs = runs.map((r) => r[what]).filter(Number.isFinite).sort((a, b) => a - b);
+    return `${name} ${Math.round(median(xs))} (${Math.round(xs[0])}–${Math.round(xs.at(-1))})`;
+  });
+  console.log(`${what.padEnd(22)} ${cells.join('   ')}`);
+}
