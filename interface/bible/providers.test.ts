@@ -12,6 +12,7 @@ import { settle } from '../markings/testing';
 import { Bible } from './Bible';
 import { BibleStore } from './BibleStore';
 import { LanguageStore } from './languages';
+import { readerViews } from '../reader';
 import { BibleServiceProvider, LanguagesServiceProvider, layoutChoice } from './providers';
 
 /** Binds a device registration, as the data layer does in every window but the tray. */
@@ -169,7 +170,7 @@ describe('the Bible provider in a window', () => {
       new StorageServiceProvider(),
       new UiServiceProvider(),
       new LanguagesServiceProvider(),
-      new BibleServiceProvider(false),
+      new BibleServiceProvider(false, readerViews),
     ]);
     const router = container.make<Router>('router');
     const stage = container.make<Stage>('stage');

@@ -18,7 +18,6 @@ import type { Stage } from '../shell/stage';
 import { isNativeDesktop as hostIsNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { Preferences } from '../windows/Preferences';
-import { chapterIncludes, registerReader } from '../reader';
 import type { Bible } from './Bible';
 import { BibleStore } from './BibleStore';
 import { LanguageStore } from './languages';
@@ -64,6 +63,12 @@ const NO_REGISTRATION: Registrar = {
   ensureRegistered: () => Promise.reject(new Error('This window has no device registration.')),
 };
 
+/** The Bible screen and its pickers, and what the screen asks of a chapter. */
+export interface BibleViews {
+  register(stage: Pick<Stage, 'register'>): void;
+  chapterIncludes(paragraph: boolean): string[];
+}
+
 /** The languages list "languages": shown from storage at once, refreshed from the service at boot. */
 export class LanguagesServiceProvider extends ServiceProvider {
   override register(container: Container): void {
@@ -95,12 +100,16 @@ export class LanguagesServiceProvider extends ServiceProvider {
 /**
  * The Bible store "bible" and the marking store "markings". Boot loads both, follows the language
  * pair of the paired window inside the host and other windows' markings through storage events,
- * and, in windows with a router and a stage, adds the passage routes and the Bible screen.
+ * and, in windows with a router and a stage, adds the passage routes and the Bible screen. The
+ * screen comes from the composition root, so the tray, which shows no passages, loads none of it.
  */
 export class BibleServiceProvider extends ServiceProvider {
   private stops: Unlisten[] = [];
 
-  constructor(readonly nativeDesktop: boolean = hostIsNativeDesktop) {
+  constructor(
+    readonly nativeDesktop: boolean = hostIsNativeDesktop,
+    readonly views: BibleViews | null = null,
+  ) {
     super();
   }
 
@@ -166,11 +175,14 @@ export class BibleServiceProvider extends ServiceProvider {
     const router = container.make<Router>('router');
     const stage = container.make<Stage>('stage');
     for (const [name, expression] of Object.entries(BIBLE_ROUTE_PATTERNS)) router.pattern(name, expression);
+    const views = this.views;
     const context = {
       store,
       stage,
       isKnownLanguage: (code: string) => optional<LanguageStore>(container, LanguageStore)?.find(code) !== undefined,
-      preload: (model: Bible) => model.preload(chapterIncludes(!!optional<Preferences>(container, Preferences)?.text?.paragraph)),
+      preload: views
+        ? (model: Bible) => model.preload(views.chapterIncludes(!!optional<Preferences>(container, Preferences)?.text?.paragraph))
+        : undefined,
     };
     for (const route of bibleRoutes(context)) {
       router.route(route.name, route.pattern, (bindings) =>
@@ -184,11 +196,11 @@ export class BibleServiceProvider extends ServiceProvider {
         .load()
         .then(() => {
           const model = store.bible();
-          if (model) context.preload(model);
+          if (model) context.preload?.(model);
         })
         .catch(() => {});
       showBibleScreen(stage);
     });
-    registerReader(stage);
+    views?.register(stage);
   }
 }

@@ -1,7 +1,7 @@
 /**
  * The composition root of every window but the tray (the tray's is `trayRoot.ts`, kept apart so
  * that its page loads none of the rest). Providers register in list order, then boot in the same
- * order.
+ * order. The Bible provider is given the reader here, so the tray's page stays free of it.
  */
 import { Application } from './application';
 import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
@@ -10,7 +10,7 @@ import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
-import { PlatformServiceProvider } from '../sharing/platform';
+import { isNativeDesktop, PlatformServiceProvider } from '../sharing/platform';
 import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
@@ -21,6 +21,7 @@ import { ExplorerServiceProvider } from '../explorer/provider';
 import { ShareServiceProvider } from '../sharing/ShareServiceProvider';
 import { LibraryServiceProvider } from '../library/provider';
 import { NotificationServiceProvider, UpdateServiceProvider } from '../notifications/providers';
+import { readerViews } from '../reader';
 import { configuration } from '../config';
 
 export function mainProviders() {
@@ -36,7 +37,7 @@ export function mainProviders() {
     UiServiceProvider,
     UserServiceProvider,
     LanguagesServiceProvider,
-    BibleServiceProvider,
+    new BibleServiceProvider(isNativeDesktop, readerViews),
     LayoutServiceProvider,
     AudioServiceProvider,
     LibraryServiceProvider,

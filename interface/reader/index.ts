@@ -1,6 +1,8 @@
 // The reader: the Bible screen with its chapter and verse views, and the three pickers.
 import type { Stage } from '../shell/stage';
+import type { BibleViews } from '../bible/providers';
 import { BibleScreen } from './BibleScreen';
+import { chapterIncludes } from './ChapterView';
 import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './pickers';
 
 export * from './BibleScreen';
@@ -17,3 +19,6 @@ export function registerReader(stage: Pick<Stage, 'register'>): void {
   stage.register('sheet-translation', SelectLanguageSheet);
   stage.register('sheet-voices', SelectVoiceSheet);
 }
+
+/** What the Bible provider of a window that shows passages is given. */
+export const readerViews: BibleViews = { register: registerReader, chapterIncludes };
