@@ -97,7 +97,9 @@ try {
   await host.evaluate('main', `Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => false }); return true`);
   const offline = await readAll(chapters);
   console.log(`chapter read, web view offline (the database alone): ${summary(offline)}; target 10 ms`);
-  const following = await readAll(chapters.map(([b]) => [b, 2]), false);
+  // The second chapter of each book, skipping the books that have only one.
+  const single = new Set([31, 57, 63, 64, 65]);
+  const following = await readAll(chapters.filter(([b]) => !single.has(b)).map(([b]) => [b, 2]), false);
   console.log(`chapter read, web view offline, the reader following each move: ${summary(following)} (its render included)`);
 } finally {
   await host?.stop();
