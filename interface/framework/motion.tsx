@@ -6,6 +6,7 @@
 // the engine's core with it.)
 import type { AnimatePresence as MotionPresence, m as motionElements } from 'motion/react';
 import { createElement, useEffect, useRef, useState, useSyncExternalStore, type ComponentProps, type CSSProperties, type ReactNode, type Ref } from 'react';
+import { loadOnce } from './onDemand';
 
 type Engine = typeof import('./motion-engine');
 
@@ -13,23 +14,15 @@ type Engine = typeof import('./motion-engine');
 export const MOTION_DELAY_MS = 1000;
 
 let engine: Engine | null = null;
-let request: Promise<Engine> | null = null;
 const listeners = new Set<() => void>();
 
-export function loadMotion(): Promise<Engine> {
-  request ??= import('./motion-engine').then(
-    (loaded) => {
-      engine = loaded;
-      for (const listener of listeners) listener();
-      return loaded;
-    },
-    (error) => {
-      request = null;
-      throw error;
-    },
-  );
-  return request;
-}
+export const loadMotion: () => Promise<Engine> = loadOnce(() =>
+  import('./motion-engine').then((loaded) => {
+    engine = loaded;
+    for (const listener of listeners) listener();
+    return loaded;
+  }),
+);
 
 /** Loads the animation engine once the first screen is up. */
 export function MotionFeatures({ children }: { children?: ReactNode }) {

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { Renderable, ToastOptions, ValueOrFunction, Toast } from 'react-hot-toast';
 import { label } from '../framework/bridge';
+import { loadOnce } from '../framework/onDemand';
 import { isNativeDesktop } from '../sharing/platform';
 import { RemoteCall } from './remote';
 
@@ -19,13 +20,12 @@ type ToastLibrary = typeof import('./ToastView');
 type HotToast = ToastLibrary['hotToast'];
 
 let library: ToastLibrary | null = null;
-let loading: Promise<ToastLibrary> | null = null;
 const waiting: ((hot: HotToast) => unknown)[] = [];
 const shown: ((loaded: ToastLibrary) => unknown)[] = [];
 let raised = 0;
 
-function loadLibrary(): Promise<ToastLibrary> {
-  loading ??= import('./ToastView').then(
+const loadLibrary = loadOnce(() =>
+  import('./ToastView').then(
     (loaded) => {
       library = loaded;
       for (const show of shown.splice(0)) show(loaded);
@@ -33,13 +33,11 @@ function loadLibrary(): Promise<ToastLibrary> {
       return loaded;
     },
     (error) => {
-      loading = null;
       console.error('Failed to load the toasts.', error);
       throw error;
     },
-  );
-  return loading;
-}
+  ),
+);
 
 function withLibrary(run: (hot: HotToast) => unknown): void {
   if (library) run(library.hotToast);
