@@ -312,7 +312,7 @@ export class Bible {
     this.state.chapter = chapter;
     // A held answer's audio goes with the move's own report: set when its rows show, it would be
     // a second report, and a second render of every view of the model, inside the page turn.
-    const prefix = `${this.state.language}:${book}:${chapter}:`;
+    const prefix = this.chapterPrefix(book, chapter);
     for (const [key, reply] of this.near.chapters) {
       if (!key.startsWith(prefix) || !reply?.links?.audio) continue;
       this.state.audio = reply.links.audio;
@@ -394,7 +394,12 @@ export class Bible {
   }
 
   private chapterKey(includes: string[], expands: string[], book = this.state.book, chapter = this.state.chapter): string {
-    return `${this.state.language}:${book}:${chapter}:${includes.join(',')}:${expands.join(',')}`;
+    return `${this.chapterPrefix(book, chapter)}${includes.join(',')}:${expands.join(',')}`;
+  }
+
+  /** The start of the keys of a chapter's answers, whatever their includes and expands. */
+  private chapterPrefix(book: number, chapter: number): string {
+    return `${this.state.language}:${book}:${chapter}:`;
   }
 
   /** The offline form of a reply has no meta: it gets the book's name from the book list. */
