@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, pageTimes, readTrace, sleep } from './kit.mjs';
+import { loadAverage, median, pageTimes, readTrace, sleep } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -41,7 +41,6 @@ async function run(display, pages, executable, traceFile) {
   }
 }
 
-const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const loadBefore = loadAverage();
 const standin = await startStandin({ port: 0 });
 const built = await buildLocalInterface(standin.url);

@@ -12,11 +12,11 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { EXPOSE_SERVICES_SCRIPT, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, sleep, until } from './kit.mjs';
+import { median, sleep, treeInterface, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
@@ -86,7 +86,6 @@ const standin = await startStandin({ port: 0 });
 
 /** One host showing `tree`'s interface on its own display, focused at Genesis 1. */
 async function startSide(name, tree) {
-  const { buildLocalInterface } = await import(pathToFileURL(path.join(tree, 'native/tests/e2e/harness.mjs')).href);
   const side = { name, keyToNext: [], phases: [], psalm: [], cpu: new Map() };
   side.stop = async () => {
     await side.host?.stop();
@@ -94,7 +93,7 @@ async function startSide(name, tree) {
     side.pages?.remove();
   };
   try {
-    side.pages = await buildLocalInterface(standin.url);
+    side.pages = await treeInterface(tree, standin.url);
     side.xvfb = await startXvfb();
     const env = { ...process.env, DISPLAY: side.xvfb.display };
     side.host = await startHost({ display: side.xvfb.display, executable, env: { SWK_E2E_PAGES: side.pages.dir, SWK_E2E_START_SCRIPT: startScript } });

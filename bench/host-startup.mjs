@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { readTrace } from './kit.mjs';
+import { loadAverage, readTrace } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.join(root, 'build/native');
@@ -36,7 +36,6 @@ function children(pid) {
 // The host's own start-up marks (SWK_TRACE_STARTUP).
 const traceDir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-trace-'));
 
-const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const loadBefore = loadAverage();
 const xvfb = await startXvfb();
 const firstScript = [];

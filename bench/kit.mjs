@@ -1,5 +1,7 @@
 // What the host benchmarks share: waiting on a reading, and order statistics.
 import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 import { until as poll } from '../native/tests/e2e/harness.mjs';
 
@@ -14,6 +16,15 @@ export async function until(read, what) {
 
 export const sorted = (xs) => [...xs].sort((a, b) => a - b);
 export const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
+
+/** The load averages over 1, 5 and 15 minutes, as the kernel gives them. */
+export const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+
+/** The interface of the checkout at `tree`, built by that tree's own harness against the service at `url`. */
+export async function treeInterface(tree, url) {
+  const harness = await import(pathToFileURL(path.join(path.resolve(tree), 'native/tests/e2e/harness.mjs')).href);
+  return harness.buildLocalInterface(url);
+}
 
 /**
  * The host's start-up marks (SWK_TRACE_STARTUP) in `file`: the first time of each mark, in ms after

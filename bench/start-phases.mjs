@@ -4,13 +4,12 @@
 // the rows in the document, and the frame after the rows. Medians of ROUNDS starts (default 8).
 // BASELINE=<another checkout> starts that tree's interface in turn with this one (same host build),
 // for a before/after read in one run. Prints figures; asserts nothing.
-import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, until } from './kit.mjs';
+import { loadAverage, median, sorted, treeInterface, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
@@ -38,10 +37,7 @@ async function start(display, pages) {
 
 const standin = await startStandin({ port: 0 });
 const trees = { ours: await buildLocalInterface(standin.url) };
-if (process.env.BASELINE) {
-  const harness = await import(path.join(path.resolve(process.env.BASELINE), 'native/tests/e2e/harness.mjs'));
-  trees.baseline = await harness.buildLocalInterface(standin.url);
-}
+if (process.env.BASELINE) trees.baseline = await treeInterface(process.env.BASELINE, standin.url);
 const xvfb = await startXvfb();
 const results = Object.fromEntries(Object.keys(trees).map((name) => [name, []]));
 try {
@@ -53,11 +49,10 @@ try {
   for (const tree of Object.values(trees)) tree.remove();
 }
 
-const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-console.log(`${rounds} starts each, load average ${load}; ms after the main page's DOMContentLoaded, median (min–max)`);
+console.log(`${rounds} starts each, load average ${loadAverage()}; ms after the main page's DOMContentLoaded, median (min–max)`);
 for (const what of PHASES) {
   const cells = Object.entries(results).map(([name, runs]) => {
-    const xs = runs.map((r) => r[what]).filter(Number.isFinite).sort((a, b) => a - b);
+    const xs = sorted(runs.map((r) => r[what]).filter(Number.isFinite));
     return `${name} ${Math.round(median(xs))} (${Math.round(xs[0])}–${Math.round(xs.at(-1))})`;
   });
   console.log(`${what.padEnd(22)} ${cells.join('   ')}`);

@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, pageTimes, sleep, sorted, until } from './kit.mjs';
+import { loadAverage, median, pageTimes, sleep, sorted, treeInterface, until } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 import { peers } from './peers.mjs';
 
@@ -110,14 +110,11 @@ async function runFloor(display, floor, pages) {
   }
 }
 
-const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const loadBefore = loadAverage();
 const floor = buildFloor();
 const standin = await startStandin({ port: 0 });
 const built = await buildLocalInterface(standin.url);
-const baseline = process.env.BASELINE
-  ? await (await import(path.join(path.resolve(process.env.BASELINE), 'native/tests/e2e/harness.mjs'))).buildLocalInterface(standin.url)
-  : null;
+const baseline = process.env.BASELINE ? await treeInterface(process.env.BASELINE, standin.url) : null;
 const baselineHost = process.env.BASELINE_HOST ?? executable;
 const xvfb = await startXvfb();
 let floorDir;
