@@ -11,7 +11,6 @@ import type { Stage } from '../shell/stage';
 import { currentPlatform, isNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
 import type { NotificationService } from './NotificationService';
-import { checkReview, isOctober, remindDonation } from './prompts';
 import { onDemand } from '../framework/onDemand';
 import { bootLater, whenStarted } from '../framework/later';
 
@@ -69,31 +68,40 @@ export function registerPrompts(container: Container, stage: Stage): void {
   const user = () => optional<{ installedAt(): Promise<number>; isNewInstall(): Promise<boolean> }>(container, 'user');
   scheduler
     .task('donate', () => {
-      void remindDonation({
-        storage,
-        isNewInstall: async () => !!(await user()?.isNewInstall()),
-        notifications: optional<NotificationService>(container, 'notification'),
-        donateLink: (config?.get('links.donate', null) as string | null) ?? null,
-        pushDonate: () => {
-          const windows = optional<{ run?: (service: string, method: string, ...args: unknown[]) => unknown }>(container, 'window');
-          if (isNativeDesktop && typeof windows?.run === 'function') return windows.run('stage', 'pushModal', 'modal-donate');
-          return stage.pushModal('modal-donate');
-        },
-      }).catch((error: unknown) => console.warn('Donation reminder failed', error));
+      void import('./prompts')
+        .then(({ remindDonation }) =>
+          remindDonation({
+            storage,
+            isNewInstall: async () => !!(await user()?.isNewInstall()),
+            notifications: optional<NotificationService>(container, 'notification'),
+            donateLink: (config?.get('links.donate', null) as string | null) ?? null,
+            pushDonate: () => {
+              const windows = optional<{ run?: (service: string, method: string, ...args: unknown[]) => unknown }>(container, 'window');
+              if (isNativeDesktop && typeof windows?.run === 'function') return windows.run('stage', 'pushModal', 'modal-donate');
+              return stage.pushModal('modal-donate');
+            },
+          }),
+        )
+        .catch((error: unknown) => console.warn('Donation reminder failed', error));
     })
     .in(5, 'minutes')
-    .when(() => isOctober())
+    .when(() => new Date().getMonth() === 9)
     .unless(() => new Date().getDay() === 0);
   if (!isHost()) return;
   scheduler
     .task('review-prompt', () => {
-      void checkReview({
-        storage,
-        installedAt: async () => (await user()?.installedAt()) ?? 0,
-        storePage: (platform) => (config?.get(`links.store.${platform}`, null) as string | null) ?? null,
-        platform: currentPlatform,
-        pushReview: (url) => stage.pushModal('modal-review', { props: { url } }),
-      }).catch((error: unknown) => console.warn('Review prompt failed', error));
+      void whenStarted()
+        .then(() => import('./prompts'))
+        .then(({ checkReview }) =>
+          checkReview({
+            storage,
+            installedAt: async () => (await user()?.installedAt()) ?? 0,
+            storePage: (platform) => (config?.get(`links.store.${platform}`, null) as string | null) ?? null,
+            platform: currentPlatform,
+            pushReview: (url) => stage.pushModal('modal-review', { props: { url } }),
+          }),
+        )
+        .catch((error: unknown) => console.warn('Review prompt failed', error));
     })
     .immediately()
     .every(1, 'hours');
