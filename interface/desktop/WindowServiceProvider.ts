@@ -7,7 +7,6 @@ import type { Stage } from '../shell/stage';
 import type { StorageRepository } from '../framework/storage';
 import { Toasts } from '../shell/toasts';
 import { isNativeDesktop } from '../sharing/platform';
-import { FollowService } from './FollowService';
 import { hostBridge, type Bridge } from './host';
 import { StatusBar } from './StatusBar';
 import type { WindowManager } from './WindowManager';
@@ -52,24 +51,23 @@ export class WindowServiceProvider extends ServiceProvider {
     container.instance('tray', this.applet);
     container.singleton(AppWindow, () => this.app);
     container.singleton('toast', () => Toasts.local);
-    container.reactive(FollowService, (c: Container) => new FollowService(c, this.bridge, this.app));
-    container.alias('follow', FollowService);
     container.reactive(StatusBar, () => new StatusBar());
     container.alias('statusbar', StatusBar);
-    if (!this.native) return;
-    // The window manager's code loads as the window layer boots, beside the page's first render.
+    // Following and, on the desktop, the window manager: their code loads as the window layer
+    // boots, beside the page's first render.
     this.desktop = loadOnce(() =>
       import('./desktopBoot').then((body) => {
-        if (container.bodies.has('window') && !container.bound('window')) body.bindWindowManager(container, this.bridge, this.app);
+        if (container.bodies.has('follow') && !container.bound('follow')) body.bindWindowLayer(container, this.bridge, this.app, this.native);
         return body;
       }),
     );
-    container.later(['window'], this.desktop);
+    container.later(this.native ? ['follow', 'window'] : ['follow'], this.desktop);
   }
 
   override async boot(container: Container): Promise<void> {
     if (!this.native) {
       this.resolveApplet(null);
+      await this.desktop().catch((error) => console.error('Failed to load the window layer.', error));
       return;
     }
     if (this.app.id !== 'tray') {

@@ -6,14 +6,18 @@ import type { StorageRepository } from '../framework/storage';
 import type { AppWindow } from '../windows/AppWindow';
 import { Sheets } from '../shell/sheets';
 import type { Stage } from '../shell/stage';
-import type { FollowService } from './FollowService';
+import { FollowService } from './FollowService';
 import type { Bridge } from './host';
 import { WindowManager } from './WindowManager';
 import { Links } from './Links';
 import { StorageSync } from './StorageSync';
 import type { WindowServiceProvider } from './WindowServiceProvider';
 
-export function bindWindowManager(container: Container, bridge: Bridge, app: AppWindow): void {
+/** Binds following ("follow") and, on the desktop, the window manager ("window"). */
+export function bindWindowLayer(container: Container, bridge: Bridge, app: AppWindow, native: boolean): void {
+  container.reactive(FollowService, (c: Container) => new FollowService(c, bridge, app));
+  container.alias('follow', FollowService);
+  if (!native) return;
   container.singleton(WindowManager, (c: Container) => {
     const config = c.bound('config') ? c.make<ConfigRepository>('config') : null;
     return new WindowManager({
