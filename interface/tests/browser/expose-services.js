@@ -2,7 +2,8 @@
 // SWK_E2E_START_SCRIPT in the end-to-end host): a stand-in for React's developer-tools hook records
 // the committed roots, and `window.__service(name)` finds the application's container as the value
 // of its context provider among the fibers, so a test can call a window's running services as
-// developer tools would; `window.__ready(name)` waits for one whose code loads after the start.
+// developer tools would; `window.__ready(name)` waits for one whose code loads after the start,
+// `window.__started()` for all of them.
 (() => {
   const roots = new Set();
   window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
@@ -47,5 +48,10 @@
   window.__ready = async (name) => {
     const container = containerFor(name);
     return typeof container.ready === 'function' ? container.ready(name) : container.make(name);
+  };
+  // Every service whose code loads after the window's start, once they are all there.
+  window.__started = async () => {
+    const container = containerFor('app');
+    await Promise.all([...new Set(container.bodies?.values() ?? [])].map((load) => load()));
   };
 })();
