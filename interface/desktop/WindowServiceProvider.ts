@@ -1,6 +1,7 @@
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import { loadOnce } from '../framework/onDemand';
+import { whenStarted } from '../framework/later';
 import { AppWindow } from '../windows/AppWindow';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
@@ -73,7 +74,19 @@ export class WindowServiceProvider extends ServiceProvider {
     if (this.app.id !== 'tray') {
       new WindowRouter(container.make<Router>('router'), container.make<Stage>('stage'), container.make<StorageRepository>('storage'), this.windows, this.app).install();
     }
+    if (this.app.id === 'main') {
+      // Captions and menu bars follow the window's theme from the start.
+      this.stops.push(await this.bridge.listen('host://theme-changed', () => void this.paintChrome()));
+      // The rest waits for the first chapter: no other window exists yet to call this one, and
+      // the menu bar, the restored windows and sheets come after the text. A call that comes
+      // earlier loads the window manager at once.
+      await whenStarted();
+    }
     await this.bootDesktop(container);
+  }
+
+  paintChrome(): Promise<unknown> {
+    return this.bridge.invoke('paint_chrome').catch(() => null);
   }
 
   async bootDesktop(container: Container): Promise<void> {

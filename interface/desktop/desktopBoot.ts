@@ -49,9 +49,9 @@ export async function bootDesktop(provider: WindowServiceProvider, container: Co
     return;
   }
   provider.stops.push(StorageSync.stores(container), new Links(app, manager).listen());
-  // Captions and menu bars follow the window's theme.
-  const paint = () => void provider.bridge.invoke('paint_chrome').catch(() => null);
-  provider.stops.push(await provider.bridge.listen('host://theme-changed', paint));
+  // Captions and menu bars follow the window's theme (in "main" from the start).
+  const paint = () => void provider.paintChrome();
+  if (id !== 'main') provider.stops.push(await provider.bridge.listen('host://theme-changed', paint));
 
   await manager.receive();
   if (id === 'main') await manager.trackFocus(() => void provider.menu?.follow());

@@ -65,7 +65,14 @@ describe('an optional service whose code loads later', () => {
       </ApplicationContext.Provider>,
     );
     expect(host.textContent).toBe('stand-in');
+    const { markStarted, resetStart } = await import('./later');
+    await act(async () => {
+      markStarted();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    expect(host.textContent).toBe('stand-in');
     await act(async () => arrive());
     expect(host.textContent).toBe('real');
+    resetStart();
   });
 });

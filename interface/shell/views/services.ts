@@ -2,6 +2,7 @@ import { useContext, useEffect, useState } from 'react';
 import { proxy } from 'valtio/vanilla';
 import { ApplicationContext } from '../../framework/react';
 import type { Identifier } from '../../framework/container';
+import { whenStarted } from '../../framework/later';
 import type { Layer, Stage, StageOptions } from '../stage';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
@@ -18,16 +19,18 @@ export function useBound(id: Identifier): boolean {
 /** The service when the window has it, else the stand-in; for views that work either way. */
 export function useOptional<T>(id: Identifier, standIn: T): T {
   const container = useContext(ApplicationContext);
-  // A service whose code loads after the start: render again once it is bound.
+  // A service whose code loads after the start: render again once it is there.
   const pending = !!container && !container.bound(id) && container.bodies.has(id);
   const [, arrived] = useState(0);
   useEffect(() => {
     if (!pending || !container) return;
     let live = true;
-    container.ready(id).then(
-      () => live && arrived((n) => n + 1),
-      () => {},
-    );
+    whenStarted()
+      .then(() => container.ready(id))
+      .then(
+        () => live && arrived((n) => n + 1),
+        () => {},
+      );
     return () => {
       live = false;
     };
