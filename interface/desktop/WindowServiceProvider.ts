@@ -58,7 +58,7 @@ export class WindowServiceProvider extends ServiceProvider {
     // boots, beside the page's first render.
     this.desktop = loadOnce(() =>
       import('./desktopBoot').then((body) => {
-        if (container.bodies.has('follow') && !container.bound('follow')) body.bindWindowLayer(container, this.bridge, this.app, this.native);
+        if (container.bodies.has('follow')) body.bindWindowLayer(container, this.bridge, this.app, this.native);
         return body;
       }),
     );

@@ -13,11 +13,13 @@ import { Links } from './Links';
 import { StorageSync } from './StorageSync';
 import type { WindowServiceProvider } from './WindowServiceProvider';
 
-/** Binds following ("follow") and, on the desktop, the window manager ("window"). */
+/** Binds following ("follow") and, on the desktop, the window manager ("window"), where not bound yet. */
 export function bindWindowLayer(container: Container, bridge: Bridge, app: AppWindow, native: boolean): void {
-  container.reactive(FollowService, (c: Container) => new FollowService(c, bridge, app));
-  container.alias('follow', FollowService);
-  if (!native) return;
+  if (!container.bound('follow')) {
+    container.reactive(FollowService, (c: Container) => new FollowService(c, bridge, app));
+    container.alias('follow', FollowService);
+  }
+  if (!native || container.bound('window')) return;
   container.singleton(WindowManager, (c: Container) => {
     const config = c.bound('config') ? c.make<ConfigRepository>('config') : null;
     return new WindowManager({
