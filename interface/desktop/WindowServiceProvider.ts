@@ -55,7 +55,7 @@ export class WindowServiceProvider extends ServiceProvider {
     container.reactive(StatusBar, () => new StatusBar());
     container.alias('statusbar', StatusBar);
     // Following and, on the desktop, the window manager: their code loads as the window layer
-    // boots, beside the page's first render.
+    // boots (in "main" once its first chapter is on screen), or at once when first asked for.
     this.desktop = loadOnce(() =>
       import('./desktopBoot').then((body) => {
         if (container.bodies.has('follow')) body.bindWindowLayer(container, this.bridge, this.app, this.native);
