@@ -14,8 +14,8 @@ import { fileURLToPath } from 'node:url';
 
 import { ensureArchive } from '../standin/offline-db.mjs';
 import { startStandin } from '../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, sorted, treeInterface, until } from './kit.mjs';
+import { EXPOSE_SERVICES_SCRIPT } from '../native/tests/e2e/harness.mjs';
+import { loadAverage, median, sorted, startTreeHost, until } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const rounds = Number(process.env.ROUNDS ?? 5);
@@ -30,20 +30,13 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-offline-'));
 
 /** One tree's host (its own build) serving that tree's interface, registered and its book list loaded. */
 async function startSide(name, tree) {
-  const side = { name, downloads: [], phases: [], trace: path.join(scratch, `${name.replace(/\W/g, '-')}.trace`) };
-  side.stop = async () => {
-    await side.host?.stop();
-    side.xvfb?.stop();
-    side.pages?.remove();
-  };
+  const trace = path.join(scratch, `${name.replace(/\W/g, '-')}.trace`);
+  const side = { name, downloads: [], phases: [], trace };
+  Object.assign(side, await startTreeHost(tree, standin.url, {
+    executable: path.join(tree, process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages'),
+    env: { SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, SWK_TRACE_STARTUP: trace },
+  }));
   try {
-    side.pages = await treeInterface(tree, standin.url);
-    side.xvfb = await startXvfb();
-    side.host = await startHost({
-      display: side.xvfb.display,
-      executable: path.join(tree, process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages'),
-      env: { SWK_E2E_PAGES: side.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, SWK_TRACE_STARTUP: side.trace },
-    });
     await side.host.waitForPage('main', 30000);
     // Registered and loaded first, so the figures hold neither the registration nor the book list.
     await until(
