@@ -50,6 +50,22 @@ std::string resolved(const std::string& base, const char* location) {
   return result;
 }
 
+// A main context of the calling thread's own, current while it lives: the session and its
+// sources stay on the worker thread instead of landing on the window's main loop.
+class ThreadContext {
+ public:
+  ThreadContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  ~ThreadContext() {
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+
+ private:
+  GMainContext* context_;
+};
+
 // Cancels `cancellable` once `timeout` has passed, unless disarmed first.
 class Deadline {
  public:
@@ -136,6 +152,7 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
   }
 
   // A session belongs to the thread that made it: each request on its worker thread has its own.
+  ThreadContext thread_context;
   GRef<SoupSession> session(soup_session_new());
   if (!soup_session_has_feature(session.get(), SOUP_TYPE_CONTENT_DECODER))
     soup_session_add_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
