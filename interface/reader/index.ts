@@ -1,16 +1,21 @@
-// The reader: the Bible screen with its chapter and verse views, and the three pickers.
+// The reader: the Bible screen with its chapter and verse views, and the three pickers (loaded on
+// demand).
 import type { Stage } from '../shell/stage';
 import type { BibleViews } from '../bible/providers';
 import { BibleScreen } from './BibleScreen';
 import { chapterIncludes } from './ChapterView';
-import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './pickers';
+import { onDemand } from '../framework/onDemand';
+import { loadPickers } from './deferred';
 
 export * from './BibleScreen';
 export * from './ChapterView';
 export * from './VerseView';
-export * from './pickers';
 export * from './useVerseSelection';
 export * from './utils';
+
+const SelectPassageSheet = onDemand(() => loadPickers().then((m) => m.SelectPassageSheet), 'SelectPassageSheet');
+const SelectLanguageSheet = onDemand(() => loadPickers().then((m) => m.SelectLanguageSheet), 'SelectLanguageSheet');
+const SelectVoiceSheet = onDemand(() => loadPickers().then((m) => m.SelectVoiceSheet), 'SelectVoiceSheet');
 
 /** Registers the screen and the sheets of the reader on the window's stage. */
 export function registerReader(stage: Pick<Stage, 'register'>): void {

@@ -9,7 +9,7 @@ import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { withMinimumDelay } from '../search/delay';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
