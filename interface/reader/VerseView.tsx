@@ -4,10 +4,9 @@ import { memo, useContext, useEffect, useLayoutEffect, useRef, type MouseEvent a
 import type { Bible } from '../bible/Bible';
 import { toHtml, type Verse, type VX } from '../bible/verses';
 import { ApplicationContext } from '../framework/react';
-import { onDemand } from '../framework/onDemand';
 import { classNameOf, isPartial, paintMarkings, placeCommentButtons, type CommentEntry, type MarkingShape, type MarkingStore, type OpenComment } from '../markings';
 import type { Stage } from '../shell/stage';
-import { loadVerseTools } from './deferred';
+import { SelectionTools } from './deferred';
 import type { VerseSelection } from './useVerseSelection';
 
 export interface ShownVerse extends Verse {
@@ -29,9 +28,6 @@ export interface ShareRecord {
 export const NONE: readonly never[] = Object.freeze([]);
 
 export const CLICK_DELAY_MS = 200;
-
-// The toolbar of a selected row loads with the reader's other interaction views (./deferred).
-const SelectionTools = onDemand(() => loadVerseTools().then((m) => m.SelectionTools), 'SelectionTools');
 
 export type SelectRow = (event: Event | null, id: string | null) => void;
 

@@ -4,18 +4,13 @@ import type { Stage } from '../shell/stage';
 import type { BibleViews } from '../bible/providers';
 import { BibleScreen } from './BibleScreen';
 import { chapterIncludes } from './ChapterView';
-import { onDemand } from '../framework/onDemand';
-import { loadPickers } from './deferred';
+import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './deferred';
 
 export * from './BibleScreen';
 export * from './ChapterView';
 export * from './VerseView';
 export * from './useVerseSelection';
 export * from './utils';
-
-const SelectPassageSheet = onDemand(() => loadPickers().then((m) => m.SelectPassageSheet), 'SelectPassageSheet');
-const SelectLanguageSheet = onDemand(() => loadPickers().then((m) => m.SelectLanguageSheet), 'SelectLanguageSheet');
-const SelectVoiceSheet = onDemand(() => loadPickers().then((m) => m.SelectVoiceSheet), 'SelectVoiceSheet');
 
 /** Registers the screen and the sheets of the reader on the window's stage. */
 export function registerReader(stage: Pick<Stage, 'register'>): void {
