@@ -4,7 +4,7 @@ import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from
 import { DayPicker, type DayButtonProps, type WeekProps } from 'react-day-picker';
 import { format } from 'date-fns';
 import { m } from '../framework/motion';
-import { LibraryIcon, BibleIcon } from '../shell/views/icons';
+import { LibraryIcon, BibleIcon } from '../shell/views/sectionIcons';
 import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
 import { sanitizeHtml } from '../framework/html';

@@ -71,24 +71,6 @@ export const LayoutSplitIcon = createIcon(
   />,
 );
 
-export const TrashIcon = createIcon(
-  'TrashIcon',
-  { viewBox: '0 0 34 39', paint: 'text' },
-  <>
-    <path d="M12 5V2.5A2.5 2.5 0 0 1 14.5 0H19.5A2.5 2.5 0 0 1 22 2.5V5H19.5V2.5H14.5V5Z" />
-    <rect x="0" y="5" width="34" height="3.5" rx="1.75" />
-    <path
-      {...evenodd}
-      d={
-        'M4 11H30L28.2 36A3 3 0 0 1 25.2 39H8.8A3 3 0 0 1 5.8 36Z' +
-        roundedRect(10.5, 15, 2.6, 19, 1.3) +
-        roundedRect(15.7, 15, 2.6, 19, 1.3) +
-        roundedRect(20.9, 15, 2.6, 19, 1.3)
-      }
-    />
-  </>,
-);
-
 export const SearchIcon = createIcon(
   'SearchIcon',
   { viewBox: '0 0 42 42', paint: 'text' },
