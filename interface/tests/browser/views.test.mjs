@@ -240,6 +240,8 @@ describe('modals and effects', () => {
       });
     });
     const modal = page.locator('[data-modal="confirm"]');
+    // The modal's code loads when the first modal opens.
+    await modal.waitFor();
     assert.deepEqual(await modal.getByRole('button').allInnerTexts(), ['Ok', 'No', 'Dismiss']);
     await modal.getByRole('button', { name: 'Dismiss' }).click();
     await modal.waitFor({ state: 'detached' });
