@@ -3,7 +3,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { until as poll } from '../native/tests/e2e/harness.mjs';
+import { until as poll, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -24,6 +24,29 @@ export const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(
 export async function treeInterface(tree, url) {
   const harness = await import(pathToFileURL(path.join(path.resolve(tree), 'native/tests/e2e/harness.mjs')).href);
   return harness.buildLocalInterface(url);
+}
+
+/**
+ * `tree`'s interface built against the service at `url` and served by a host (`options` as for
+ * startHost; `env` adds to SWK_E2E_PAGES) on an Xvfb of its own. Answers {pages, xvfb, host, stop()};
+ * a failed start stops what it started.
+ */
+export async function startTreeHost(tree, url, options = {}) {
+  const side = {};
+  side.stop = async () => {
+    await side.host?.stop();
+    side.xvfb?.stop();
+    side.pages?.remove();
+  };
+  try {
+    side.pages = await treeInterface(tree, url);
+    side.xvfb = await startXvfb();
+    side.host = await startHost({ ...options, display: side.xvfb.display, env: { SWK_E2E_PAGES: side.pages.dir, ...options.env } });
+  } catch (error) {
+    await side.stop();
+    throw error;
+  }
+  return side;
 }
 
 /**

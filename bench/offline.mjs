@@ -5,68 +5,104 @@
 // attempt included) and once with the web view reporting offline (straight to the database).
 // Prints figures; asserts nothing. Needs the host build (BUILD_DIR, default build): ROUNDS sets the
 // number of downloads (default 5), READS the number of chapter reads of each kind (default 30).
+// BASELINE=<another built checkout> runs that tree's host and interface too, its downloads
+// interleaved round by round with this tree's.
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { ensureArchive } from '../standin/offline-db.mjs';
 import { startStandin } from '../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT } from '../native/tests/e2e/harness.mjs';
+import { loadAverage, median, sorted, startTreeHost, until } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 5);
 const reads = Number(process.env.READS ?? 30);
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 // The web view's clock counts whole milliseconds.
 const ms = (x) => `${Math.round(x)} ms`;
 const summary = (xs) => `median ${ms(median(xs))} (min ${ms(sorted(xs)[0])}, max ${ms(sorted(xs).at(-1))}) over ${xs.length}`;
 
-async function until(read, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await read()) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
+const standin = await startStandin({ port: 0 });
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-offline-'));
+
+/** One tree's host (its own build) serving that tree's interface, registered and its book list loaded. */
+async function startSide(name, tree) {
+  const trace = path.join(scratch, `${name.replace(/\W/g, '-')}.trace`);
+  const side = { name, downloads: [], phases: [], trace };
+  Object.assign(side, await startTreeHost(tree, standin.url, {
+    executable: path.join(tree, process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages'),
+    env: { SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, SWK_TRACE_STARTUP: trace },
+  }));
+  try {
+    await side.host.waitForPage('main', 30000);
+    // Registered and loaded first, so the figures hold neither the registration nor the book list.
+    await until(
+      () => side.host.evaluate('main', `const b = __service('bible'); await b.load(); await b.primary().getBooks();
+                                         return !!__service('user').credentials()`),
+      'the registration and the book list',
+    );
+  } catch (error) {
+    await side.stop();
+    throw error;
   }
+  return side;
 }
 
-const standin = await startStandin({ port: 0 });
-let pages;
-let xvfb;
-let host;
+/** The host's marks of one download (wall clock), from the trace written since `offset`. */
+function hostMarks(side, offset) {
+  const marks = [];
+  const text = fs.readFileSync(side.trace, 'utf8').slice(offset);
+  for (const line of text.split('\n')) {
+    const m = /^swk-trace (\S+) (?:call|answered) main (plugin:fs\|open|plugin:fs\|write|plugin:resources\|close|process_offline_bible)$/.exec(line);
+    if (m) marks.push([line.includes(' answered ') ? 'answered' : 'call', m[2], Number(m[1])]);
+  }
+  return marks;
+}
+
+async function download(side) {
+  const offset = fs.existsSync(side.trace) ? fs.statSync(side.trace).size : 0;
+  const { started, took } = await side.host.evaluate(
+    'main',
+    `const bible = __service('bible').primary();
+     const started = performance.timeOrigin + performance.now();
+     await bible.download();
+     if (!bible.isDownloaded) throw new Error('not installed');
+     return { started, took: performance.timeOrigin + performance.now() - started }`,
+  );
+  side.downloads.push(took);
+  // Where the time went, by the host's marks: the answer's headers until the file is open, the body
+  // streamed and written until the close, the install command, and the model's reopening after it.
+  const marks = hostMarks(side, offset);
+  const at = (kind, command, last = false) => {
+    const found = marks.filter(([k, c]) => k === kind && c === command);
+    return (last ? found.at(-1) : found[0])?.[2] - started;
+  };
+  const writes = marks.filter(([k, c]) => k === 'call' && c === 'plugin:fs|write').length;
+  side.phases.push({
+    opened: at('answered', 'plugin:fs|open'),
+    written: at('call', 'plugin:resources|close'),
+    install: at('answered', 'process_offline_bible') - at('call', 'process_offline_bible'),
+    after: took - at('answered', 'process_offline_bible'),
+    writes,
+  });
+}
+
+const sides = [];
 try {
   // The service builds its archive once per text; that is the service's work, not the client's.
   const archive = await ensureArchive('eng');
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  host = await startHost({
-    display: xvfb.display,
-    executable,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-  });
-  await host.waitForPage('main', 30000);
-  // Registered and loaded first, so the figures hold neither the registration nor the book list.
-  await until(
-    () => host.evaluate('main', `try { const b = __service('bible'); await b.load(); await b.primary().getBooks();
-                                        return !!__service('user').credentials(); } catch { return false; }`),
-    'the registration and the book list',
-  );
-
-  const downloads = [];
-  for (let i = 0; i < rounds; i++) {
-    downloads.push(await host.evaluate(
-      'main',
-      `const bible = __service('bible').primary();
-       const started = performance.now();
-       await bible.download();
-       if (!bible.isDownloaded) throw new Error('not installed');
-       return performance.now() - started`,
-    ));
+  sides.push(await startSide('this tree', root));
+  if (process.env.BASELINE) sides.push(await startSide('baseline', path.resolve(process.env.BASELINE)));
+  for (let i = 0; i < rounds; i++) for (const side of i % 2 ? [...sides].reverse() : sides) await download(side);
+  console.log(`load average ${loadAverage()}`);
+  for (const side of sides) {
+    const phase = (field) => ms(median(side.phases.map((p) => p[field])));
+    console.log(`[${side.name}] download + install of English (${(archive.size / 1048576).toFixed(1)} MiB archive): ${summary(side.downloads)}; target 300 ms`);
+    console.log(`  where it goes (medians): file open at ${phase('opened')}, body written by ${phase('written')} in ${median(side.phases.map((p) => p.writes))} writes, install ${phase('install')}, reopening after it ${phase('after')}`);
   }
-  console.log(`download + install of English (${(archive.size / 1048576).toFixed(1)} MiB archive): ${summary(downloads)}; target 300 ms`);
 
   // Chapters across the canon, none read before in this page.
   const chapters = Array.from({ length: reads }, (_, i) => [1 + ((i * 7) % 66), 1]);
@@ -74,7 +110,7 @@ try {
   // model. Moved as the reader's paging does, the reader renders the move meanwhile on the same
   // thread, and the answer waits for that render.
   const readAll = (list, silent = true) =>
-    host.evaluate(
+    sides[0].host.evaluate(
       'main',
       `const bible = __service('bible').primary();
        const times = [];
@@ -94,7 +130,7 @@ try {
   console.log(`chapter read, service unreachable (online attempt fails, then the database): first ${ms(unreachable[0])}, ${summary(unreachable.slice(1))}; target 10 ms`);
 
   // The web view reports offline: the executor goes to the database at once.
-  await host.evaluate('main', `Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => false }); return true`);
+  await sides[0].host.evaluate('main', `Object.defineProperty(Navigator.prototype, 'onLine', { configurable: true, get: () => false }); return true`);
   const offline = await readAll(chapters);
   console.log(`chapter read, web view offline (the database alone): ${summary(offline)}; target 10 ms`);
   // The second chapter of each book, skipping the books that have only one.
@@ -102,8 +138,7 @@ try {
   const following = await readAll(chapters.filter(([b]) => !single.has(b)).map(([b]) => [b, 2]), false);
   console.log(`chapter read, web view offline, the reader following each move: ${summary(following)} (its render included)`);
 } finally {
-  await host?.stop();
-  xvfb?.stop();
+  for (const side of sides) await side.stop();
   await standin.close();
-  pages?.remove();
+  fs.rmSync(scratch, { recursive: true, force: true });
 }

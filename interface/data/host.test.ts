@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createHostOps, toBase64 } from './host';
+import { createHostOps } from './host';
 
 describe('host operations', () => {
   it('send the argument shapes the host expects', async () => {
@@ -34,7 +34,7 @@ describe('host operations', () => {
       ['plugin:fs|exists', { path: 'bibles/eng.sqlite', baseDir: 'AppData' }],
       ['plugin:fs|mkdir', { path: 'downloads', baseDir: 'AppData', recursive: true }],
       ['plugin:fs|open', { path: 'downloads/eng.tar', baseDir: 'AppData', write: true, create: true, truncate: true }],
-      ['plugin:fs|write', { rid: 7, data: 'AP8Q' }],
+      ['plugin:fs|write', { rid: 7, data: new Uint8Array([0, 255, 16]) }],
       ['plugin:resources|close', { rid: 7 }],
       ['plugin:fs|remove', { path: 'bibles/eng.sqlite-wal', baseDir: 'AppData' }],
       ['plugin:path|resolve_directory', { directory: 'AppData' }],
@@ -45,16 +45,5 @@ describe('host operations', () => {
       ['plugin:http|fetch', { method: 'GET', url: 'https://ip.example.test', headers: {} }],
       ['process_offline_bible', { path: 'downloads/eng.tar', language: 'eng' }],
     ]);
-  });
-
-  it('base64 matches the standard encoding for chunks larger than one slice', () => {
-    const bytes = new Uint8Array(100_003).map((_, i) => (i * 31) & 0xff);
-    const expected = Buffer.from(bytes).toString('base64');
-    expect(toBase64(bytes)).toBe(expected);
-    expect(toBase64(new Uint8Array())).toBe('');
-    // An engine without its own encoder takes the portable road to the same text.
-    const plain = Uint8Array.from(bytes);
-    Object.defineProperty(plain, 'toBase64', { value: undefined });
-    expect(toBase64(plain)).toBe(expected);
   });
 });

@@ -53,7 +53,8 @@ export function createHostOps(bridge: HostBridge): HostOps {
         truncate: true,
       })) as number,
     write: async (rid, chunk) => {
-      await call('plugin:fs|write', { rid, data: toBase64(chunk) });
+      // The host takes the bytes as they are (as a request body, not as text in a message).
+      await call('plugin:fs|write', { rid, data: chunk });
     },
     close: async (rid) => {
       // A file's id is a host resource like any other: the resources module closes it.
@@ -80,18 +81,4 @@ export function createHostOps(bridge: HostBridge): HostOps {
     processOfflineBible: async (path, language) =>
       (await call('process_offline_bible', { path, language })) as string,
   };
-}
-
-/** Standard base64 with padding. */
-export function toBase64(bytes: Uint8Array): string {
-  // The engine's own encoder where it has one: archives of megabytes pass through here chunk by
-  // chunk, and building a binary string first costs far more than the write itself.
-  const native = (bytes as Uint8Array & { toBase64?: () => string }).toBase64;
-  if (typeof native === 'function') return native.call(bytes);
-  let binary = '';
-  const slice = 0x8000;
-  for (let i = 0; i < bytes.length; i += slice) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + slice));
-  }
-  return btoa(binary);
 }

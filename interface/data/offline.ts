@@ -123,9 +123,11 @@ export interface OfflineBiblesDeps {
 }
 
 /**
- * Each write crosses to the host as one message with a fixed cost on top of its bytes, and the web
- * view hands a body over in small reads: the archive is gathered into writes of this size. In the
- * real host 5.4 MB written in 64 KiB pieces took 330-730 ms, in 256 KiB to 1 MiB pieces 170-270 ms.
+ * Each write crosses to the host as one request with a fixed cost on top of its bytes, and the web
+ * view hands a body over in reads of a few tens of kilobytes: the archive is gathered into writes of
+ * this size. With the bytes crossing as they are, 128 KiB, 512 KiB and 2 MiB writes measured alike
+ * in the real host (the body of 5.4 MB written 108-129 ms after the request, against ~100 ms to
+ * read it without writing).
  */
 export const ARCHIVE_WRITE_BYTES = 512 * 1024;
 

@@ -83,6 +83,49 @@ test('deep, huge and token-less messages are refused and the host keeps answerin
   await alive();
 });
 
+test('file bytes cross as a request body only with the page\'s token, whole and bounded', async () => {
+  const open = await call('main', 'plugin:fs|open', { path: 'probe.bin', baseDir: 'AppData', write: true, create: true, truncate: true });
+  const rid = open.ok;
+  assert.equal(typeof rid, 'number');
+  // Every byte value, across several of the host's reads of a body; then an empty write.
+  const written = await host.evaluate(
+    'main',
+    `const bytes = new Uint8Array(3 << 20).map((_, i) => (i * 7) & 0xff);
+     return [await __SWK_HOST__.invoke('plugin:fs|write', { rid: ${rid}, data: bytes.subarray(1) }),
+             await __SWK_HOST__.invoke('plugin:fs|write', { rid: ${rid}, data: new Uint8Array() })]`,
+  );
+  assert.deepEqual(written, [(3 << 20) - 1, 0]);
+  // Scripts of the page's world, which do not hold the token, and a body past the bound.
+  const attempts = await host.evaluate(
+    'main',
+    `const tries = [
+       fetch('swk://app/__swk/write', { method: 'POST', headers: { 'X-Swk-Rid': '${rid}' }, body: 'x' }),
+       fetch('swk://app/__swk/write', { method: 'POST', headers: { 'X-Swk-Rid': '${rid}', 'X-Swk-Token': 'f'.repeat(32) }, body: 'x' }),
+       fetch('swk://app/__swk/write?rid=${rid}'),
+     ];
+     const out = [];
+     for (const t of tries) out.push(await t.then((r) => r.text(), (e) => 'failed: ' + e));
+     try { await __SWK_HOST__.invoke('plugin:fs|write', { rid: ${rid}, data: new Uint8Array((32 << 20) + 1) }); out.push('answered'); }
+     catch (e) { out.push(String(e)); }
+     try { await __SWK_HOST__.invoke('plugin:fs|write', { rid: 123456, data: new Uint8Array(1) }); out.push('answered'); }
+     catch (e) { out.push(String(e)); }
+     return out`,
+  );
+  assert.deepEqual(attempts, [
+    '{"err":"not allowed"}',
+    '{"err":"not allowed"}',
+    '{"err":"not allowed"}',
+    'message too large',
+    'invalid resource id 123456',
+  ]);
+  assert.deepEqual(await call('main', 'plugin:resources|close', { rid }), { ok: null });
+  const file = fs.readFileSync(data('probe.bin'));
+  assert.equal(file.length, (3 << 20) - 1);
+  assert.ok(file.every((b, i) => b === ((i + 1) * 7) % 256), 'the bytes as written, in order');
+  fs.rmSync(data('probe.bin'));
+  await alive();
+});
+
 test('a frame of another origin inside our page has no channel', async () => {
   const seen = await host.evaluate(
     'main',

@@ -40,8 +40,10 @@ TEST_F(FsTest, DownloadFlowWritesChunksInOrder) {
   EXPECT_EQ(run(commands, "write", {{"rid", rid}, {"data", "aGVsbG8g"}}), 6);    // "hello "
   EXPECT_EQ(run(commands, "write", {{"rid", rid}, {"data", "d29ybGQ="}}), 5);    // "world"
   EXPECT_EQ(run(commands, "write", {{"rid", rid}, {"data", ""}}), 0);
+  // Bytes as they are, as the page scheme's write endpoint hands them on.
+  EXPECT_EQ(run(commands, "write", {{"rid", rid}, {"data", json::binary(std::vector<std::uint8_t>{'!', 0, 0xff})}}), 3);
   EXPECT_TRUE(run(resources, "close", {{"rid", rid}}).is_null());
-  EXPECT_EQ(read_file(folders.data / "downloads" / "eng.tar"), "hello world");
+  EXPECT_EQ(read_file(folders.data / "downloads" / "eng.tar"), std::string("hello world!\0\xff", 14));
   EXPECT_EQ(run(commands, "exists", {{"path", "downloads/eng.tar"}, {"baseDir", "AppData"}}), true);
   EXPECT_EQ(error_of(commands, "write", {{"rid", rid}, {"data", "aGk="}}),
             "invalid resource id " + std::to_string(rid.get<unsigned>()));

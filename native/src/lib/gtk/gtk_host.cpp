@@ -14,6 +14,7 @@
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/gtk/windows.hpp"
 #include "lib/host/page_message.hpp"
+#include "lib/host/page_write.hpp"
 
 namespace swk::gtk {
 
@@ -189,6 +190,7 @@ void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
   auto* host = static_cast<GtkHost*>(self);
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (trace_enabled()) trace_mark("request " + uri);
+  if (host->serve_write(request)) return;
   const context::AssetRecord* record = nullptr;
   if (host::origin_of(uri) == context::kAppOrigin) {
     // The path as sent, still percent-encoded: the lookup decodes it once.
@@ -240,6 +242,7 @@ void GtkHost::serve_scheme(WebKitURISchemeRequest* request, gpointer self) {
 std::string GtkHost::injected_script(const View& v) const {
   const json values = {{"label", v.label},
                        {"token", v.token},
+                       {"write", {{"url", host::kWriteEndpoint}, {"token", host::kWriteTokenHeader}, {"rid", host::kWriteRidHeader}}},
                        {"os", {{"name", os_.name}, {"version", os_.version}, {"arch", os_.arch}, {"family", os_.family}}}};
   return "(() => {\n"
          "const V = " + to_json_text(values) + ";\n" + R"JS(
@@ -267,17 +270,26 @@ const post = (text) => new Promise((resolve, reject) => {
 });
 const handlers = new Map();
 let next = 1;
+const answered = (reply) => {
+  const r = parse(reply);
+  if ('err' in r) throw r.err;
+  return r.ok === undefined ? null : r.ok;
+};
+const failed = (e) => { throw String(e && e.message !== undefined ? e.message : e); };
+// File bytes cross as a request's body to the page scheme, not as base64 text inside a message.
+const send = fetch.bind(window), Bytes = Uint8Array, textOf = (response) => response.text();
+const write = (args) => send(V.write.url, {
+  method: 'POST', cache: 'no-store', body: args.data,
+  headers: { [V.write.token]: V.token, [V.write.rid]: String(args.rid) },
+}).then(textOf).then(answered, failed);
 const invoke = (command, args) => {
   if (typeof command !== 'string') return Promise.reject('command must be a text');
+  if (command === 'plugin:fs|write' && args && args.data instanceof Bytes) return write(args);
   let text;
   // The token leads: the host checks it before it reads anything else of a message.
   try { text = stringify({ token: V.token, cmd: command, args: args === undefined ? {} : args }); }
   catch (e) { return Promise.reject(String(e && e.message !== undefined ? e.message : e)); }
-  return post(text).then((reply) => {
-    const r = parse(reply);
-    if ('err' in r) throw r.err;
-    return r.ok === undefined ? null : r.ok;
-  }, (e) => { throw String(e && e.message !== undefined ? e.message : e); });
+  return post(text).then(answered, failed);
 };
 const listen = async (event, fn) => {
   if (typeof fn !== 'function') throw 'handler must be a function';
@@ -311,6 +323,15 @@ Object.freeze(host);
 Object.defineProperty(window, '__SWK_HOST__', { value: host, writable: false, enumerable: false, configurable: false });
 })();
 )JS";
+}
+
+std::optional<GtkHost::Sender> GtkHost::sender_of(WebKitWebView* web) const {
+  for (const auto& [label, v] : views_) {
+    if (v->destroyed || v->web != web) continue;
+    const char* uri = webkit_web_view_get_uri(v->web);
+    return Sender{v->label, v->token, host::origin_of(uri ? uri : "")};
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> GtkHost::window_labels() const {

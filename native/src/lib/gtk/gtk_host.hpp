@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -94,6 +95,13 @@ class GtkHost final : public host::Host {
   void release_deferred_loads_in(guint ms);
 
   static void serve_scheme(WebKitURISchemeRequest* request, gpointer self);
+  // Answers a request to the write endpoint (scheme_write.cpp); false when it is not one.
+  bool serve_write(WebKitURISchemeRequest* request);
+  // The window whose view is `web` and the origin its view shows; none for a view of no window.
+  struct Sender {
+    std::string label, token, origin;
+  };
+  std::optional<Sender> sender_of(WebKitWebView* web) const;
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer view);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer view);

@@ -17,9 +17,8 @@
 
 namespace swk::host {
 
-// Bounds of a message: file writes arrive as base64 chunks of the web view's network reads (tens
-// of kilobytes), so the size leaves a wide margin; the depth admits any argument the interface
-// builds.
+// Bounds of a message: the interface's file writes cross as request bodies (page_write.hpp), so
+// the size leaves a wide margin for any message it sends; the depth admits any argument it builds.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{32} << 20;
 inline constexpr int kMaxMessageDepth = 128;
 

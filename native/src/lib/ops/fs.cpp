@@ -188,14 +188,24 @@ std::vector<OpCommand> fs_commands(const AppFolders& folders, PathGuard guard) {
        }},
       {"write", true, [](const json& args) -> json {
          const auto file = FileTable::shared().get(rid_arg(args));
-         if (!args.contains("data") || !args["data"].is_string())
-           throw CommandError("missing or invalid argument `data`: base64 text expected");
-         const auto bytes = decode_base64(args["data"].get_ref<const std::string&>());
-         if (!bytes) throw CommandError("argument `data` is not valid base64");
+         // Bytes arrive as they are through the page scheme's write endpoint; a page message
+         // carries them as base64 text.
+         std::optional<std::string> decoded;
+         std::string_view bytes;
+         if (args.contains("data") && args["data"].is_binary()) {
+           const auto& binary = args["data"].get_binary();
+           bytes = {reinterpret_cast<const char*>(binary.data()), binary.size()};
+         } else {
+           if (!args.contains("data") || !args["data"].is_string())
+             throw CommandError("missing or invalid argument `data`: base64 text expected");
+           decoded = decode_base64(args["data"].get_ref<const std::string&>());
+           if (!decoded) throw CommandError("argument `data` is not valid base64");
+           bytes = *decoded;
+         }
          std::lock_guard lock(file->mutex);
          std::size_t done = 0;
-         while (done < bytes->size()) {
-           const ssize_t written = ::write(file->fd, bytes->data() + done, bytes->size() - done);
+         while (done < bytes.size()) {
+           const ssize_t written = ::write(file->fd, bytes.data() + done, bytes.size() - done);
            if (written < 0 && errno == EINTR) continue;
            if (written < 0) throw CommandError("failed to write to file: " + system_reason());
            done += static_cast<std::size_t>(written);
