@@ -244,6 +244,13 @@ export function ChapterView({
   const [loading, setLoading] = useState(true);
   const [clicked, setClicked] = useState<string | null>(null);
   const [paneElement, setPaneElement] = useState<HTMLDivElement | null>(null);
+  // Taken up after the commit, not from a ref callback: a state update made while React attaches
+  // refs makes it run every pending effect of the page in that same task, which kept the first
+  // screen's effects (and the answers waiting behind them) ahead of its first frame.
+  const paneNode = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    if (paneNode.current !== paneElement) setPaneElement(paneNode.current);
+  });
   const text = useVerseSelection(paneElement);
   useAudioHandOver(bible, primary);
   useCurrentVerseMark(bible, languageCode(bible), paneElement);
@@ -728,7 +735,7 @@ export function ChapterView({
 
   return (
     <div
-      ref={setPaneElement}
+      ref={paneNode}
       data-pane={pane}
       data-chapter={`${book}:${chapter}`}
       data-loading={loading ? '' : undefined}
