@@ -1,21 +1,18 @@
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
-import type { ConfigRepository } from '../framework/config';
-import type { StorageRepository } from '../framework/storage';
+import { loadOnce } from '../framework/onDemand';
+import { whenStarted } from '../framework/later';
 import { AppWindow } from '../windows/AppWindow';
-import { Sheets } from '../shell/sheets';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
+import type { StorageRepository } from '../framework/storage';
 import { Toasts } from '../shell/toasts';
 import { isNativeDesktop } from '../sharing/platform';
-import { FollowService } from './FollowService';
 import { hostBridge, type Bridge } from './host';
 import { StatusBar } from './StatusBar';
-import { WindowManager } from './WindowManager';
+import type { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';
 import type { AppMenu } from './menu/AppMenu';
-import { Links } from './Links';
-import { StorageSync } from './StorageSync';
 
 /** The tray applet, as far as the window layer needs it. */
 export interface TrayApplet {
@@ -37,6 +34,7 @@ export class WindowServiceProvider extends ServiceProvider {
   resolveApplet: (applet: TrayApplet | null) => void = () => {};
   windows: Promise<WindowManager>;
   menu: AppMenu | null = null;
+  desktop: () => Promise<typeof import('./desktopBoot')> = () => Promise.reject(new Error('No window layer in this window.'));
   stops: (() => void)[] = [];
   resolveWindows: (manager: WindowManager) => void = () => {};
 
@@ -54,74 +52,46 @@ export class WindowServiceProvider extends ServiceProvider {
     container.instance('tray', this.applet);
     container.singleton(AppWindow, () => this.app);
     container.singleton('toast', () => Toasts.local);
-    container.reactive(FollowService, (c: Container) => new FollowService(c, this.bridge, this.app));
-    container.alias('follow', FollowService);
     container.reactive(StatusBar, () => new StatusBar());
     container.alias('statusbar', StatusBar);
-    if (!this.native) return;
-    // Bound from the start, so that providers booting earlier (the note store) see that this
-    // window answers cross-window calls; made when first asked for.
-    container.singleton(WindowManager, (c: Container) => {
-      const config = c.bound('config') ? c.make<ConfigRepository>('config') : null;
-      return new WindowManager({
-        container: c,
-        storage: c.make<StorageRepository>('storage'),
-        bridge: this.bridge,
-        appWindow: this.app,
-        appName: String(config?.get('app.name', 'Scrollwick') ?? 'Scrollwick'),
-        webAddress: String(config?.get('links.web', '') ?? ''),
-      });
-    });
-    container.alias('window', WindowManager);
+    // Following and, on the desktop, the window manager: their code loads as the window layer
+    // boots (in "main" once its first chapter is on screen), or at once when first asked for.
+    this.desktop = loadOnce(() =>
+      import('./desktopBoot').then((body) => {
+        if (container.bodies.has('follow')) body.bindWindowLayer(container, this.bridge, this.app, this.native);
+        return body;
+      }),
+    );
+    container.later(this.native ? ['follow', 'window'] : ['follow'], this.desktop);
   }
 
   override async boot(container: Container): Promise<void> {
     if (!this.native) {
       this.resolveApplet(null);
+      await this.desktop().catch((error) => console.error('Failed to load the window layer.', error));
       return;
     }
     if (this.app.id !== 'tray') {
       new WindowRouter(container.make<Router>('router'), container.make<Stage>('stage'), container.make<StorageRepository>('storage'), this.windows, this.app).install();
     }
+    if (this.app.id === 'main') {
+      // Captions and menu bars follow the window's theme from the start.
+      this.stops.push(await this.bridge.listen('host://theme-changed', () => void this.paintChrome()));
+      // The rest waits for the first chapter: no other window exists yet to call this one, and
+      // the menu bar, the restored windows and sheets come after the text. A call that comes
+      // earlier loads the window manager at once.
+      await whenStarted();
+    }
     await this.bootDesktop(container);
   }
 
+  paintChrome(): Promise<unknown> {
+    return this.bridge.invoke('paint_chrome').catch(() => null);
+  }
+
   async bootDesktop(container: Container): Promise<void> {
-    const manager = container.make(WindowManager);
-    Sheets.connect(manager);
-    this.resolveWindows(manager);
-
-    const id = this.app.id;
-    void manager
-      .labels()
-      .then((labels) => ((id === 'main' || id === 'tray') && labels.includes('tray') ? WindowServiceProvider.bootApplet(container) : null))
-      .catch((error) => (console.error(error), null))
-      .then((applet) => this.resolveApplet(applet));
-    if (id === 'tray') {
-      this.stops.push(StorageSync.reading(container));
-      return;
-    }
-    this.stops.push(StorageSync.stores(container), new Links(this.app, manager).listen());
-    // Captions and menu bars follow the window's theme.
-    const paint = () => void this.bridge.invoke('paint_chrome').catch(() => null);
-    this.stops.push(await this.bridge.listen('host://theme-changed', paint));
-
-    await manager.receive();
-    if (id === 'main') await manager.trackFocus(() => void this.menu?.follow());
-    await manager.reportFocus();
-    if (this.app.kind === 'bible') await container.make<FollowService>('follow').broadcast();
-    if (this.app.kind !== 'panel') await Sheets.restore(container.make<Stage>('stage'));
-    if (id !== 'main') {
-      paint();
-      await manager.guardClose();
-      await this.bridge.emit(WindowManager.READY, id);
-      return;
-    }
-    manager.restore().catch((error) => console.error('Failed to reopen the windows.', error));
-    // The menu bar's code loads once the window is up: the first screen does not wait for it.
-    const { AppMenu } = await import('./menu/AppMenu');
-    this.menu = new AppMenu(container, manager, undefined, this.bridge);
-    await this.menu.boot();
+    const body = await this.desktop();
+    await body.bootDesktop(this, container);
   }
 
   override destroy(): void {

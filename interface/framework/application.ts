@@ -1,4 +1,5 @@
 import { Container, getContainer, resolveService, setContainer, type Identifier } from './container';
+import { resetStart } from './later';
 import { ConfigRepository, createConfigRepository, deepMerge, isPlainObject, type ConfigTree } from './config';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
@@ -157,6 +158,7 @@ export class Application {
       if (typeof window !== 'undefined') window.removeEventListener('beforeunload', stop);
       for (const provider of [...booted].reverse()) provider.destroy(container);
       container.flush();
+      resetStart();
       if (getContainer() === container) setContainer(null);
     };
     if (typeof window !== 'undefined') window.addEventListener('beforeunload', stop);

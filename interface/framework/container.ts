@@ -115,6 +115,8 @@ export class Container {
   identifierTags = new Map<Identifier, Set<string>>();
   tagIndex = new Map<string, Set<Identifier>>();
   tagTransforms = new Map<string, TagTransform>();
+  /** Services whose code loads later: the load registers (and boots) them. */
+  bodies = new Map<Identifier, () => Promise<unknown>>();
 
   bind(id: Identifier): BindingBuilder;
   bind(id: Identifier, concrete: unknown): this;
@@ -197,6 +199,19 @@ export class Container {
     return this.make(id);
   }
 
+  /** Names services that `load` binds when it runs; until then they are not bound. */
+  later(ids: Identifier[], load: () => Promise<unknown>): this {
+    for (const id of ids) this.bodies.set(id, load);
+    return this;
+  }
+
+  /** The service, after its code has loaded where it loads later. */
+  async ready<T = any>(id: Identifier<T>): Promise<T> {
+    const load = this.bindings.has(id) ? undefined : this.bodies.get(id);
+    if (load) await load();
+    return this.make(id);
+  }
+
   bound(id: Identifier): boolean {
     return this.bindings.has(id);
   }
@@ -242,6 +257,7 @@ export class Container {
 
   unbindAll(): this {
     this.bindings.clear();
+    this.bodies.clear();
     this.resolving.clear();
     this.identifierTags.clear();
     this.tagIndex.clear();
@@ -318,4 +334,9 @@ export function resolveService<T = any>(id: Identifier<T>): T {
 /** The service bound under `id`, or null in a window that has none. */
 export function optional<T = any>(container: Pick<Container, 'bound' | 'make'>, id: Identifier): T | null {
   return container.bound(id) ? (container.make(id) as T) : null;
+}
+
+/** Like `optional`, for a service whose code may load later: waits for it where it does. */
+export async function optionalReady<T = any>(container: Container, id: Identifier): Promise<T | null> {
+  return container.bound(id) || container.bodies.has(id) ? container.ready<T>(id) : null;
 }

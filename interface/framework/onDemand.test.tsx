@@ -49,3 +49,30 @@ describe('onDemand', () => {
     error.mockRestore();
   });
 });
+
+describe('an optional service whose code loads later', () => {
+  it('is the stand-in until the code is there, then the service, without anything else changing', async () => {
+    const { Container } = await import('./container');
+    const { ApplicationContext } = await import('./react');
+    const { useOptional } = await import('../shell/views/services');
+    const container = new Container();
+    let arrive: () => void = () => {};
+    container.later(['follow'], () => new Promise<void>((resolve) => (arrive = () => (container.instance('follow', { name: 'real' }), resolve()))));
+    const Shows = () => <p>{useOptional('follow', { name: 'stand-in' }).name}</p>;
+    await show(
+      <ApplicationContext.Provider value={container}>
+        <Shows />
+      </ApplicationContext.Provider>,
+    );
+    expect(host.textContent).toBe('stand-in');
+    const { markStarted, resetStart } = await import('./later');
+    await act(async () => {
+      markStarted();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    expect(host.textContent).toBe('stand-in');
+    await act(async () => arrive());
+    expect(host.textContent).toBe('real');
+    resetStart();
+  });
+});

@@ -1,24 +1,15 @@
 // Wires the library into a window: the store "library", its screens and sheets, and the routes
 // "library-category", "library", "radio" and "resource".
+import type { ComponentType } from 'react';
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
-import { StorageRepository } from '../framework/storage';
+import { bootLater } from '../framework/later';
+import { onDemand } from '../framework/onDemand';
 import type { Bindings, Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
-import { AppWindow } from '../windows/AppWindow';
-import { LibraryStore, type PopOutStatusBar } from './LibraryStore';
-import { isNativeDesktop } from '../sharing/platform';
-import { onDemand } from '../framework/onDemand';
+import type { LibraryStore } from './LibraryStore';
 
-// The screens and sheets load when first shown (the PDF engine and the players with them).
-const LibraryScreen = onDemand(() => import('./LibraryScreen').then((m) => m.LibraryScreen), 'LibraryScreen');
-const ResourceScreen = onDemand(() => import('./ResourceScreen').then((m) => m.ResourceScreen), 'ResourceScreen');
-const ResourceSheet = onDemand(() => import('./ResourceScreen').then((m) => m.ResourceSheet), 'ResourceSheet');
-const RadioScreen = onDemand(() => import('./RadioScreen').then((m) => m.RadioScreen), 'RadioScreen');
-const SelectRadioSheet = onDemand(() => import('./RadioScreen').then((m) => m.SelectRadioSheet), 'SelectRadioSheet');
-const SelectOptionSheet = onDemand(() => import('./sheets').then((m) => m.SelectOptionSheet), 'SelectOptionSheet');
-const VideoScreen = onDemand(() => import('./VideoScreen').then((m) => m.VideoScreen), 'VideoScreen');
-const PdfScreen = onDemand(() => import('./PdfScreen').then((m) => m.PdfScreen), 'PdfScreen');
+/* eslint-disable @typescript-eslint/no-explicit-any */
 
 /** Section slugs an address may name; "study" shows the whole library. */
 export const LIBRARY_CATEGORY_PATTERN = /videos|video|books|book|study|courses|radio|collections|collection/;
@@ -26,38 +17,35 @@ export const LIBRARY_CATEGORY_PATTERN = /videos|video|books|book|study|courses|r
 export const RESOURCE_INCLUDES = ['resource.meta', 'resource.links', 'resource.languages'];
 
 export class LibraryServiceProvider extends ServiceProvider {
+  private stops: (() => void)[] = [];
+
+  private store: () => Promise<void> = () => Promise.resolve();
+
+  // The store's code loads after the first chapter, or with the first screen or route that needs it.
   override register(container: Container): void {
-    container.singleton(LibraryStore, (c: Container) => new LibraryStore(c.make(StorageRepository)));
-    container.alias('library', LibraryStore);
+    this.store = bootLater(container, ['library'], () => import('./store').then((m) => m.bootLibraryStore), 'the library', this.stops);
   }
 
   override boot(container: Container): void {
-    const store = container.make<LibraryStore>(LibraryStore);
-    store.hydrate().catch((error) => console.error('Failed to read the library settings.', error));
-    // On the desktop the window layer's storage sync reloads it in every window but the tray.
-    if (typeof window !== 'undefined' && (!isNativeDesktop || AppWindow.current.id === 'tray')) {
-      window.addEventListener('storage', (event) => {
-        if (event.key === store.storageKey) void store.hydrate();
-      });
-    }
+    const store = this.store;
     if (!container.bound('stage')) return;
     const stage = container.make<Stage>('stage');
-    stage.register('screen-library', LibraryScreen);
-    stage.register('screen-radio', RadioScreen);
-    stage.register('screen-resource', ResourceScreen);
-    stage.register('screen-video', VideoScreen);
-    stage.register('screen-pdf', PdfScreen);
-    stage.register('sheet-select-radio', SelectRadioSheet);
-    stage.register('sheet-select-language', SelectOptionSheet);
-    stage.register('sheet-resource', ResourceSheet);
+    const withStore = <T>(load: () => Promise<T>) => () => store().then(load);
+    const screen = (name: string, load: () => Promise<ComponentType<any>>) => stage.register(name, onDemand(withStore(load), name));
+    screen('screen-library', () => import('./LibraryScreen').then((m) => m.LibraryScreen));
+    screen('screen-radio', () => import('./RadioScreen').then((m) => m.RadioScreen));
+    screen('screen-resource', () => import('./ResourceScreen').then((m) => m.ResourceScreen));
+    screen('screen-video', () => import('./VideoScreen').then((m) => m.VideoScreen));
+    screen('screen-pdf', () => import('./PdfScreen').then((m) => m.PdfScreen));
+    screen('sheet-select-radio', () => import('./RadioScreen').then((m) => m.SelectRadioSheet));
+    screen('sheet-select-language', () => import('./sheets').then((m) => m.SelectOptionSheet));
+    screen('sheet-resource', () => import('./ResourceScreen').then((m) => m.ResourceSheet));
     if (!container.bound('router')) return;
-    const router = container.make<Router>('router');
-    store.popOut = {
-      window: () => AppWindow.current,
-      statusbar: () => (container.bound('statusbar') ? container.make<PopOutStatusBar>('statusbar') : null),
-      push: (route, bindings) => router.push(route, bindings as Bindings),
-    };
-    addLibraryRoutes(router, stage, store);
+    addLibraryRoutes(container.make<Router>('router'), stage, () => container.ready<LibraryStore>('library'));
+  }
+
+  override destroy(): void {
+    for (const stop of this.stops.splice(0)) stop();
   }
 }
 
@@ -66,7 +54,7 @@ export function routeLanguage(bindings: Bindings, address: string = typeof windo
   return bindings.search?.iso3 || new URLSearchParams(address).get('iso3') || 'eng';
 }
 
-export function addLibraryRoutes(router: Router, stage: Stage, store: LibraryStore): void {
+export function addLibraryRoutes(router: Router, stage: Stage, library: () => Promise<LibraryStore>): void {
   router.pattern('category', LIBRARY_CATEGORY_PATTERN);
   router.route('library-category', '/library/:category', (bindings) => {
     stage.popScreen();
@@ -82,6 +70,7 @@ export function addLibraryRoutes(router: Router, stage: Stage, store: LibrarySto
   });
   router.route('resource', '/library/:ulid', async (bindings) => {
     const id = String(bindings.ulid ?? '').toLowerCase();
+    const store = await library();
     const resource = await store
       .get(id, routeLanguage(bindings), { expands: ['resource.attachment'], includes: RESOURCE_INCLUDES })
       .catch(() => null);

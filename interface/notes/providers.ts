@@ -4,97 +4,26 @@
  */
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
-import { invoke, isHost, label as hostLabel, type Unlisten } from '../framework/bridge';
 import { onDemand } from '../framework/onDemand';
-import { StorageRepository } from '../framework/storage';
-import { storagePort } from '../data/providers';
-import { storageEvents, type MarkingStorage } from '../markings/ports';
+import { bootLater } from '../framework/later';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
-import { AppWindow } from '../windows/AppWindow';
-import { answeredInvoke, answerNoteCalls } from './calls';
-import { createNoteStore, NoteStore, type NoteWindows } from './NoteStore';
-import { isNativeDesktop } from '../sharing/platform';
-
-// The notebook screen and the note sheet (with the editor) load when first shown.
-const NotebookScreen = onDemand(() => import('./NotebookScreen').then((m) => m.NotebookScreen), 'NotebookScreen');
-const NoteSheet = onDemand(() => import('./NoteSheet').then((m) => m.NoteSheet), 'NoteSheet');
-
-interface WindowManagerLike {
-  invoke?(label: string, service: string, method: string, ...args: unknown[]): Promise<unknown>;
-  sendResult?: unknown;
-}
-
-/** The window manager when this window has one that makes answered calls. */
-function windowManager(container: Container): WindowManagerLike | null {
-  if (!container.bound('window')) return null;
-  const service = container.make('window') as WindowManagerLike | null;
-  return service && typeof service.invoke === 'function' ? service : null;
-}
-
-/** The window layer as the locks use it: the window manager's calls when it exists, else our own. */
-export function noteWindows(container: Container, ownLabel: string = hostLabel()): NoteWindows {
-  const fallbackInvoke = answeredInvoke();
-  return {
-    label: ownLabel,
-    invoke: (target, service, method, ...args) => {
-      const manager = windowManager(container);
-      return manager ? manager.invoke!(target, service, method, ...args) : fallbackInvoke(target, service, method, ...args);
-    },
-    ensureVisible: async (target) => {
-      const manager = windowManager(container);
-      if (manager) return manager.invoke!(target, 'window', 'ensureWindowIsVisible');
-      if (!isHost()) return undefined;
-      for (const command of ['unminimize', 'show', 'set_focus']) await invoke(`plugin:window|${command}`, { target });
-      return undefined;
-    },
-    isOpen: async (target) => {
-      if (!isHost()) return target === ownLabel;
-      const labels = await invoke<unknown>('plugin:window|get_all_windows');
-      return Array.isArray(labels) && labels.includes(target);
-    },
-  };
-}
 
 export class NotesServiceProvider extends ServiceProvider {
-  private stops: Unlisten[] = [];
+  private stops: (() => void)[] = [];
+  private store: () => Promise<void> = () => Promise.resolve();
 
+  // The store's code loads after the first chapter, or with the first view or call that needs it.
   override register(container: Container): void {
-    container.reactive(NoteStore, (c: Container) => {
-      const storage: MarkingStorage = storagePort(c.make(StorageRepository));
-      if (typeof window !== 'undefined') storage.onChange = storageEvents(window);
-      return createNoteStore({
-        storage,
-        send: (request) => request.get(),
-        markings: () => (c.bound('markings') ? c.make('markings') : null),
-        windows: noteWindows(c),
-      });
-    });
-    container.alias('notes', NoteStore);
-    container.tag('notes', 'reactive');
+    this.store = bootLater(container, ['notes'], () => import('./store').then((m) => m.bootNoteStore), 'the notes', this.stops);
   }
 
   override boot(container: Container): void {
-    const store = container.make<NoteStore>(NoteStore);
-    store.watch();
-    void store.load().catch((error) => console.error('Failed to load the notes.', error));
-    // On the desktop the window layer's storage sync reloads it in every window but the tray.
-    if (!isNativeDesktop || AppWindow.current.id === 'tray') this.stops.push(store.followStorage());
-    this.stops.push(() => store.unwatch());
-
-    if (AppWindow.isMain) {
-      // The window manager answers answered calls where it exists; until then the main window
-      // answers the note store's own.
-      const manager = container.bound('window') ? (container.make('window') as WindowManagerLike | null) : null;
-      if (isHost() && typeof manager?.sendResult !== 'function') {
-        void answerNoteCalls(store).then((stop) => this.stops.push(stop));
-      }
-    } else {
-      this.stops.push(AppWindow.current.beforeClose(() => store.unlockAll()));
-    }
-
     if (container.bound('stage')) {
       const stage = container.make<Stage>('stage');
+      // The notebook screen and the note sheet (with the editor) load when first shown.
+      const NotebookScreen = onDemand(() => this.store().then(() => import('./NotebookScreen')).then((m) => m.NotebookScreen), 'NotebookScreen');
+      const NoteSheet = onDemand(() => this.store().then(() => import('./NoteSheet')).then((m) => m.NoteSheet), 'NoteSheet');
       stage.register('screen-notebook', NotebookScreen).register('sheet-note', NoteSheet);
       if (container.bound('router')) {
         container.make<Router>('router').route('notebook', '/notebook', () => {

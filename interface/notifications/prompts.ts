@@ -61,8 +61,6 @@ export interface DonateContext {
   now?: () => number;
 }
 
-export const isOctober = (now: number = Date.now()) => new Date(now).getMonth() === 9;
-
 /** The donation reminder's run: whether it was shown. */
 export async function remindDonation(context: DonateContext): Promise<boolean> {
   const day = today(context.now?.() ?? Date.now());

@@ -1,6 +1,7 @@
 // One pane of the Bible screen: the current chapter of one translation as verse rows, paragraphs or
 // interleaved with a second translation, with the pane's selections, locating a verse, swipe
 // paging, the offline and loading states, the attribution and the floating buttons.
+import { markStarted } from '../framework/later';
 import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { proxy, ref } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
@@ -345,6 +346,8 @@ export function ChapterView({
       const route = () => {
         if (location) reports.current.onLocation(location);
         if (primary) replaceRoute(container, model.book(), model.chapter());
+        // The services the first chapter did not need load from here on.
+        if (primary) markStarted();
       };
       if (!split) {
         setTimeout(() => {

@@ -117,6 +117,10 @@ export class RemoteCallHandler {
   /** Calls an allowed method of a service of this window; the window manager uses it for inner calls. */
   run(target: string, method: string, args: unknown[]): unknown {
     if (!isRemoteCallable(target, method)) throw new RemoteCallRefused(target, method, 'not on the list of remote calls');
+    // A service whose code loads after the start answers once it is there, calls in arrival order.
+    if (!this.container.bound(target) && this.container.bodies.has(target)) {
+      return this.container.ready(target).then(() => this.run(target, method, args));
+    }
     if (!this.container.bound(target)) throw new RemoteCallRefused(target, method, 'no such service in this window');
     const service = this.container.make(target) as Record<string, unknown> | null;
     if (typeof service !== 'object' && typeof service !== 'function') {

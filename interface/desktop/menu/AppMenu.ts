@@ -66,6 +66,7 @@ export class AppMenu {
   /** The menu bar sits in the windows everywhere but on macOS, where the application menu leads. */
   readonly inWindow: boolean;
   private stops: (() => void)[] = [];
+  private destroyed = false;
 
   constructor(
     readonly container: Container,
@@ -102,8 +103,9 @@ export class AppMenu {
     }
     for (const name of ['bible', 'schedules', 'search', 'markings', 'notes', 'audio', 'preferences', 'share']) {
       const watched = service<object & Subscribable>(this.container, name);
-      if (!watched) continue;
-      this.stops.push(this.watch(watched, () => this.refresh()));
+      if (watched) this.stops.push(this.watch(watched, () => this.refresh()));
+      // A store whose code loads after the start is followed, and shown, once it is there.
+      else if (this.container.bodies.has(name)) void this.container.ready<object & Subscribable>(name).then((late) => this.followLate(late), () => {});
     }
     this.stops.push(subscribe(updates, () => this.refresh()));
     this.stops.push(await this.port.onPick((id) => void this.pick(id)));
@@ -116,6 +118,12 @@ export class AppMenu {
       renamed = setTimeout(() => void this.update(), RENAME_REST_MS);
     };
     this.stops.push(await this.bridge.listen('host://title-changed', rename), () => clearTimeout(renamed));
+  }
+
+  private followLate(late: object & Subscribable): void {
+    if (this.destroyed) return;
+    this.stops.push(this.watch(late, () => this.refresh()));
+    this.refresh();
   }
 
   private watch(target: object & Subscribable, listener: () => void): () => void {
@@ -168,6 +176,7 @@ export class AppMenu {
   }
 
   destroy(): void {
+    this.destroyed = true;
     for (const stop of this.stops.splice(0)) stop();
   }
 
@@ -269,7 +278,7 @@ export class AppMenu {
           id: 'check_for_updates',
           text: updates.available ? 'Update Available' : 'Check For Updates',
           action: async () => {
-            const { checkForUpdates } = await import('../../notifications/providers');
+            const { checkForUpdates } = await import('../../notifications/checks');
             await checkForUpdates(this.container);
           },
         },

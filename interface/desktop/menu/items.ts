@@ -3,7 +3,7 @@
  * and searches, the audio toggle, quit and headings. Services that a window lacks make their
  * lists empty.
  */
-import type { Container } from '../../framework/container';
+import { optionalReady, type Container } from '../../framework/container';
 import { BibleStore, type RecentChapter } from '../../bible/BibleStore';
 import type { WindowManager } from '../WindowManager';
 import { AppWindow } from '../../windows/AppWindow';
@@ -105,7 +105,7 @@ export class MenuItems {
   }
 
   async recentResources(prefix = ''): Promise<NormalEntry[]> {
-    const library = service<{ recent?: () => Promise<{ id: string; iso3: string; title: string | null }[]> }>(this.container, 'library');
+    const library = await optionalReady<{ recent?: () => Promise<{ id: string; iso3: string; title: string | null }[]> }>(this.container, 'library').catch(() => null);
     const list = (await library?.recent?.().catch(() => [])) ?? [];
     return list.map(({ id, iso3, title }) => {
       const bindings = { ulid: id, search: { iso3 } };

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { proxy } from 'valtio/vanilla';
 import { Container } from '../../framework/container';
 import type { WindowManager } from '../WindowManager';
 import { AppMenu, type NativeMenuPort } from './AppMenu';
@@ -122,5 +123,27 @@ describe('application menu updates', () => {
     const file = await menu.file();
     expect(file.items.slice(-4).map((e) => ('id' in e ? e.id : e.item))).toEqual(['Separator', 'preferences', 'Separator', 'quit']);
     expect(menu.help().items.at(-1)).toMatchObject({ item: 'About' });
+  });
+
+  it('follows a store whose code loads after the start once it is there, and shows its plans', async () => {
+    const port: NativeMenuPort = { apply: async () => null, onPick: async () => () => {} };
+    const menu = menuWith(port, [[]]);
+    const container = menu.container;
+    container.instance('preferences', { local: {}, state: { text: {} } });
+    const schedules = proxy({ schedules: [{ type: 'reading', permalink: 'john', active: true }] });
+    let load: () => void = () => {};
+    container.later(['schedules'], () => new Promise<void>((resolve) => (load = () => (container.instance('schedules', schedules), resolve()))));
+    const bridge = menu.bridge as unknown as { listen: () => Promise<() => void> };
+    bridge.listen = async () => () => {};
+    await menu.boot();
+    const update = vi.spyOn(menu, 'update').mockResolvedValue(undefined);
+
+    load();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(update).toHaveBeenCalledTimes(1); // its plans are in the signature now
+    schedules.schedules.push({ type: 'devotional', permalink: 'psalms', active: true });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(update).toHaveBeenCalledTimes(2);
+    menu.destroy();
   });
 });

@@ -1,6 +1,6 @@
 import { useContext, useEffect, useState } from 'react';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
-import { optional } from '../../framework/container';
+import { optionalReady } from '../../framework/container';
 import { AudioWidget } from '../../audio/AudioWidget';
 import { LoadingIndicator } from '../../reader/utils';
 import { PlayIcon } from '../../library/shared';
@@ -17,12 +17,9 @@ export function LiveRadio() {
 
   useEffect(() => {
     let current = true;
-    const library = optional<LibraryStore>(container, 'library');
-    if (!library) {
-      setStations([]);
-      return;
-    }
-    library.stations().then(
+    optionalReady<LibraryStore>(container, 'library')
+      .then((library) => library?.stations() ?? [])
+      .then(
       (list) => current && setStations(list),
       (error) => {
         console.error('Failed to load the stations.', error);

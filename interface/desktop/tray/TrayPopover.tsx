@@ -4,12 +4,17 @@ import { TabBar, type FooterItem } from '../../shell/views/Footer';
 import { AudioWaveIcon, PreferencesIcon } from '../../assets/icons';
 import { ClockIcon } from '../../schedules/icons';
 import { onDemand } from '../../framework/onDemand';
+import { getContainer, optionalReady } from '../../framework/container';
 import { HostWindow } from '../host';
 import { TRAY_TABS, TrayTab, type TrayTabId } from './messages';
 
 // The tabs' views load apart from the tray's start: the page is drawn while hidden, so the popover
 // opens ready, and the Preferences tab's code comes only when it is chosen.
-const DailyWordSheet = onDemand(() => import('../../schedules/DailyWordSheet').then((m) => m.DailyWordSheet), 'DailyWordSheet');
+// The sheet needs the plans' store, whose code loads after the page's start.
+const DailyWordSheet = onDemand(
+  () => optionalReady(getContainer()!, 'schedules').then(() => import('../../schedules/DailyWordSheet').then((m) => m.DailyWordSheet)),
+  'DailyWordSheet',
+);
 const TrayAudioTab = onDemand(() => import('./TrayAudioTab').then((m) => m.TrayAudioTab), 'TrayAudioTab');
 const PreferencesSheet = onDemand(() => import('../../windows/PreferencesSheet').then((m) => m.PreferencesSheet), 'PreferencesSheet');
 

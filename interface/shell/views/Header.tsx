@@ -125,8 +125,8 @@ export function Header({
   );
 
   const secondaryMenu =
-    isNativeDesktop && layout.mode === 'split' && container?.bound('window')
-      ? () => container.make('window').secondaryMenu?.()
+    isNativeDesktop && layout.mode === 'split' && (container?.bound('window') || container?.bodies.has('window'))
+      ? () => void container.ready('window').then((windows) => windows.secondaryMenu?.())
       : null;
 
   return (

@@ -1,14 +1,16 @@
-import { useContext } from 'react';
+import { useContext, useEffect, useState } from 'react';
 import { proxy } from 'valtio/vanilla';
 import { ApplicationContext } from '../../framework/react';
 import type { Identifier } from '../../framework/container';
+import { whenStarted } from '../../framework/later';
 import type { Layer, Stage, StageOptions } from '../stage';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 
 /**
  * Whether the window's container has a binding for the service. Bindings are made before the first
- * boot and never change afterwards, so a view may branch on this between renders.
+ * boot and never change afterwards (but for services whose code loads later: see `useOptional`),
+ * so a view may branch on this between renders.
  */
 export function useBound(id: Identifier): boolean {
   return !!useContext(ApplicationContext)?.bound(id);
@@ -17,6 +19,22 @@ export function useBound(id: Identifier): boolean {
 /** The service when the window has it, else the stand-in; for views that work either way. */
 export function useOptional<T>(id: Identifier, standIn: T): T {
   const container = useContext(ApplicationContext);
+  // A service whose code loads after the start: render again once it is there.
+  const pending = !!container && !container.bound(id) && container.bodies.has(id);
+  const [, arrived] = useState(0);
+  useEffect(() => {
+    if (!pending || !container) return;
+    let live = true;
+    whenStarted()
+      .then(() => container.ready(id))
+      .then(
+        () => live && arrived((n) => n + 1),
+        () => {},
+      );
+    return () => {
+      live = false;
+    };
+  }, [container, id, pending]);
   return container?.bound(id) ? (container.make(id) as T) : standIn;
 }
 

@@ -194,7 +194,8 @@ describe('status bar items', () => {
       const app = window.__service('app');
       const held = new Map();
       window.__unsynced = 0;
-      app.reactive('follow', { followers: [], unsync: () => window.__unsynced++, chooseFollower: () => {} });
+      // The window layer broadcasts a Bible window's place once its first chapter is on screen.
+      app.reactive('follow', { followers: [], unsync: () => window.__unsynced++, chooseFollower: () => {}, broadcast: async () => {} });
       app.reactive('statusbar', {
         items: {},
         put(key, entry) {

@@ -140,7 +140,7 @@ describe('notes', () => {
   it('a note held in one window is not edited in another until it is released', async () => {
     const context = await app.newContext();
     const main = await reader.mainAt(context, null, { answers: WINDOWS });
-    const id = await main.evaluate(async () => (await window.__service('notes').createNote({ title: 'Shared', content: '<p>x</p>', plaintext: 'x' })).id);
+    const id = await main.evaluate(async () => (await (await window.__ready('notes')).createNote({ title: 'Shared', content: '<p>x</p>', plaintext: 'x' })).id);
     const other = await openWindow(context, { label: 'notebook', path: '/notebook', answers: { ...LOCALE, ...WINDOWS }, before: exposeContainer });
     await other.waitForSelector('main#notebook');
     await other.evaluate(() => window.__service('notes').refresh());

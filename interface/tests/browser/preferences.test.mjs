@@ -98,7 +98,16 @@ describe('preferences on the page', () => {
     const page = await open(context, { label: 'main' });
     await page.emulateMedia({ colorScheme: 'light' });
     assert.equal((await looks(page)).theme, 'light');
-    const before = await page.evaluate(() => JSON.stringify({ ...localStorage }));
+    // The stores that load after the start write their first state; what follows the rest counts.
+    await page.evaluate(() => window.__started());
+    const stored = () => page.evaluate(() => JSON.stringify({ ...localStorage }));
+    let before = await stored();
+    for (;;) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      const now = await stored();
+      if (now === before) break;
+      before = now;
+    }
     await page.emulateMedia({ colorScheme: 'dark' });
     await page.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
     assert.equal((await looks(page)).background, 'rgb(29, 32, 39)');

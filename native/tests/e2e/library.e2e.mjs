@@ -58,7 +58,7 @@ const VIEWER_STATE = `
 test('a book opens in the PDF viewer with its toolbar and switcher, painted, fetching only the PDF', async () => {
   // The resource and the library's languages first, so the screen itself needs nothing more.
   const src = await host.evaluate('main', `
-    const library = __service('library');
+    const library = await __ready('library');
     const resource = await library.get(${JSON.stringify(IDS.john)}, 'eng', { expands: ['resource.attachment'], includes: ['resource.languages', 'resource.collections'] });
     await library.languages();
     window.__book = resource;

@@ -44,7 +44,7 @@ before(async () => {
   host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
   await host.waitForPage('main');
   await host.waitForPage('tray');
-  await until(() => host.evaluate('main', `return !!window.__service && !!__service('window')`), (ok) => ok === true);
+  await until(() => host.evaluate('main', `return !!window.__ready && !!(await __ready('window'))`), (ok) => ok === true);
 });
 
 after(async () => {

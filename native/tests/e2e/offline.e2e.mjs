@@ -50,7 +50,7 @@ const CHAPTERS = [[1, 1], [43, 3], [42, 12], [19, 42], [66, 22]];
 const readPlanDay = () =>
   host.evaluate(
     'main',
-    `const store = __service('schedules');
+    `const store = await __ready('schedules');
      store.add('reading', 'gospel-of-john');
      const plan = store.get('gospel-of-john');
      plan.start = Date.now() - 2 * 86400000;

@@ -37,7 +37,7 @@ const start = async (home) => {
   });
   started.push(h);
   await h.waitForPage('main');
-  await until(() => h.evaluate('main', `return !!window.__service && !!__service('window')`), (ok) => ok === true);
+  await until(() => h.evaluate('main', `return !!window.__ready && !!(await __ready('window'))`), (ok) => ok === true);
   return h;
 };
 
