@@ -176,7 +176,10 @@ test('SQL reaches nothing but the opened Bible database', async () => {
     CREATE TABLE verses (book_id INTEGER, chapter INTEGER, id INTEGER, vx TEXT, content TEXT NOT NULL, heading TEXT);
     INSERT INTO books VALUES (43, 'John', 'John', NULL);
     INSERT INTO verses VALUES (43, 3, 16, '43003016', 'For God so loved the world', NULL);`;
-  await execScript(data('bibles', 'eng.sqlite'), schema);
+  // Built aside and moved in whole: the running window may open an installed Bible as it appears.
+  const built = path.join(host.home, 'eng-built.sqlite');
+  await execScript(built, schema);
+  fs.renameSync(built, data('bibles', 'eng.sqlite'));
   const other = path.join(host.home, 'other.sqlite');
   await execScript(other, schema);
   const otherBefore = fs.readFileSync(other);
