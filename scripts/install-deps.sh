@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libsqlite3-dev libarchive-dev libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libcurl3-gnutls
+  libsqlite3-dev libarchive-dev libbrotli-dev nlohmann-json3-dev libsoup-3.0-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils dbus-x11
   chromium

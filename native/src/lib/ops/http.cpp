@@ -1,9 +1,12 @@
 #include "lib/ops/http.hpp"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
+#include <libsoup/soup.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "lib/command_error.hpp"
 #include "lib/ops/utf8.hpp"
@@ -12,111 +15,88 @@ namespace swk::ops {
 
 namespace {
 
-// The transfer library is opened on the first request. Linked into the executable, it and the
-// TLS, LDAP, SSH and RTMP libraries under it would be loaded and relocated at every start (and
-// stay resident) for a command the first page never calls.
-struct CurlLibrary {
-  decltype(&curl_global_init) global_init;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_cleanup) easy_cleanup;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_perform) easy_perform;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_slist_append) slist_append;
-  decltype(&curl_slist_free_all) slist_free_all;
-  decltype(&curl_url) url;
-  decltype(&curl_url_cleanup) url_cleanup;
-  decltype(&curl_url_set) url_set;
-  decltype(&curl_url_get) url_get;
-  decltype(&curl_free) free;
+// Requests go through the HTTP library the web engine already loads into the host. A separate
+// transfer library would bring its own TLS, SSH, LDAP and RTMP libraries with it, loaded and
+// relocated for the connectivity probe every start makes, and resident from then on.
+
+template <typename T>
+struct GUnref {
+  void operator()(T* object) const { g_object_unref(object); }
 };
+template <typename T>
+using GRef = std::unique_ptr<T, GUnref<T>>;
 
-const CurlLibrary& curl_library() {
-  // A failed load throws and is tried again by the next request.
-  static const CurlLibrary library = [] {
-    // The GnuTLS build first: its TLS library is mapped anyway (the RTMP support links it), while
-    // the OpenSSL build adds libssl and the start-up tables it initialises.
-    void* handle = dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw CommandError(std::string("cannot load the HTTP library: ") + dlerror());
-    const auto bind = [handle](auto& slot, const char* name) {
-      void* symbol = dlsym(handle, name);
-      if (!symbol) throw CommandError(std::string("the HTTP library lacks ") + name);
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
-    };
-    CurlLibrary l{};
-    bind(l.global_init, "curl_global_init");
-    bind(l.easy_init, "curl_easy_init");
-    bind(l.easy_cleanup, "curl_easy_cleanup");
-    bind(l.easy_setopt, "curl_easy_setopt");
-    bind(l.easy_perform, "curl_easy_perform");
-    bind(l.easy_getinfo, "curl_easy_getinfo");
-    bind(l.easy_strerror, "curl_easy_strerror");
-    bind(l.slist_append, "curl_slist_append");
-    bind(l.slist_free_all, "curl_slist_free_all");
-    bind(l.url, "curl_url");
-    bind(l.url_cleanup, "curl_url_cleanup");
-    bind(l.url_set, "curl_url_set");
-    bind(l.url_get, "curl_url_get");
-    bind(l.free, "curl_free");
-    if (l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw CommandError("cannot start the HTTP library");
-    return l;
-  }();
-  return library;
-}
-
-struct Exchange {
-  std::size_t max_body;
-  bool too_long = false;
-  std::string body;
-  std::string status_text;
-  std::vector<std::pair<std::string, std::string>> headers;
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
 };
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* exchange = static_cast<Exchange*>(user);
-  const std::size_t bytes = size * count;
-  if (exchange->body.size() + bytes > exchange->max_body) {
-    exchange->too_long = true;
-    return 0;  // makes curl stop with a write error
-  }
-  exchange->body.append(data, bytes);
-  return bytes;
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  std::size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* exchange = static_cast<Exchange*>(user);
-  const std::string line(data, size * count);
-  if (line.rfind("HTTP/", 0) == 0) {  // a new answer (after a 100 Continue, for one)
-    exchange->headers.clear();
-    const auto first = line.find(' ');
-    const auto second = first == std::string::npos ? first : line.find(' ', first + 1);
-    exchange->status_text = second == std::string::npos ? "" : trimmed(line.substr(second + 1));
-  } else if (const auto colon = line.find(':'); colon != std::string::npos) {
-    exchange->headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
-  }
-  return size * count;
-}
+using ErrorRef = std::unique_ptr<GError, ErrorFree>;
 
 // The lower-case scheme of an absolute URL, or "" when it does not parse.
 std::string scheme_of(const std::string& url) {
-  const CurlLibrary& lib = curl_library();
-  std::unique_ptr<CURLU, decltype(lib.url_cleanup)> handle(lib.url(), lib.url_cleanup);
-  if (lib.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
-  char* scheme = nullptr;
-  if (lib.url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return "";
-  std::string result = scheme;
-  lib.free(scheme);
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) return "";
+  std::string scheme = g_uri_get_scheme(uri);
+  g_uri_unref(uri);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+// `location` of a redirect, resolved against the address that answered it ("" when it does not).
+std::string resolved(const std::string& base, const char* location) {
+  char* joined = g_uri_resolve_relative(base.c_str(), location, G_URI_FLAGS_ENCODED, nullptr);
+  if (!joined) return "";
+  std::string result = joined;
+  g_free(joined);
   return result;
 }
+
+// A main context of the calling thread's own, current while it lives: the session and its
+// sources stay on the worker thread instead of landing on the window's main loop.
+class ThreadContext {
+ public:
+  ThreadContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+  ~ThreadContext() {
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+  ThreadContext(const ThreadContext&) = delete;
+  ThreadContext& operator=(const ThreadContext&) = delete;
+
+ private:
+  GMainContext* context_;
+};
+
+// Cancels `cancellable` once `timeout` has passed, unless disarmed first.
+class Deadline {
+ public:
+  Deadline(GCancellable* cancellable, std::chrono::milliseconds timeout)
+      : thread_([this, cancellable, timeout] {
+          std::unique_lock lock(mutex_);
+          if (!done_cv_.wait_for(lock, timeout, [this] { return done_; })) {
+            expired_ = true;
+            g_cancellable_cancel(cancellable);
+          }
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+  bool expired() {
+    std::lock_guard lock(mutex_);
+    return expired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  bool expired_ = false;
+  std::thread thread_;
+};
 
 void check_url(const UrlGuard& guard, const std::string& url) {
   const std::string scheme = scheme_of(url);
@@ -171,56 +151,61 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
     timeout = static_cast<long>(std::min<double>(args["timeoutMs"].get<double>(), limits.max_timeout_ms));
   }
 
+  // A session belongs to the thread that made it: each request on its worker thread has its own.
+  ThreadContext thread_context;
+  GRef<SoupSession> session(soup_session_new());
+  if (!soup_session_has_feature(session.get(), SOUP_TYPE_CONTENT_DECODER))
+    soup_session_add_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
+  GRef<GCancellable> cancellable(g_cancellable_new());
+  Deadline deadline(cancellable.get(), std::chrono::milliseconds(timeout));
+  const auto failed = [&](const std::string& what, const GError* error) {
+    if (deadline.expired())
+      return CommandError("error sending request for url (" + url + "): timed out after " +
+                          std::to_string(timeout) + " ms");
+    return CommandError(what + (error ? error->message : "unknown error"));
+  };
+
   for (int hop = 0;; ++hop) {
     check_url(guard, url);
-    const CurlLibrary& lib = curl_library();
-    std::unique_ptr<CURL, decltype(lib.easy_cleanup)> curl(lib.easy_init(), lib.easy_cleanup);
-    if (!curl) throw CommandError("cannot start an HTTP request");
-    Exchange exchange;
-    exchange.max_body = limits.max_body;
-    char error_text[CURL_ERROR_SIZE] = {};
-    curl_slist* header_list = nullptr;
-    for (const auto& [name, value] : headers)
-      header_list = lib.slist_append(header_list, (name + ": " + value).c_str());
-    std::unique_ptr<curl_slist, decltype(lib.slist_free_all)> header_guard(header_list, lib.slist_free_all);
-
-    CURL* h = curl.get();
-    lib.easy_setopt(h, CURLOPT_URL, url.c_str());
-    lib.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    lib.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here, each one checked
-    lib.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
-    lib.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-    lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    lib.easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    lib.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    lib.easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    lib.easy_setopt(h, CURLOPT_HTTPHEADER, header_list);
-    lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    if (method == "HEAD") lib.easy_setopt(h, CURLOPT_NOBODY, 1L);
-    else if (method != "GET") lib.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    GRef<SoupMessage> message(soup_message_new(method.c_str(), url.c_str()));
+    if (!message) throw CommandError("url not allowed: " + url);
+    soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);  // each hop is checked here
+    SoupMessageHeaders* sent = soup_message_get_request_headers(message.get());
+    for (const auto& [name, value] : headers) soup_message_headers_append(sent, name.c_str(), value.c_str());
     if (body) {
-      lib.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      lib.easy_setopt(h, CURLOPT_POSTFIELDS, body->c_str());
+      GBytes* bytes = g_bytes_new(body->data(), body->size());
+      soup_message_set_request_body_from_bytes(message.get(), nullptr, bytes);
+      g_bytes_unref(bytes);
     }
 
-    const CURLcode result = lib.easy_perform(h);
-    if (exchange.too_long)
-      throw CommandError("error reading the answer of " + url + ": body exceeds " +
-                         std::to_string(limits.max_body) + " bytes");
-    if (result != CURLE_OK)
-      throw CommandError("error sending request for url (" + url + "): " +
-                         (error_text[0] ? error_text : lib.easy_strerror(result)));
+    GError* raw_error = nullptr;
+    GRef<GInputStream> stream(soup_session_send(session.get(), message.get(), cancellable.get(), &raw_error));
+    ErrorRef error(raw_error);
+    if (!stream) throw failed("error sending request for url (" + url + "): ", error.get());
+    std::string received;
+    char buffer[16384];
+    for (;;) {
+      raw_error = nullptr;
+      const gssize got = g_input_stream_read(stream.get(), buffer, sizeof buffer, cancellable.get(), &raw_error);
+      error.reset(raw_error);
+      if (got < 0) throw failed("error reading the answer of " + url + ": ", error.get());
+      if (got == 0) break;
+      if (received.size() + static_cast<std::size_t>(got) > limits.max_body)
+        throw CommandError("error reading the answer of " + url + ": body exceeds " +
+                           std::to_string(limits.max_body) + " bytes");
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    g_input_stream_close(stream.get(), nullptr, nullptr);
 
-    long status = 0;
-    lib.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    char* location = nullptr;
-    lib.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    const auto status = static_cast<long>(soup_message_get_status(message.get()));
+    SoupMessageHeaders* answered = soup_message_get_response_headers(message.get());
+    const char* location = soup_message_headers_get_one(answered, "Location");
     const bool redirect = location && (status == 301 || status == 302 || status == 303 ||
                                        status == 307 || status == 308);
     if (redirect) {
       if (hop >= limits.max_redirects) throw CommandError("too many redirects for url (" + url + ")");
-      url = location;
+      const std::string next = resolved(url, location);
+      url = next.empty() ? location : next;
       if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
         method = "GET";
         body.reset();
@@ -229,12 +214,17 @@ json fetch(const UrlGuard& guard, const HttpLimits& limits, const json& args) {
     }
 
     json answer_headers = json::array();
-    for (const auto& [name, value] : exchange.headers)
-      answer_headers.push_back({valid_utf8(name), valid_utf8(value)});
+    soup_message_headers_foreach(
+        answered,
+        [](const char* name, const char* value, gpointer list) {
+          static_cast<json*>(list)->push_back({valid_utf8(name), valid_utf8(value)});
+        },
+        &answer_headers);
+    const char* reason = soup_message_get_reason_phrase(message.get());
     return {{"status", status},
-            {"statusText", valid_utf8(exchange.status_text)},
+            {"statusText", valid_utf8(reason ? reason : "")},
             {"headers", std::move(answer_headers)},
-            {"body", valid_utf8(exchange.body)},
+            {"body", valid_utf8(received)},
             {"url", url}};
   }
 }
