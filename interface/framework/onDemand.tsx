@@ -18,7 +18,10 @@ export function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
     }));
 }
 
-export function onDemand<P extends Record<string, any>>(load: () => Promise<ComponentType<P>>, name: string): ComponentType<P> {
+/** A view loaded on demand; `preload` fetches its code ahead of its first showing. */
+export type OnDemandView<P> = ComponentType<P> & { preload(): Promise<ComponentType<P>> };
+
+export function onDemand<P extends Record<string, any>>(load: () => Promise<ComponentType<P>>, name: string): OnDemandView<P> {
   let loaded: ComponentType<P> | null = null;
   const fetchView = loadOnce(() => load().then((component) => (loaded = component)));
   function OnDemand(props: P) {
@@ -37,5 +40,6 @@ export function onDemand<P extends Record<string, any>>(load: () => Promise<Comp
     return View ? <View {...props} /> : null;
   }
   OnDemand.displayName = name;
+  OnDemand.preload = fetchView;
   return OnDemand;
 }

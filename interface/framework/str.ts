@@ -5,24 +5,12 @@
  * subject first.
  */
 
+import { capitalise, chars, headline, splitWords } from './words';
+
 type Needles = string | readonly string[];
 
 const list = (needles: Needles): readonly string[] => (typeof needles === 'string' ? [needles] : needles);
-const chars = (text: string): string[] => Array.from(text);
 const escapeRegExp = (text: string): string => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const capitalise = (word: string): string => {
-  const [first = '', ...rest] = chars(word);
-  return first.toUpperCase() + rest.join('').toLowerCase();
-};
-
-/** The shared word split of headline, snake, kebab, studly and camel. */
-function splitWords(text: string): string[] {
-  const spaced = text
-    .replace(/([a-z0-9])([A-Z])/g, '$1 $2')
-    .replace(/[_\-.]+/g, ' ')
-    .trim();
-  return spaced === '' ? [] : spaced.split(/\s+/);
-}
 
 function toRegExp(pattern: string | RegExp, global = false): RegExp {
   if (pattern instanceof RegExp) {
@@ -175,9 +163,7 @@ export const Str = {
     return new TextDecoder().decode(Uint8Array.from(binary, (c) => c.charCodeAt(0)));
   },
 
-  headline(text: string): string {
-    return splitWords(text).map(capitalise).join(' ');
-  },
+  headline,
 
   initials(text: string, upper = false): string {
     const trimmed = text.trim();
@@ -548,5 +534,4 @@ export const Str = {
 
 export type StrOperations = typeof Str;
 
-/** Keys and names as labels: "sheet_select-voice" gives "Sheet Select Voice". */
-export const headline = Str.headline;
+export { headline };

@@ -2,7 +2,7 @@
 // members), the resource sheet, and the attachment row both use.
 import { useContext, useEffect, useRef, useState } from 'react';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { CollectionIcon, FileIcon, VideoIcon, AudioWaveIcon } from '../assets/icons';
 import { LoadingIndicator } from '../reader/utils';
 import type { Router } from '../shell/router';

@@ -31,7 +31,8 @@ export const SortIcon = createIcon('SortIcon', { viewBox: '0 0 24 24', paint: 't
 
 export const PlayIcon = createIcon('PlayIcon', { viewBox: '0 0 24 24', paint: 'text' }, <path d="M8 5.5v13a1 1 0 0 0 1.5.9l10.4-6.5a1 1 0 0 0 0-1.8L9.5 4.6A1 1 0 0 0 8 5.5Z" />);
 
-export { BookIcon, PopOutIcon, ChevronIcon } from '../shell/views/icons';
+export { BookIcon, PopOutIcon } from '../shell/views/sectionIcons';
+export { ChevronIcon } from '../shell/views/icons';
 
 
 export function useLibrary(): { container: Container; library: LibraryStore } {

@@ -2,7 +2,7 @@
 // under it. A long press or the context menu shows its secondary actions.
 import { useEffect, useRef, useState } from 'react';
 import { CommentIcon } from '../assets/icons';
-import { PopOutIcon } from '../shell/views/icons';
+import { PopOutIcon } from '../shell/views/sectionIcons';
 
 export interface NoteCardAction {
   id?: string;

@@ -17,6 +17,7 @@ import { isNativeDesktop } from '../sharing/platform';
 import type { LayoutManager } from '../windows/LayoutManager';
 import type { LayoutMode, Preferences } from '../windows/Preferences';
 import { ChapterView, type PaneName } from './ChapterView';
+import { preloadReaderViews, PRELOAD_DELAY_MS } from './deferred';
 
 export interface BibleScreenProps {
   book?: number | null;
@@ -134,6 +135,14 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
 
   const visibleModel = store.bible();
   const locate = verse !== null && visibleModel && visibleModel.book() === book && visibleModel.chapter() === chapter ? verse : null;
+
+  // ---- views shown on interaction ----
+  const painted = reported.primary !== null || reported.secondary !== null;
+  useEffect(() => {
+    if (!painted) return;
+    const timer = setTimeout(preloadReaderViews, PRELOAD_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [painted]);
 
   // ---- window title ----
   useEffect(() => {
@@ -424,7 +433,15 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
   }
 
   return (
-    <div ref={root} data-screen="bible" data-mode={mode} data-scrolled={scrolled ? '' : undefined} className="relative h-full w-full overflow-hidden bg-default font-default">
+    <div
+      ref={root}
+      data-screen="bible"
+      data-mode={mode}
+      data-scrolled={scrolled ? '' : undefined}
+      className="relative h-full w-full overflow-hidden bg-default font-default"
+      onPointerOver={preloadReaderViews}
+      onFocusCapture={preloadReaderViews}
+    >
       {header}
       <div className="absolute inset-0">{content}</div>
       {footer}

@@ -1,14 +1,14 @@
-// The reader: the Bible screen with its chapter and verse views, and the three pickers.
+// The reader: the Bible screen with its chapter and verse views, and the three pickers (loaded on
+// demand).
 import type { Stage } from '../shell/stage';
 import type { BibleViews } from '../bible/providers';
 import { BibleScreen } from './BibleScreen';
 import { chapterIncludes } from './ChapterView';
-import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './pickers';
+import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './deferred';
 
 export * from './BibleScreen';
 export * from './ChapterView';
 export * from './VerseView';
-export * from './pickers';
 export * from './useVerseSelection';
 export * from './utils';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { paragraphGroups } from './ChapterView';
-import { placeToolbar } from './VerseView';
+import { placeToolbar } from './VerseTools';
 import { allowedMode } from './BibleScreen';
 import { isRestricted, passageTarget } from './pickers';
 

@@ -6,7 +6,7 @@ import type { BibleStore } from '../bible/BibleStore';
 import type { Book } from '../bible/books';
 import type { Language, LanguageStore } from '../bible/languages';
 import { useOnlineStatus } from '../data/useOnlineStatus';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { isNativeDesktop } from '../sharing/platform';
 import { FollowIcon } from '../shell/views/icons';

@@ -4,12 +4,12 @@ import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from
 import { DayPicker, type DayButtonProps, type WeekProps } from 'react-day-picker';
 import { format } from 'date-fns';
 import { m } from '../framework/motion';
-import { LibraryIcon, BibleIcon } from '../shell/views/icons';
+import { LibraryIcon, BibleIcon } from '../shell/views/sectionIcons';
 import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { withMinimumDelay } from '../search/delay';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';

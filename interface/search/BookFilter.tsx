@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { m } from '../framework/motion';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { XMarkIcon } from '../shell/views/icons';
 import { normaliseOptions, stepHighlight, suggest } from './suggestions';
 

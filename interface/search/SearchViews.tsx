@@ -1,7 +1,7 @@
 // The dropdown's frame and its history, help and settings views.
 import { useEffect, useState, type ReactNode } from 'react';
 import { m } from '../framework/motion';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { TrashIcon } from '../assets/icons';
 import { BookFilter } from './BookFilter';
 import { bookFilterOptions } from './groups';

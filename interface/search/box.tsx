@@ -1,5 +1,5 @@
 // What the header's search box shows before its dropdown's code has loaded.
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import type { SearchMeta } from './SearchRequest';
 
 export const PANEL_SPRING = { type: 'spring', stiffness: 200, damping: 22, mass: 0.8 } as const;

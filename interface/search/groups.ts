@@ -1,5 +1,5 @@
 // Book groups over book numbers (1-66, canonical order) and the options of "Search Within".
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 
 export const BOOK_GROUPS: Readonly<Record<string, (book: number) => boolean>> = Object.freeze({
   'new testament': (b: number) => b > 39,

@@ -1,6 +1,6 @@
 // The pure rules of the results view: which facet a row counts under, its cells, the groups with
 // their totals, and where a row leads.
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { toHtml } from '../bible/verses';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import { escapeHtml, htmlText, snippet } from './snippet';

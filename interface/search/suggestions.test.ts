@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import { bookFilterOptions } from './groups';
 import { normaliseOptions, scoreOption, stepHighlight, suggest } from './suggestions';
 

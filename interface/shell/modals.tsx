@@ -1,5 +1,5 @@
 import { useState, type ComponentType, type ReactNode } from 'react';
-import { TrashIcon } from '../assets/icons/icons';
+import { TrashIcon } from '../assets/icons/others';
 
 type Action = () => unknown;
 

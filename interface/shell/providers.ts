@@ -4,16 +4,20 @@ import type { ConfigRepository } from '../framework/config';
 import { registerPrompts } from '../notifications/providers';
 import { onDemand } from '../framework/onDemand';
 import { withMotion } from '../framework/motion';
-import { ConfirmModal, DeleteModal } from './modals';
-import { Footer } from './views/Footer';
 import { Header } from './views/Header';
 import { MainMenu } from './views/MainMenu';
 import { Router } from './router';
 import { MenuState, Stage } from './stage';
 import { WindowTitle } from './title';
+import { isNativeDesktop } from '../sharing/platform';
 
-// The celebration and its animation load when first shown.
+// The celebration and its animation load when first shown, and so do the two modals.
 const ConfettiEffect = onDemand(withMotion(() => import('./confetti').then((module) => module.ConfettiEffect)), 'ConfettiEffect');
+const ConfirmModal = onDemand(() => import('./modals').then((module) => module.ConfirmModal), 'ConfirmModal');
+const DeleteModal = onDemand(() => import('./modals').then((module) => module.DeleteModal), 'DeleteModal');
+// The footer belongs to the web layout only; there it is fetched at once, beside the start's script.
+const Footer = onDemand(() => import('./views/Footer').then((module) => module.Footer), 'Footer');
+if (!isNativeDesktop) Footer.preload().catch((error: unknown) => console.error('Failed to load the footer.', error));
 
 /** The two parameter patterns every window knows before any feature adds its own. */
 export class RoutePatternServiceProvider extends ServiceProvider {

@@ -26,7 +26,7 @@ import {
 import type { BibleStore } from '../bible/BibleStore';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { SelectVoiceSheet } from '../reader/pickers';
-import { headline } from '../framework/str';
+import { headline } from '../framework/words';
 import type { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
 import { toast } from '../shell/toasts';

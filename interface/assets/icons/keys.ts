@@ -1,6 +1,6 @@
 import type { IconComponent } from './icon';
-import { CommentIcon, CopyIcon, ExplorerIcon, FocusIcon, HighlighterIcon, ParagraphIcon, ShareAddIcon, ShareIcon, ShareRemoveIcon, SparkleIcon, StudyIcon, TrashIcon, UnderlineIcon } from './icons';
-import { AudioWaveIcon, CollectionIcon, ConfettiIcon, DeveloperIcon, FileIcon, FontClassicIcon, FontModernIcon, FontSizeIcon, ThemeAutoIcon, ThemeDarkIcon, ThemeLightIcon, UserIcon, VideoIcon } from './others';
+import { SparkleIcon } from './icons';
+import { TrashIcon, CommentIcon, CopyIcon, ExplorerIcon, FocusIcon, HighlighterIcon, ParagraphIcon, ShareAddIcon, ShareIcon, ShareRemoveIcon, StudyIcon, UnderlineIcon, AudioWaveIcon, CollectionIcon, ConfettiIcon, DeveloperIcon, FileIcon, FontClassicIcon, FontModernIcon, FontSizeIcon, ThemeAutoIcon, ThemeDarkIcon, ThemeLightIcon, UserIcon, VideoIcon } from './others';
 
 /**
  * Icons by the keys the feature tables look them up under: preference

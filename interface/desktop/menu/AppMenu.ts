@@ -14,7 +14,7 @@ import { HostWindow, hostBridge, type Bridge } from '../host';
 import { kindOf } from '../../windows/AppWindow';
 import { currentPlatform } from '../../sharing/platform';
 import { toast } from '../../shell/toasts';
-import { headline } from '../../framework/str';
+import { headline } from '../../framework/words';
 import { DESTROYED, WindowManager } from '../WindowManager';
 import { heading, SEPARATOR, type CheckEntry, type MenuEntry, type NormalEntry, type SubmenuEntry } from './entries';
 import { MenuSync, type MenuOp } from './MenuSync';

@@ -9,7 +9,8 @@ import type { Bible } from '../../bible/Bible';
 import type { Router } from '../router';
 import type { Stage } from '../stage';
 import { useBiblePair } from './bibles';
-import { BibleIcon, BookIcon, LibraryIcon, ScheduleIcon, XMarkIcon } from './icons';
+import { XMarkIcon } from './icons';
+import { BibleIcon, BookIcon, LibraryIcon, ScheduleIcon } from './sectionIcons';
 import { emptyFollow, pushKnown, useOptional } from './services';
 
 export interface FooterItem {

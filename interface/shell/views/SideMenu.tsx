@@ -8,7 +8,7 @@ import { PreferencesIcon } from '../../assets/icons';
 import { AudioWidget } from '../../audio/AudioWidget';
 import type { Router } from '../router';
 import type { Stage } from '../stage';
-import { DELETE_TEXT, DELETE_TITLE, MENU_ENTRIES, deleteUserData, isCurrentEntry, type Entry } from './MainMenu';
+import { DELETE_TEXT, DELETE_TITLE, MENU_ENTRIES, deleteUserData, isCurrentEntry, type Entry } from './menuEntries';
 import { pushKnown } from './services';
 
 function useVersion(): string | null {

@@ -3,7 +3,8 @@ import { useReactiveService } from '../../framework/react';
 import { kindOf } from '../../windows/AppWindow';
 import { label } from '../../framework/bridge';
 import type { StatusEntry } from '../../desktop/StatusBar';
-import { FollowIcon, PinIcon, PopOutIcon } from './icons';
+import { FollowIcon } from './icons';
+import { PinIcon, PopOutIcon } from './sectionIcons';
 
 export type { StatusEntry };
 

@@ -1,4 +1,5 @@
-export { MainMenu, MENU_ENTRIES, isCurrentEntry, deleteUserData } from './MainMenu';
+export { MainMenu } from './MainMenu';
+export { MENU_ENTRIES, isCurrentEntry, deleteUserData } from './menuEntries';
 export { SideMenu } from './SideMenu';
 export { TitleBar } from './TitleBar';
 export { StatusBarView, type StatusEntry, type StatusBarModel } from './StatusBarView';
@@ -9,3 +10,4 @@ export { LayoutChooser } from './LayoutChooser';
 export { languageLabel } from './language';
 export { chromeOf } from './chrome';
 export * from './icons';
+export * from './sectionIcons';

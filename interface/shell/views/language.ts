@@ -1,4 +1,4 @@
-import { headline } from '../../framework/str';
+import { headline } from '../../framework/words';
 
 export interface LabelledLanguage {
   localized?: string | null;

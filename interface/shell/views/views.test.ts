@@ -5,7 +5,7 @@ import { languageLabel } from './language';
 import { applyLayout, canInterleave, chooserLayouts, currentLayout, nextColumn, nextIn } from './layouts';
 import { showsSecondaryTab, showsSyncIndicator, showsTwoBibles } from './bibles';
 import { activeItem, pillGroup } from './Footer';
-import { isCurrentEntry, MENU_ENTRIES } from './MainMenu';
+import { isCurrentEntry, MENU_ENTRIES } from './menuEntries';
 import type { Bible } from '../../bible/Bible';
 
 describe('chrome', () => {

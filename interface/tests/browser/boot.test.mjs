@@ -38,8 +38,17 @@ describe('page start', () => {
     }
 
     // The two windows share storage and its change events, and carry events between them.
+    // The main window's own boot may still be writing other keys (the review prompt's date).
     const changed = tray.evaluate(
-      () => new Promise((done) => window.addEventListener('storage', (event) => done([event.key, event.newValue]), { once: true })),
+      () =>
+        new Promise((done) => {
+          const heard = (event) => {
+            if (event.key !== 'preferences') return;
+            window.removeEventListener('storage', heard);
+            done([event.key, event.newValue]);
+          };
+          window.addEventListener('storage', heard);
+        }),
     );
     await main.evaluate(() => localStorage.setItem('preferences', '{"theme":"dark"}'));
     assert.deepEqual(await changed, ['preferences', '{"theme":"dark"}']);

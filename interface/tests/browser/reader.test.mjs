@@ -107,11 +107,13 @@ describe('opening and paging', () => {
 
   it('a chapter the service does not have moves to the first book, and a dropped network shows the offline state until a load succeeds', async () => {
     const context = await app.newContext();
+    // Earlier tests read John 3 too: only this window's requests count.
+    const start = entries('GET /bible/chapter').length;
     const main = await mainAt(context, '/john/3');
     await showing(main, '43:3');
 
     // The neighbours the reader asks for once it stays on John 3 must not meet the fault below.
-    const answered = (path) => entries('GET /bible/chapter').some((e) => e.path === path && e.status === 200);
+    const answered = (path) => entries('GET /bible/chapter').slice(start).some((e) => e.path === path && e.status === 200);
     await until(() => answered('/bible/43/2') && answered('/bible/43/4'), "John 3's neighbours held");
     const before = entries('GET /bible/chapter').length;
     standin.setFault({ route: 'GET /bible/chapter', status: 404, times: 1 });

@@ -125,6 +125,24 @@ describe('header and footer', () => {
     await context.close();
   });
 
+  it('the layout chooser opens on its first press, made before the open bar\'s code is there', async () => {
+    const { context, page } = await viewsWindow({ size: DESKTOP, header: { showLayout: true } });
+    await page.locator('[data-layout-chooser="closed"]').click();
+    const open = page.locator('[data-layout-chooser="open"]');
+    await open.waitFor();
+    assert.deepEqual(await open.getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label'))), [
+      'Layout',
+      'Columns',
+      'Paragraphs',
+      'Study',
+      'Close',
+    ]);
+    await open.getByRole('button', { name: 'Close' }).click();
+    await page.locator('[data-layout-chooser="closed"]').waitFor();
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
   it('at desktop width: three columns, the footer 28 rem wide, no arcs', async () => {
     const { context, page } = await viewsWindow({ size: DESKTOP, header: { subtitle: 'Chapter', showLayout: true } });
     const header = page.locator('#header');
@@ -240,6 +258,8 @@ describe('modals and effects', () => {
       });
     });
     const modal = page.locator('[data-modal="confirm"]');
+    // The modal's code loads when the first modal opens.
+    await modal.waitFor();
     assert.deepEqual(await modal.getByRole('button').allInnerTexts(), ['Ok', 'No', 'Dismiss']);
     await modal.getByRole('button', { name: 'Dismiss' }).click();
     await modal.waitFor({ state: 'detached' });

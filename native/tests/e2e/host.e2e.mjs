@@ -29,7 +29,8 @@ const call = (label, command, args) =>
 test('main loads index.html from the embedded files as a secure context', async () => {
   const page = await host.evaluate(
     'main',
-    `return { href: location.href, title: document.title, root: !!document.getElementById('root'),
+    // The load's own address: the reader may already have rewritten the shown one to its passage.
+    `return { href: performance.getEntriesByType('navigation')[0].name, title: document.title, root: !!document.getElementById('root'),
               secure: isSecureContext, uuid: typeof crypto.randomUUID(), label: __SWK_HOST__.label,
               os: __SWK_HOST__.os.name, frozen: Object.isFrozen(__SWK_HOST__) }`,
   );
@@ -76,7 +77,12 @@ test('an event from one window reaches a listener in another, and storage change
     { ok: null },
   );
   await host.waitForPage('bible-e2e');
-  assert.equal(await host.evaluate('bible-e2e', 'return location.pathname'), '/bible/john/3/16');
+  // The page was loaded at the address asked for; the reader may rewrite it to the passage shown
+  // once its chapter settles (Genesis 1 when the service cannot be reached), so the load is read.
+  assert.equal(
+    await host.evaluate('bible-e2e', `return new URL(performance.getEntriesByType('navigation')[0].name).pathname`),
+    '/bible/john/3/16',
+  );
   await host.evaluate(
     'bible-e2e',
     `window.__got = [];
