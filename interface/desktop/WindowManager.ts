@@ -167,7 +167,7 @@ export class WindowManager implements SheetWindows {
 
   /** Runs a method of a service of this window. */
   local(service: string, method: string, args: unknown[]): unknown {
-    if (!this.container.bound(service) && this.container.bodies.has(service)) {
+    if (this.container.loadsLater(service)) {
       return this.container.ready(service).then(() => this.local(service, method, args));
     }
     const target = this.container.make(service) as Record<string, unknown> | null;

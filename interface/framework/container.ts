@@ -205,10 +205,14 @@ export class Container {
     return this;
   }
 
+  /** Whether the service's code loads later and has not loaded yet. */
+  loadsLater(id: Identifier): boolean {
+    return !this.bindings.has(id) && this.bodies.has(id);
+  }
+
   /** The service, after its code has loaded where it loads later. */
   async ready<T = any>(id: Identifier<T>): Promise<T> {
-    const load = this.bindings.has(id) ? undefined : this.bodies.get(id);
-    if (load) await load();
+    if (this.loadsLater(id)) await this.bodies.get(id)!();
     return this.make(id);
   }
 

@@ -118,7 +118,7 @@ export class RemoteCallHandler {
   run(target: string, method: string, args: unknown[]): unknown {
     if (!isRemoteCallable(target, method)) throw new RemoteCallRefused(target, method, 'not on the list of remote calls');
     // A service whose code loads after the start answers once it is there, calls in arrival order.
-    if (!this.container.bound(target) && this.container.bodies.has(target)) {
+    if (this.container.loadsLater(target)) {
       return this.container.ready(target).then(() => this.run(target, method, args));
     }
     if (!this.container.bound(target)) throw new RemoteCallRefused(target, method, 'no such service in this window');

@@ -105,7 +105,7 @@ export class AppMenu {
       const watched = service<object & Subscribable>(this.container, name);
       if (watched) this.stops.push(this.watch(watched, () => this.refresh()));
       // A store whose code loads after the start is followed, and shown, once it is there.
-      else if (this.container.bodies.has(name)) void this.container.ready<object & Subscribable>(name).then((late) => this.followLate(late), () => {});
+      else if (this.container.loadsLater(name)) void this.container.ready<object & Subscribable>(name).then((late) => this.followLate(late), () => {});
     }
     this.stops.push(subscribe(updates, () => this.refresh()));
     this.stops.push(await this.port.onPick((id) => void this.pick(id)));

@@ -20,7 +20,7 @@ export function useBound(id: Identifier): boolean {
 export function useOptional<T>(id: Identifier, standIn: T): T {
   const container = useContext(ApplicationContext);
   // A service whose code loads after the start: render again once it is there.
-  const pending = !!container && !container.bound(id) && container.bodies.has(id);
+  const pending = !!container?.loadsLater(id);
   const [, arrived] = useState(0);
   useEffect(() => {
     if (!pending || !container) return;
