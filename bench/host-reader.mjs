@@ -15,8 +15,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { median, sleep, treeInterface, until } from './kit.mjs';
+import { EXPOSE_SERVICES_SCRIPT } from '../native/tests/e2e/harness.mjs';
+import { median, sleep, startTreeHost, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
@@ -87,16 +87,9 @@ const standin = await startStandin({ port: 0 });
 /** One host showing `tree`'s interface on its own display, focused at Genesis 1. */
 async function startSide(name, tree) {
   const side = { name, keyToNext: [], phases: [], psalm: [], cpu: new Map() };
-  side.stop = async () => {
-    await side.host?.stop();
-    side.xvfb?.stop();
-    side.pages?.remove();
-  };
+  Object.assign(side, await startTreeHost(tree, standin.url, { executable, env: { SWK_E2E_START_SCRIPT: startScript } }));
   try {
-    side.pages = await treeInterface(tree, standin.url);
-    side.xvfb = await startXvfb();
     const env = { ...process.env, DISPLAY: side.xvfb.display };
-    side.host = await startHost({ display: side.xvfb.display, executable, env: { SWK_E2E_PAGES: side.pages.dir, SWK_E2E_START_SCRIPT: startScript } });
     const host = side.host;
     await host.waitForPage('main', 30000);
     await until(() => host.evaluate('main', 'return window.__textVisibleAt ?? null'), 'the first chapter');
