@@ -28,7 +28,7 @@ import type { Stage } from '../shell/stage';
 import { useOptional } from '../shell/views/services';
 import type { Preferences } from '../windows/Preferences';
 import { ChapterAudioButton, useAudioHandOver, useCurrentVerseMark } from './ChapterAudio';
-import { OfflineIcon } from './icons';
+import { OfflineIcon } from './offlineIcon';
 import { loadPaneActions, withPaneActions } from './deferred';
 import type { FollowLike } from './paneActions';
 import { useVerseSelection } from './useVerseSelection';

@@ -9,7 +9,8 @@ import { withMinimumDelay } from './delay';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import type { SearchService } from './SearchService';
 import { onDemand } from '../framework/onDemand';
-import { SearchBar, displayFacet, facetTotal, type SearchHandOver } from './box';
+import { SearchBar, type SearchHandOver } from './box';
+import { displayFacet, facetTotal, mergeResults } from './results';
 import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams, type SearchSettings } from './settings';
 import { useSearchParams } from './useSearchParams';
 
@@ -185,7 +186,6 @@ export function SearchPanel({
     const { term: text, facet: chosen, cursor: from } = live.current;
     try {
       const reply = await request(text, chosen, { cursor: from });
-      const { mergeResults } = await import('./results');
       setCursor(cursorFromLink(reply.links?.next));
       setMeta(reply.meta ?? null);
       setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
