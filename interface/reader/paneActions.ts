@@ -2,6 +2,7 @@
 // in the desktop's status bar. Loaded on first use, and fetched with the reader's views.
 import type { Bible } from '../bible/Bible';
 import { rangesIntoReferenceString, verseIntoRanges, type VX } from '../bible/verses';
+import { safeAreaInset } from '../shell/safeArea';
 import type { Stage } from '../shell/stage';
 
 interface Services {
@@ -25,15 +26,6 @@ interface ShareServiceLike {
   share?: (item?: unknown) => unknown;
 }
 
-function safeTop(): number {
-  const probe = document.createElement('div');
-  probe.style.cssText = 'position:fixed;visibility:hidden;padding-top:env(safe-area-inset-top, 0px)';
-  document.body.appendChild(probe);
-  const inset = Number.parseFloat(getComputedStyle(probe).paddingTop) || 0;
-  probe.remove();
-  return inset;
-}
-
 /** Marks the row `id` as located and scrolls it to the top of its pane; false when it is not there. */
 export function locate(id: string): boolean {
   for (const element of document.querySelectorAll('.verse-located')) element.classList.remove('verse-located');
@@ -51,7 +43,7 @@ export function locate(id: string): boolean {
   const scroller = element.closest<HTMLElement>('[data-scroll]');
   const scroll = () => {
     if (!scroller || !element.isConnected) return;
-    const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop - 24 - safeTop();
+    const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop - 24 - safeAreaInset('top');
     scroller.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
   };
   scroll();
