@@ -13,8 +13,16 @@ import type { SearchService } from './SearchService';
 type Panel = ComponentType<SearchPanelProps>;
 
 let panel: Panel | null = null;
+let arrive: (loaded: Panel) => void = () => {};
+// Settles when the panel's code is there, however it came; waiting on it asks for nothing.
+const arrived = new Promise<Panel>((resolve) => (arrive = resolve));
 export const loadSearchPanel: () => Promise<Panel> = afterStart(
-  () => import('./SearchPanel').then((loaded) => (panel = loaded.SearchPanel)),
+  () =>
+    import('./SearchPanel').then((loaded) => {
+      panel = loaded.SearchPanel;
+      arrive(panel);
+      return panel;
+    }),
   'the search panel',
 );
 
@@ -25,12 +33,7 @@ export function SearchBox(props: SearchPanelProps) {
   const live = useRef(true);
   useEffect(() => {
     live.current = true;
-    if (!Full) {
-      loadSearchPanel().then(
-        (loaded) => live.current && setFull(() => loaded),
-        () => {},
-      );
-    }
+    if (!Full) void arrived.then((loaded) => live.current && setFull(() => loaded));
     return () => {
       live.current = false;
     };
