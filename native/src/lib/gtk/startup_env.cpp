@@ -5,13 +5,16 @@
 #include <cstdlib>
 
 #include "lib/gtk/accessibility_env.hpp"
-#include "lib/gtk/engine_defaults.hpp"
 
 namespace swk::gtk {
 
 void prepare_web_environment() {
-  apply_env_defaults(kEngineDefaults, [](const char* name) { return std::getenv(name); },
-                     [](const char* name, const char* value) { setenv(name, value, 0); });
+  // Each web process costs tens of MB more with the DMA-BUF renderer under X servers without GPU.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  // The script engine's optimising tier holds ~8 MiB of compiled code and its data in the web
+  // process; the interface's hot paths (paging, rendering a chapter) are as quick on the baseline
+  // tier, which stays on.
+  setenv("JSC_useDFGJIT", "0", 0);
   const bool reachable = accessibility_bus_reachable([](const char* name) { return std::getenv(name); },
                                                      [](const std::string& path) {
                                                        struct stat st {};
