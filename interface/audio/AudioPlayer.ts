@@ -5,26 +5,21 @@ import { ref } from 'valtio/vanilla';
 import { AudioAvailability, type AvailabilityBibles, type AvailabilityDeps } from './availability';
 import type { VX } from '../bible/verses';
 import {
-  buildClips,
   describePlayable,
-  exists,
   fillPattern,
   isBiblePlayable,
   isItemPlayable,
-  itemAvailable,
   languageCode,
   playableKey,
   playableTitle,
   alignmentUrl,
-  streamOf,
   type BiblePlayable,
   type Clip,
-  type ClipDeps,
-  type Fetcher,
   type Playable,
   type PlayableDescription,
   type ResourcePlayable,
 } from './playables';
+import { buildClips, exists, itemAvailable, streamOf, type ClipDeps, type Fetcher } from './clips';
 
 export const PLAYBACK_RATES = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2] as const;
 

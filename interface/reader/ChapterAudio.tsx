@@ -4,7 +4,9 @@ import { useEffect, useRef, useState } from 'react';
 import type { Bible } from '../bible/Bible';
 import { parseVX, type VX } from '../bible/verses';
 import { useReactiveService } from '../framework/react';
-import { AudioButton, useCurrentVerse, type AudioPlayer } from '../audio';
+import type { AudioPlayer } from '../audio/AudioPlayer';
+import { useCurrentVerse } from '../audio/following';
+import { AudioButton } from '../audio/widgets';
 import { StopCrossIcon } from '../audio/icons';
 
 const LONG_PRESS_MS = 400;
