@@ -4,8 +4,13 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
 import { flatEntryImports } from './build/flat-entry-imports';
+import { startChunkGroups } from './build/start-chunks';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
+const pages = {
+  main: fileURLToPath(new URL('index.html', import.meta.url)),
+  tray: fileURLToPath(new URL('tray.html', import.meta.url)),
+};
 
 export default defineConfig({
   root,
@@ -20,11 +25,9 @@ export default defineConfig({
     // hiding.
     modulePreload: false,
     rolldownOptions: {
-      input: {
-        main: fileURLToPath(new URL('index.html', import.meta.url)),
-        tray: fileURLToPath(new URL('tray.html', import.meta.url)),
-      },
+      input: pages,
       output: {
+        codeSplitting: { includeDependenciesRecursively: false, groups: startChunkGroups(pages) },
         // Class names appear in the container's messages and tag maps; function names are kept
         // nowhere, which spares the libraries' thousands of renamed helpers.
         minify: {
