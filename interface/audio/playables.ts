@@ -3,6 +3,9 @@
 // verse timings) and a radio station (its stream); their keys, titles and addresses. How each
 // becomes clips is in `clips.ts`.
 import type { VX } from '../bible/verses';
+import { bibleKey, languageCode } from './keys';
+
+export { languageCode };
 
 export interface Clip {
   src: string;
@@ -65,13 +68,8 @@ export function entityOf(p: Playable): 'bible' | 'item' | 'resource' {
   return 'resource';
 }
 
-/** The language code a Bible's audio is asked in. */
-export function languageCode(bible: BiblePlayable): string {
-  return bible.language?.iso3 || bible.state.language || 'eng';
-}
-
 export function playableKey(p: Playable): string {
-  if (isBiblePlayable(p)) return `bible:${languageCode(p)}:${p.state.book}:${p.state.chapter}`;
+  if (isBiblePlayable(p)) return bibleKey(p);
   if (isItemPlayable(p) && (p.id === undefined || p.id === null || p.id === '')) {
     return `item:${p.scheduleId}:${p.references.map((r) => r.replace(/\s+/g, '')).join(',')}`;
   }
