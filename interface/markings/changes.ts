@@ -2,6 +2,7 @@
 // after which these methods are the store's own.
 import type { VX } from '../bible/verses';
 import { RequestFailedError } from '../data/errors';
+import { markingFromAnnotation } from './annotations';
 import { Marking, type Annotation, type HighlightColor, type MarkingFields, type MarkingType } from './Marking';
 import { MarkingStore, type MarkingPart, type MarkingState } from './MarkingStore';
 import { CreateAnnotationRequest, DeleteAnnotationRequest, SyncRequest, UpdateAnnotationRequest } from './requests';
@@ -263,7 +264,7 @@ export class MarkingChanges extends MarkingStore {
         if (typeof id === 'string' && deleted.has(id)) continue;
         let marking: Marking;
         try {
-          marking = Marking.fromAnnotation(annotation, received);
+          marking = markingFromAnnotation(annotation, received);
         } catch (error) {
           this.logger.warn('Skipped a malformed annotation.', error);
           continue;
