@@ -4,10 +4,11 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
 import { flatEntryImports } from './build/flat-entry-imports';
-import { startChunkGroups } from './build/start-chunks';
+import { startChunkGroups, startPages } from './build/start-chunks';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
-const pages = {
+// The pages of the running build; a build given other inputs replaces them.
+const pages: Record<string, string> = {
   main: fileURLToPath(new URL('index.html', import.meta.url)),
   tray: fileURLToPath(new URL('tray.html', import.meta.url)),
 };
@@ -16,7 +17,7 @@ export default defineConfig({
   root,
   base: '/',
   envDir: fileURLToPath(new URL('..', import.meta.url)),
-  plugins: [react(), tailwindcss(), flatEntryImports()],
+  plugins: [react(), tailwindcss(), flatEntryImports(), startPages(pages)],
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
@@ -25,9 +26,9 @@ export default defineConfig({
     // hiding.
     modulePreload: false,
     rolldownOptions: {
-      input: pages,
+      input: { ...pages },
       output: {
-        codeSplitting: { includeDependenciesRecursively: false, groups: startChunkGroups(pages) },
+        codeSplitting: { includeDependenciesRecursively: false, groups: startChunkGroups(() => pages) },
         // Class names appear in the container's messages and tag maps; function names are kept
         // nowhere, which spares the libraries' thousands of renamed helpers.
         minify: {

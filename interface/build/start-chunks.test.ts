@@ -30,7 +30,7 @@ describe('startChunkGroups', () => {
     ['fancy', null],
     ['trayTab', null],
   ])('puts %s into %s', (id, chunk) => {
-    const [group] = startChunkGroups({ main: 'main.html', tray: 'tray.html' });
+    const [group] = startChunkGroups(() => ({ main: 'main.html', tray: 'tray.html' }));
     expect(group.name(id, graph)).toBe(chunk);
   });
 });

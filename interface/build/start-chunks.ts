@@ -10,9 +10,13 @@ export interface ModuleGraph {
 
 type Names = (id: string, graph: ModuleGraph) => string | null;
 
-/** `pages` maps each page's name to its entry module's id. */
-export function startChunkGroups(pages: Record<string, string>): { name: Names; priority: number }[] {
-  const roots = new Set(Object.values(pages));
+/**
+ * `pages` answers each page's name and its entry module's id, asked when the chunks are made (a
+ * build may be given other pages than the configured ones).
+ */
+export function startChunkGroups(pagesNow: () => Record<string, string>): { name: Names; priority: number }[] {
+  let pages: Record<string, string> = {};
+  let roots = new Set<string>();
   let walked: ModuleGraph | null = null;
   let atStart = new Map<string, string[]>();
   let ever = new Map<string, string[]>();
@@ -30,6 +34,8 @@ export function startChunkGroups(pages: Record<string, string>): { name: Names; 
   const pagesOf = (id: string, graph: ModuleGraph): string[] => {
     if (walked !== graph) {
       walked = graph;
+      pages = pagesNow();
+      roots = new Set(Object.values(pages));
       atStart = new Map();
       ever = new Map();
       for (const [page, root] of Object.entries(pages)) {
@@ -56,4 +62,18 @@ export function startChunkGroups(pages: Record<string, string>): { name: Names; 
     return `start-${[...start].sort().join('-')}${later.length > 0 ? `.later-${[...later].sort().join('-')}` : ''}`;
   };
   return [{ name, priority: 1 }];
+}
+
+/** Keeps `pages` up to date with the inputs of the running build. */
+export function startPages(pages: Record<string, string>): { name: string; apply: 'build'; buildStart(options: { input: unknown }): void } {
+  return {
+    name: 'start-pages',
+    apply: 'build',
+    buildStart({ input }) {
+      if (input && typeof input === 'object' && !Array.isArray(input)) {
+        for (const key of Object.keys(pages)) delete pages[key];
+        Object.assign(pages, input);
+      }
+    },
+  };
 }
