@@ -4,7 +4,7 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
 import { flatEntryImports } from './build/flat-entry-imports';
-import { startChunkGroups, startPages } from './build/start-chunks';
+import { plainDynamicImports, startChunkGroups, startPages } from './build/start-chunks';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
 // The pages of the running build; a build given other inputs replaces them.
@@ -17,7 +17,7 @@ export default defineConfig({
   root,
   base: '/',
   envDir: fileURLToPath(new URL('..', import.meta.url)),
-  plugins: [react(), tailwindcss(), flatEntryImports(), startPages(pages)],
+  plugins: [react(), tailwindcss(), flatEntryImports(), startPages(pages), plainDynamicImports()],
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
@@ -25,6 +25,8 @@ export default defineConfig({
     // would be served (and unpacked) twice. Imports on a local scheme cost no round trip worth
     // hiding.
     modulePreload: false,
+    // One stylesheet, linked by every page: no chunk loaded later brings a stylesheet of its own.
+    cssCodeSplit: false,
     rolldownOptions: {
       input: { ...pages },
       output: {

@@ -77,3 +77,20 @@ export function startPages(pages: Record<string, string>): { name: string; apply
     },
   };
 }
+
+/**
+ * Every dynamic import goes through a loader that would also fetch the imported chunk's modules and
+ * stylesheets ahead. With module preloading off and one stylesheet for all pages (already linked
+ * by each page) it has nothing to fetch: it is made to just run the import.
+ */
+export function plainDynamicImports(): { name: string; apply: 'build'; enforce: 'post'; transform(code: string, id: string): { code: string; map: null } | undefined } {
+  return {
+    name: 'plain-dynamic-imports',
+    apply: 'build',
+    enforce: 'post',
+    transform(_code, id) {
+      if (!id.endsWith('vite/preload-helper.js')) return undefined;
+      return { code: 'export const __vitePreload = (load) => load();', map: null };
+    },
+  };
+}
