@@ -2,6 +2,7 @@
 // controls watch. Only the main window's player makes sound; elsewhere the playing operations are
 // forwarded to "main" and the state is mirrored from it (see `forwarding.ts`).
 import { ref } from 'valtio/vanilla';
+import { AudioState } from './state';
 import { AudioAvailability, type AvailabilityBibles, type AvailabilityDeps } from './availability';
 import type { VX } from '../bible/verses';
 import {
@@ -78,20 +79,8 @@ function defaultElement(): MediaElement {
   return element;
 }
 
-export class AudioPlayer {
+export class AudioPlayer extends AudioState {
   element: MediaElement;
-  enabled = false;
-  playing = false;
-  started = false;
-  loading = false;
-  error = false;
-  time = 0;
-  duration = 0;
-  rate = 1;
-  src: string | null = null;
-  activePlayable: PlayableDescription | null = null;
-  bibleAudioAvailable = false;
-  title = '';
   shouldPlayOnLoad = false;
   lastUpdate = 0;
   listenersBound = false;
@@ -112,6 +101,7 @@ export class AudioPlayer {
   };
 
   constructor(preferences: AudioPreferences, bibles: AudioBibles, deps: AudioPlayerDeps = {}) {
+    super();
     this.element = ref(deps.element ?? defaultElement());
     this.io = ref({
       fetch: deps.fetch ?? ((url, init) => fetch(url, init)),

@@ -3,6 +3,7 @@
 // the object then turns into the player itself, so whatever holds or watches it keeps doing so.
 import { whenStarted } from '../framework/later';
 import type { AudioPlayer } from './AudioPlayer';
+import { AudioState } from './state';
 
 type Wake = () => Promise<unknown>;
 
@@ -22,20 +23,7 @@ function later(audio: object, name: string, args: unknown[], wait: (wake: Wake) 
   });
 }
 
-export class PendingAudio {
-  enabled = false;
-  playing = false;
-  started = false;
-  loading = false;
-  error = false;
-  time = 0;
-  duration = 0;
-  rate = 1;
-  src: string | null = null;
-  activePlayable: AudioPlayer['activePlayable'] = null;
-  bibleAudioAvailable = false;
-  title = '';
-
+export class PendingAudio extends AudioState {
   get remaining(): number {
     return 0;
   }
