@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RequestFailedError } from '../data/errors';
-import { LanguageStore, LanguagesRequest, languagesFromReply, type LanguagesReply } from './languages';
+import { LanguageStore, LanguagesRequest, compareNames, languagesFromReply, type LanguagesReply } from './languages';
 import type { RequestSender } from './ports';
 import { MemoryStorage } from './test-fakes';
 
@@ -29,6 +29,27 @@ describe('the languages list of a reply', () => {
     expect(languagesFromReply(reply as LanguagesReply).map((l) => l.iso3)).toEqual(['xxx', 'heb']);
     expect(languagesFromReply({})).toEqual([]);
     expect(languagesFromReply(null)).toEqual([]);
+  });
+});
+
+describe('the order of names', () => {
+  const sign = (n: number) => Math.sign(n);
+  it('is the order localeCompare gives', () => {
+    const names = ['k\'iche\'', 'kiche', 'ki-che', 'ki che', 'tok pisin', 'tokelau', 'chinese (simplified)', 'chinese, mandarin',
+      'chinese', 'ga\'dang', 'gadang', 'bru_1', 'bru 2', '!xóõ', 'māori', 'maori', 'mazatec', 'éwé', 'ewe', 'ewe\u0301', 'a\u0001', 'a', ''];
+    for (const a of names) for (const b of names) expect([a, b, sign(compareNames(a, b))]).toEqual([a, b, sign(a.localeCompare(b))]);
+  });
+
+  it('agrees with localeCompare over every printable ASCII character in random names', () => {
+    const chars = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i).toLowerCase()).join('') + 'éñ';
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    const name = () => Array.from({ length: 1 + (next() % 6) }, () => chars[next() % chars.length]).join('');
+    for (let i = 0; i < 5000; i++) {
+      const a = name();
+      const b = next() % 3 === 0 ? a + name() : name();
+      expect([a, b, sign(compareNames(a, b))]).toEqual([a, b, sign(a.localeCompare(b))]);
+    }
   });
 });
 

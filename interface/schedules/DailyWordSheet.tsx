@@ -40,6 +40,16 @@ export function barJoins(colours: (day: string) => CompletionColour, day: string
   return barred(neighbour) && colours(neighbour) === colours(day);
 }
 
+const WEEKDAYS = [
+  ['Sunday', 'Su'],
+  ['Monday', 'Mo'],
+  ['Tuesday', 'Tu'],
+  ['Wednesday', 'We'],
+  ['Thursday', 'Th'],
+  ['Friday', 'Fr'],
+  ['Saturday', 'Sa'],
+] as const;
+
 const BG: Record<'green' | 'yellow' | 'red', string> = { green: 'bg-green', yellow: 'bg-yellow', red: 'bg-red' };
 
 const typeWord = (type: ScheduleType) => (type === 'devotional' ? 'devotional' : 'reading plan');
@@ -167,7 +177,7 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
   };
   const barred = (day: string) => day !== current && day !== selected && colourOf(day) !== null;
   const selectedDate = dayDate(selected);
-  const todayWeekday = format(dayDate(current), 'cccccc');
+  const todayWeekday = dayDate(current).getDay();
 
   const components = useMemo(
     () => ({
@@ -176,8 +186,21 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
         if (mode === 'week' && !week.days.some((d) => formatDay(d.date) === selected)) return <></>;
         return <tr {...rest} />;
       },
-      Weekday: (props: React.ThHTMLAttributes<HTMLTableCellElement>) => (
-        <th {...props} className={`${props.className ?? ''} ${props['aria-label']?.startsWith(format(dayDate(current), 'EEEE')) || props.children === todayWeekday ? 'font-bold' : 'font-normal'}`} />
+      // The calendar's own weekday row keys each cell by its date's text, which makes the page load
+      // the time-zone names; the row is drawn here instead.
+      MonthGrid: ({ children, ...table }: React.TableHTMLAttributes<HTMLTableElement>) => (
+        <table {...table}>
+          <thead aria-hidden>
+            <tr className="rdp-weekdays" data-animated-weekdays="true">
+              {WEEKDAYS.map(([name, short], index) => (
+                <th key={name} aria-label={name} scope="col" className={`text-xs text-dark-gray dark:text-gray ${index === todayWeekday ? 'font-bold' : 'font-normal'}`}>
+                  {short}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          {children}
+        </table>
       ),
       DayButton: ({ day, modifiers, className: _c, ...button }: DayButtonProps) => {
         const key = formatDay(day.date);
@@ -234,10 +257,11 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
       disabled={[{ before: dayDate(oldest) }, { after: dayDate(current) }]}
       showOutsideDays
       hideNavigation
+      hideWeekdays
       autoFocus
       animate
       components={components}
-      classNames={{ root: 'schedule-calendar w-full', month_grid: 'w-full table-fixed', weekday: 'text-xs text-dark-gray dark:text-gray', day: 'p-0' }}
+      classNames={{ root: 'schedule-calendar w-full', month_grid: 'w-full table-fixed', day: 'p-0' }}
     />
   );
 }

@@ -122,6 +122,8 @@ describe('the Daily Word', () => {
     // Today is yellow (its plan open), Monday and Tuesday red, the days before the start uncoloured.
     const colours = await main.evaluate(() => Object.fromEntries([...document.querySelectorAll('[data-day]')].map((d) => [d.getAttribute('data-day'), d.getAttribute('data-colour')])));
     assert.deepEqual([colours['2026-12-13'], colours['2026-12-14'], colours['2026-12-15'], colours['2026-12-16'], colours['2026-12-17']], [null, 'red', 'red', 'yellow', null]);
+    const weekdays = await main.evaluate(() => [...document.querySelectorAll('[data-sheet="sheet-daily-word"] thead th')].map((th) => `${th.textContent} ${getComputedStyle(th).fontWeight}`));
+    assert.deepEqual(weekdays, ['Su 400', 'Mo 400', 'Tu 400', 'We 700', 'Th 400', 'Fr 400', 'Sa 400']);
     await shot(main, 'daily-word-light');
     await context.close();
   });
