@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RecordNotFoundError, RequestFailedError } from '../data/errors';
 import { CHAPTER_SQL } from '../data/offlineSql';
-import { Bible } from './Bible';
+import { Bible, SHOWN_WAIT_MS } from './Bible';
+import { ChapterRequest } from './requests';
 import type { BibleDeps, OfflineTranslations } from './ports';
 import { ALL_BOOKS, NEW_TESTAMENT, chapterRows, fakeService, settle, type FakeServiceOptions } from './test-fakes';
 
@@ -196,6 +197,61 @@ describe('loading a chapter', () => {
   it('recognises a missing chapter by its failure', async () => {
     const { model } = await loadedModel(43, 3, { online: false, offlineRunner: async () => [] });
     await expect(model.verses()).rejects.toBeInstanceOf(RecordNotFoundError);
+  });
+});
+
+describe('the book list at start', () => {
+  // The chapter on its way to the screen is held until released; the book list answers at once.
+  function heldChapter(outcome: 'answered' | 'failed') {
+    const service = fakeService(outcome === 'failed' ? { failures: { '/bible/1/1': 500 } } : {});
+    let release!: () => void;
+    const gate = new Promise<void>((open) => (release = open));
+    const send: BibleDeps['send'] = (request) => (request instanceof ChapterRequest ? gate : Promise.resolve()).then(() => service.send(request));
+    return { send, release };
+  }
+
+  it.each(['answered', 'failed'] as const)('is reported after the chapter on show is %s and its rows had a turn', async (outcome) => {
+    const { send, release } = heldChapter(outcome);
+    const model = new Bible('eng', { send });
+    const order: string[] = [];
+    model.useData(() => order.push('report'));
+    const shown = model.verses().then(
+      () => order.push('rows'),
+      () => order.push('rows'),
+    );
+    await settle();
+    expect(model.booksCache).toHaveLength(66);
+    expect(order).toEqual([]);
+
+    release();
+    await shown;
+    await settle();
+    await new Promise((next) => setTimeout(next));
+    expect(order).toEqual(['rows', 'report']);
+  });
+
+  it('is reported at once when no chapter is on its way, and at most SHOWN_WAIT_MS after the list when one is', async () => {
+    const plain = new Bible('eng', { send: fakeService().send });
+    const plainReports = vi.fn();
+    plain.useData(plainReports);
+    await settle();
+    expect(plainReports).toHaveBeenCalledTimes(1);
+
+    vi.useFakeTimers();
+    try {
+      const { send } = heldChapter('answered');
+      const model = new Bible('eng', { send });
+      const reports = vi.fn();
+      model.useData(reports);
+      void model.verses().catch(() => {});
+      await vi.advanceTimersByTimeAsync(SHOWN_WAIT_MS - 1);
+      expect(model.booksCache).toHaveLength(66);
+      expect(reports).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(2);
+      expect(reports).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

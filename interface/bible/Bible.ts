@@ -50,6 +50,9 @@ type ChangeReport = (model: Bible) => void;
 
 const noop: ChangeReport = () => {};
 
+/** The longest the book list's report waits for the chapter on its way to the screen. */
+export const SHOWN_WAIT_MS = 1000;
+
 /** The failure of a chapter the translation does not have: an answered 404, or no offline rows. */
 export function isMissingChapter(error: unknown): boolean {
   return (error instanceof RequestFailedError && error.status === 404) || error instanceof RecordNotFoundError;
@@ -109,6 +112,8 @@ export class Bible {
    * neighbour needs no round trip. Shared by the store's copies like `ahead`.
    */
   private readonly near: { chapters: Map<string, ChapterReply | null> } = ref({ chapters: new Map() });
+  /** The answer on its way for the chapter on show, while there is one. */
+  private readonly showing: { current: Promise<unknown> | null } = ref({ current: null });
 
   constructor(language = 'eng', deps: BibleDeps = {}) {
     // Collaborators are never made observable, even if a model ends up inside a reactive object.
@@ -152,11 +157,37 @@ export class Bible {
     this.updateSelf(this);
   }
 
+  /**
+   * Reports once the chapter on its way to the screen is in and its rows have had their turn (or
+   * after SHOWN_WAIT_MS at most): a report renders the whole screen again, and at start the book
+   * list arrives just ahead of the first chapter.
+   */
+  private async reportAfterShown(): Promise<void> {
+    const shown = this.showing.current;
+    if (shown) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const cap = new Promise<void>((next) => (timer = setTimeout(next, SHOWN_WAIT_MS)));
+      await Promise.race([shown.then(() => {}, () => {}), cap]);
+      clearTimeout(timer);
+      await new Promise((next) => setTimeout(next));
+    }
+    this.report();
+  }
+
+  private whileShowing<T>(reply: Promise<T>): Promise<T> {
+    this.showing.current = reply;
+    const done = () => {
+      if (this.showing.current === reply) this.showing.current = null;
+    };
+    reply.then(done, done);
+    return reply;
+  }
+
   /** Loads the book list and, in the desktop host, learns whether the translation is downloaded. */
   async init(): Promise<void> {
     const books = this.getBooks().then(
-      () => this.report(),
-      () => this.report(),
+      () => this.reportAfterShown(),
+      () => this.reportAfterShown(),
     );
     if (this.deps.environment.isNativeDesktop) {
       let downloaded = false;
@@ -367,7 +398,7 @@ export class Bible {
       .expands(expands);
     if (signal) request.signal(signal);
     try {
-      const reply = await (taken ?? this.deps.send(request));
+      const reply = await this.whileShowing(taken ?? this.deps.send(request));
       if (taken && signal?.aborted) throw signal.reason;
       return this.withMeta(reply, book);
     } catch (error) {
@@ -388,7 +419,7 @@ export class Bible {
       .language(this.state.language)
       .includes(includes)
       .expands(expands);
-    const reply = this.deps.send(request);
+    const reply = this.whileShowing(this.deps.send(request));
     reply.catch(() => {});
     this.ahead.current = { key, reply };
   }
