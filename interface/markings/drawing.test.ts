@@ -1,13 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  paintMarkings,
-  paintSelection,
-  rangeFromOffsets,
-  selectionParts,
-  snapSelectionToWords,
-  wordBounds,
-} from './drawing';
+import { paintMarkings, rangeFromOffsets } from './drawing';
+import { paintSelection, selectionParts, snapSelectionToWords, wordBounds } from './selection';
 import { Marking } from './Marking';
 import { stubHighlightRegistry } from './testing';
 

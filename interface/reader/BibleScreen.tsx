@@ -17,7 +17,7 @@ import { isNativeDesktop } from '../sharing/platform';
 import type { LayoutManager } from '../windows/LayoutManager';
 import type { LayoutMode, Preferences } from '../windows/Preferences';
 import { ChapterView, type PaneName } from './ChapterView';
-import { preloadReaderViews, PRELOAD_DELAY_MS } from './deferred';
+import { loadScreenKeys, preloadReaderViews, PRELOAD_DELAY_MS } from './deferred';
 
 export interface BibleScreenProps {
   book?: number | null;
@@ -31,8 +31,6 @@ export const SCREEN_KEYS = ARROW_KEYS.flatMap((key) => [key, `shift+${key}`, `al
 /** Scrolling this far in one direction sets or clears the scrolled state. */
 export const SCROLL_STEP = 100;
 export const IDLE_MS = 10_000;
-
-const other = (pane: PaneName): PaneName => (pane === 'primary' ? 'secondary' : 'primary');
 
 /** The pane's label: its reported one while current, else the book's name and chapter. */
 export function paneLabel(reported: Location | null, model: Bible | null, at: { book: number; chapter: number } | null = null): string {
@@ -185,33 +183,9 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
     SCREEN_KEYS,
     (event, hotkey) => {
       event.preventDefault();
-      const alt = !!hotkey.alt;
-      const shift = !!hotkey.shift;
-      const key = (hotkey.keys ?? [])[0] ?? event.key.toLowerCase();
-      if (store.isSyncing !== alt) store.sync(alt);
-      const target: PaneName = shift ? other(V) : V;
-      const model = target === 'primary' ? store.primary() : store.secondary();
-      if (!model) return;
-      const both = alt || interleavedRef.current;
-      if (key === 'arrowleft' || key === 'left') {
-        pager.previous(both ? null : target);
-      } else if (key === 'arrowright' || key === 'right') {
-        pager.next(both ? null : target);
-      } else if (key === 'arrowup' || key === 'up' || key === 'arrowdown' || key === 'down') {
-        if (key.endsWith('up')) model.nextBook();
-        else model.previousBook();
-        if (!alt) return;
-        const partner = target === 'primary' ? store.secondary() : store.primary();
-        if (!partner || partner === model) return;
-        const wanted = model.book();
-        void partner.getBooks().then(
-          (books) => {
-            if (!books.some((b) => b.id === wanted)) store.sync(false);
-            else partner.book(wanted).chapter(model.chapter());
-          },
-          () => store.sync(false),
-        );
-      }
+      const key = { key: (hotkey.keys ?? [])[0] ?? event.key.toLowerCase(), alt: !!hotkey.alt, shift: !!hotkey.shift };
+      // A press made before the code is there acts once it has loaded, on the screen as it is then.
+      void loadScreenKeys().then(({ screenKey }) => screenKey(store, pager, V, interleavedRef.current, key));
     },
   );
 

@@ -13,9 +13,7 @@ import {
   locationOf,
   next as nextVx,
   previous as previousVx,
-  rangesIntoReferenceString,
   toHtml,
-  verseIntoRanges,
   vx as makeVx,
   type Location,
   type Verse,
@@ -30,7 +28,9 @@ import type { Stage } from '../shell/stage';
 import { useOptional } from '../shell/views/services';
 import type { Preferences } from '../windows/Preferences';
 import { ChapterAudioButton, useAudioHandOver, useCurrentVerseMark } from './ChapterAudio';
-import { OfflineIcon } from './icons';
+import { OfflineIcon } from './offlineIcon';
+import { loadPaneActions, withPaneActions } from './deferred';
+import type { FollowLike } from './paneActions';
 import { useVerseSelection } from './useVerseSelection';
 import { afterFrames, afterPaint, LoadingIndicator } from './utils';
 import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
@@ -163,15 +163,6 @@ function scrollParent(element: HTMLElement | null): HTMLElement | null {
   return element?.closest<HTMLElement>('[data-scroll]') ?? null;
 }
 
-function safeTop(): number {
-  const probe = document.createElement('div');
-  probe.style.cssText = 'position:fixed;visibility:hidden;padding-top:env(safe-area-inset-top, 0px)';
-  document.body.appendChild(probe);
-  const inset = Number.parseFloat(getComputedStyle(probe).paddingTop) || 0;
-  probe.remove();
-  return inset;
-}
-
 /** Characters per pixel of the verse list as the chapter on screen is laid out, or null. */
 function listDensity(list: HTMLElement | null, rows: readonly ShownVerse[]): number | null {
   if (!list || rows.length === 0) return null;
@@ -180,17 +171,6 @@ function listDensity(list: HTMLElement | null, rows: readonly ShownVerse[]): num
   let chars = 0;
   for (const verse of rows) chars += rowChars(verse);
   return chars / height;
-}
-
-interface StatusBarLike {
-  put(key: string, entry: object): () => void;
-}
-
-/** What the pane uses of the follow service: who follows this window, and its menus. */
-interface FollowLike {
-  followers?: readonly string[];
-  unsync?: () => unknown;
-  chooseFollower?: () => unknown;
 }
 
 const NO_FOLLOWERS: FollowLike = proxy({ followers: [] });
@@ -510,30 +490,13 @@ export function ChapterView({
     if (located.current === key) return;
     if (!verses.some((v) => v.vx === makeVx(book, chapter, verse))) return;
     located.current = key;
-    afterFrames(() => {
-      for (const element of document.querySelectorAll('.verse-located')) element.classList.remove('verse-located');
-      const element = document.getElementById(id);
-      if (!element) return;
-      element.classList.add('verse-located');
-      element.addEventListener(
-        'click',
-        (event) => {
-          element.classList.remove('verse-located');
-          event.stopPropagation();
-        },
-        { once: true, capture: true },
-      );
-      const scroller = scrollParent(element);
-      const scroll = () => {
-        if (!scroller || !element.isConnected) return;
-        const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop - 24 - safeTop();
-        scroller.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
-      };
-      scroll();
-      // Text set in a face that is still loading reflows once it arrives: aim again then.
-      if (document.fonts && document.fonts.status !== 'loaded') void document.fonts.ready.then(scroll);
-      if (primary) replaceRoute(container, book, chapter);
-    }, 2);
+    afterFrames(
+      () =>
+        void loadPaneActions().then((actions) => {
+          if (actions.locate(id) && primary) replaceRoute(container, book, chapter);
+        }),
+      2,
+    );
   }, [verse, visit, verses, L, book, chapter, primary, container]);
 
   // ---- swipe paging (touch) ----
@@ -574,48 +537,24 @@ export function ChapterView({
   const following = (followers?.length ?? 0) > 0;
   const focusKey = focusVerses.join(',');
 
+  const barShows = container.bound('statusbar') && referenceVerses.length > 0 && (focusVerses.length > 0 || following);
   useEffect(() => {
-    if (!container.bound('statusbar') || referenceVerses.length === 0 || (focusVerses.length === 0 && !following)) return;
-    const bar = container.make<StatusBarLike>('statusbar');
-    const model = bibleRef.current;
-    const text = rangesIntoReferenceString(verseIntoRanges(referenceVerses.map((vx) => ({ vx }))), model.books);
+    if (!barShows) return;
     const withText = referenceVerses.map((vx) => ({ vx, content: verses.find((v) => v.vx === vx)?.text ?? '' }));
-    return bar.put('reference', {
-      text,
-      action: () => openExplorer(container, withText, L),
-    });
+    return withPaneActions((actions) => actions.putReference(container, bibleRef.current, withText, L));
     // The keys stand for the lists.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [container, referenceKey, focusKey, following, L]);
+  }, [container, barShows, referenceKey, focusKey, following, L]);
   useEffect(() => {
-    if (!container.bound('statusbar') || referenceVerses.length === 0 || (focusVerses.length === 0 && !following)) return;
-    const bar = container.make<StatusBarLike>('statusbar');
-    const follow = () => container.make<FollowLike>('follow');
-    return bar.put('follow', {
-      icon: 'follow',
-      label: 'Sync an Explorer',
-      active: following,
-      action: () => (following ? follow().unsync?.() : follow().chooseFollower?.()),
-      menu: () => follow().chooseFollower?.(),
-    });
+    if (!barShows) return;
+    return withPaneActions((actions) => actions.putFollow(container, following));
     // The keys stand for the lists.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [container, referenceKey, focusKey, following]);
+  }, [container, barShows, referenceKey, focusKey, following]);
 
   const canShare = container.bound('share');
   const shareVerses = useCallback(
-    (vxs: VX[]) => {
-      if (!container.bound('share')) return;
-      const model = bibleRef.current;
-      void model
-        .getBooks()
-        .catch(() => [])
-        .then(() => {
-          const service = container.make('share') as ShareServiceLike;
-          const selections = [...vxs].sort().map((vx) => ({ vx, content: findText(vx) }));
-          service.share?.(service.sharable?.(() => ({ selections, books: model.books, language: L })));
-        });
-    },
+    (vxs: VX[]) => void loadPaneActions().then((actions) => actions.shareVerses(container, bibleRef.current, vxs, findText, L)),
     // findText reads the latest verses through the ref below.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [container, L],
@@ -773,13 +712,10 @@ export function ChapterView({
         hidden={study && text.selected !== null}
         audio={!showOffline ? <ChapterAudioButton bible={bible} voice={String(voice ?? '')} /> : null}
         explore={anySelected && container.make<Stage>('stage').registry.components.has('sheet-explorer')}
-        onExplore={() =>
-          openExplorer(
-            container,
-            chapterSelected.map((vx) => ({ vx, content: records.get(vx)?.content ?? '' })),
-            L,
-          )
-        }
+        onExplore={() => {
+          const chosen = chapterSelected.map((vx) => ({ vx, content: records.get(vx)?.content ?? '' }));
+          void loadPaneActions().then((actions) => actions.openExplorer(container, chosen, L));
+        }}
         share={canShare && verses.length > 0}
         onShare={() => {
           if (chapterSelected.length === 0 && verses.length > 0) bibleRef.current.addSelection(verses[0].vx);
@@ -794,13 +730,6 @@ const EMPTY_SELECTION = proxy({ current: EMPTY_SET as Set<VX> });
 
 interface ShareServiceLike {
   sharable?: (props: () => object) => unknown;
-  share?: (item?: unknown) => unknown;
-}
-
-function openExplorer(container: { make<T>(id: string): T }, verses: { vx: VX; content: string }[], language: string): void {
-  const stage = container.make<Stage>('stage');
-  if (!stage.registry.components.has('sheet-explorer')) return;
-  stage.pushSheet('sheet-explorer', { props: { verses, language } });
 }
 
 /** In the screen "screen-bible", the address becomes the passage's, without its verse. */

@@ -1,20 +1,9 @@
-// Pictograms only the reader draws: offline, download, removal, clearing and close (the rows'
-// bookmark is drawn by the stylesheet).
+// Pictograms the reader's pickers and tools draw: download, removal, clearing and close (the rows'
+// bookmark is drawn by the stylesheet; the offline state's is in ./offlineIcon).
 // The loading ring it shares with other views comes from the search.
 export { SpinnerIcon } from '../search/icons';
 import { createIcon } from '../assets/icons/icon';
-
-const stroke = { fill: 'none', stroke: 'currentColor', strokeWidth: 1.8, strokeLinecap: 'round', strokeLinejoin: 'round' } as const;
-
-export const OfflineIcon = createIcon(
-  'OfflineIcon',
-  { viewBox: '0 0 24 24', paint: 'text', defaultTitle: 'Offline' },
-  <g {...stroke}>
-    <path d="M2 8.5a15 15 0 0 1 20 0M5 12a10 10 0 0 1 14 0M8.5 15.5a5 5 0 0 1 7 0" />
-    <circle cx="12" cy="19" r="1" />
-    <path d="M3 3l18 18" />
-  </g>,
-);
+import { stroke } from './offlineIcon';
 
 export const CloudDownloadIcon = createIcon(
   'CloudDownloadIcon',

@@ -76,7 +76,8 @@ export class SchedulesServiceProvider extends ServiceProvider {
         void whenStarted()
           .then(this.store)
           .then(loadStore)
-          .then((m) => m.offerDailyWordIn(container, this.popover(container)))
+          // A reload or a closed window may have cleared the container while the start was awaited.
+          .then((m) => (container.bound('stage') ? m.offerDailyWordIn(container, this.popover(container)) : false))
           .catch((error) => console.error('Failed to offer the Daily Word.', error));
       })
       .immediately()

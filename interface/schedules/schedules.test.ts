@@ -199,3 +199,25 @@ test.each([
 ])('the Daily Word body for %j', (series, body) => {
   expect(readyBody(series)).toBe(body);
 });
+
+describe('the Daily Word task', () => {
+  test('a window cleared before its start offers nothing and reports no failure', async () => {
+    vi.useRealTimers();
+    const { Container } = await import('../framework/container');
+    const { SchedulesServiceProvider } = await import('./provider');
+    const { markStarted } = await import('../framework/later');
+    const handlers: (() => unknown)[] = [];
+    const chain = { immediately: () => chain, when: () => chain, unless: () => chain };
+    const container = new Container();
+    container.bind('scheduler').toConstantValue({ task: (_: string, handler: () => unknown) => (handlers.push(handler), chain) });
+    container.bind('stage').toConstantValue({ register: () => {}, popScreen: () => {}, pushScreen: () => {} });
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    new SchedulesServiceProvider().schedule(container);
+    handlers.forEach((run) => run());
+    container.flush();
+    markStarted();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
+  });
+});

@@ -1,18 +1,16 @@
 // The header's search bar and its dropdown: takes a term, runs searches through the service
 // "search", keeps the term and settings in the window's query string, and shows the results,
 // history, help or settings view.
-import { useCallback, useContext, useEffect, useRef, useState } from 'react';
-import { m } from '../framework/motion';
+import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useHotkeys } from '../framework/hotkeys';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { HistoryIcon, SearchIcon, SettingsIcon, SparkleIcon } from '../assets/icons/icons';
-import { ChevronIcon, XMarkIcon } from '../shell/views/icons';
 import type { BibleStore } from '../bible/BibleStore';
 import { withMinimumDelay } from './delay';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import type { SearchService } from './SearchService';
 import { onDemand } from '../framework/onDemand';
-import { FacetPill, PANEL_SPRING, displayFacet, facetTotal } from './box';
+import { SearchBar, type SearchHandOver } from './box';
+import { displayFacet, facetTotal, mergeResults } from './results';
 import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams, type SearchSettings } from './settings';
 import { useSearchParams } from './useSearchParams';
 
@@ -49,6 +47,8 @@ export interface SearchPanelProps {
   lockedFacet?: string | null;
   allowLockedFacetBack?: boolean;
   autoFocus?: boolean;
+  /** What the light box of the first screen held when this panel took its place. */
+  handOver?: SearchHandOver | null;
 }
 
 export function SearchPanel({
@@ -58,12 +58,13 @@ export function SearchPanel({
   lockedFacet = null,
   allowLockedFacetBack = false,
   autoFocus = true,
+  handOver = null,
 }: SearchPanelProps) {
   const container = useContext(ApplicationContext);
   const service = useReactiveService<SearchService>('search');
   const { params, setParam, clearParams } = useSearchParams();
 
-  const [term, setTerm] = useState('');
+  const [term, setTerm] = useState(handOver?.term ?? '');
   const [facet, setFacet] = useState<string | null>(lockedFacet);
   const [results, setResults] = useState<SearchResult[]>([]);
   const [meta, setMeta] = useState<SearchMeta | null>(null);
@@ -185,7 +186,6 @@ export function SearchPanel({
     const { term: text, facet: chosen, cursor: from } = live.current;
     try {
       const reply = await request(text, chosen, { cursor: from });
-      const { mergeResults } = await import('./results');
       setCursor(cursorFromLink(reply.links?.next));
       setMeta(reply.meta ?? null);
       setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
@@ -243,6 +243,26 @@ export function SearchPanel({
       const read = settingsFromParams(params, (message, error) => console.warn(message, error));
       if (read) await service.updateSettings(settingsFromAddress(service.settings, read));
     })().catch((error) => console.error('Could not apply the search settings of the address.', error));
+  }, []);
+
+  // The field takes the focus and caret the light box had, before any further key reaches the page.
+  useLayoutEffect(() => {
+    const field = input.current;
+    if (!handOver?.caret || !field) return;
+    field.focus();
+    field.setSelectionRange(...handOver.caret);
+  }, []);
+
+  // Presses made before this panel's code was there.
+  useEffect(() => {
+    for (const asked of handOver?.asked ?? []) {
+      if (asked === 'open') expand();
+      else if (asked === 'search') void runSearch(handOver!.term);
+      else if (asked === 'history') showHistory();
+      else if (asked === 'settings') showSettings();
+      else if (asked === 'help') showHelp();
+      else back();
+    }
   }, []);
 
   useEffect(() => {
@@ -306,7 +326,8 @@ export function SearchPanel({
     if (revealed && !views.settings && !views.history && !views.help && results.length > 0) setViews((v) => (v.results ? v : { ...v, results: true }));
   }, [revealed, views.settings, views.history, views.help, results.length]);
 
-  const settingsWasOn = useRef<boolean | null>(null);
+  // Not on at mount: a term handed over from the light box waits for its Enter.
+  const settingsWasOn = useRef(false);
   useEffect(() => {
     if (settingsWasOn.current !== false && !views.settings) void runSearch(live.current.term);
     settingsWasOn.current = views.settings;
@@ -350,7 +371,6 @@ export function SearchPanel({
   const total = facetTotal(meta, facet === null ? '' : facet);
   const hasMoreResults = facet !== null && total > results.length;
   const leftIsBack = views.history || views.settings || views.help || canWiden;
-  const iconButton = 'flex size-9 shrink-0 items-center justify-center rounded-full text-default disabled:opacity-40';
 
   return (
     <div
@@ -362,78 +382,35 @@ export function SearchPanel({
       onFocusCapture={preloadDropdown}
       onKeyDownCapture={preloadDropdown}
     >
-      <m.div
-        id="search"
-        data-expanded={expanded ? '' : undefined}
-        initial={false}
-        animate={{ width: expanded ? '100%' : '3rem' }}
-        transition={PANEL_SPRING}
-        className="ml-auto flex h-12 items-center gap-1 overflow-hidden rounded-full bg-light-gray px-1.5 dark:bg-darker-gray"
-      >
-        {expanded ? (
-          <>
-            {leftIsBack ? (
-              <button type="button" aria-label="Back" className={iconButton} onClick={back}>
-                <ChevronIcon className="size-5" />
-              </button>
-            ) : (
-              <button type="button" aria-label="Search History" className={iconButton} disabled={service.history.length === 0} onClick={showHistory}>
-                <HistoryIcon className="size-5" />
-              </button>
-            )}
-            {facet !== null && !views.settings ? <FacetPill facet={facet} className="shrink-0" /> : null}
-            <input
-              ref={input}
-              type="search"
-              aria-label="Search"
-              placeholder={placeholder}
-              disabled={inputDisabled}
-              value={views.history || views.settings ? '' : term}
-              className="h-full min-w-0 flex-1 bg-transparent px-1 text-default outline-none placeholder:text-dark-gray dark:placeholder:text-mid-gray [&::-webkit-search-cancel-button]:hidden"
-              onChange={(event) => setTerm(event.target.value)}
-              onFocus={() => {
-                if (live.current.results.length > 0) {
-                  setShowPanel(true);
-                  showView('results');
-                }
-              }}
-              onKeyDown={(event) => {
-                if (event.key === 'Enter') {
-                  event.preventDefault();
-                  if (!inputDisabled) void runSearch(live.current.term);
-                }
-              }}
-            />
-            {!views.history && !views.settings && term !== '' ? (
-              <button type="button" aria-label="Clear search input" className={iconButton} onClick={clear}>
-                <XMarkIcon className="size-4" />
-              </button>
-            ) : null}
-            <button
-              type="button"
-              aria-label="Search Settings"
-              aria-pressed={views.settings}
-              className={`${iconButton} ${views.settings ? 'text-orange' : ''}`}
-              onClick={views.settings ? back : showSettings}
-            >
-              <SettingsIcon className="size-5" />
-            </button>
-            <button
-              type="button"
-              aria-label="Search Help"
-              aria-pressed={views.help}
-              className={`${iconButton} ${views.help ? 'text-orange' : ''}`}
-              onClick={views.help ? () => viewOff('help') : showHelp}
-            >
-              <SparkleIcon className="size-5" />
-            </button>
-          </>
-        ) : (
-          <button type="button" aria-label="Open search" className="flex size-full items-center justify-center text-default" onClick={() => expand()}>
-            <SearchIcon className="size-5" />
-          </button>
-        )}
-      </m.div>
+      <SearchBar
+        expanded={expanded}
+        input={input}
+        value={views.history || views.settings ? '' : term}
+        placeholder={placeholder}
+        inputDisabled={inputDisabled}
+        leftIsBack={leftIsBack}
+        noHistory={service.history.length === 0}
+        facet={facet !== null && !views.settings ? facet : null}
+        clearable={!views.history && !views.settings && term !== ''}
+        settingsOn={views.settings}
+        helpOn={views.help}
+        onExpand={() => expand()}
+        onBack={back}
+        onHistory={showHistory}
+        onChange={setTerm}
+        onFocus={() => {
+          if (live.current.results.length > 0) {
+            setShowPanel(true);
+            showView('results');
+          }
+        }}
+        onEnter={() => {
+          if (!inputDisabled) void runSearch(live.current.term);
+        }}
+        onClear={clear}
+        onSettings={views.settings ? back : showSettings}
+        onHelp={views.help ? () => viewOff('help') : showHelp}
+      />
       {expanded && (searching || (showPanel && (views.results || views.help || views.history || views.settings))) ? (
         <SearchDropdown>
           {searching ? <SearchSkeleton /> : null}

@@ -4,9 +4,25 @@ import { headline } from '../framework/words';
 import { toHtml } from '../bible/verses';
 import type { SearchMeta, SearchResult } from './SearchRequest';
 import { escapeHtml, htmlText, snippet } from './snippet';
-import { displayFacet, facetLabel, facetTotal } from './box';
+import { facetLabel } from './box';
 
-export { displayFacet, facetLabel, facetTotal };
+export { facetLabel };
+
+/** The facet a result is shown, grouped and counted under. */
+export function displayFacet(facet: string): string {
+  if (facet === 'reference') return 'bible';
+  if (facet === 'notes') return 'note';
+  return facet;
+}
+
+/** The reply's total of a shown facet; the Bible's adds the references. */
+export function facetTotal(meta: SearchMeta | null | undefined, facet: string): number {
+  const totals = meta?.pagination?.total ?? {};
+  const read = (name: string) => (typeof totals[name] === 'number' ? totals[name] : 0);
+  if (facet === 'bible') return read('bible') + read('reference');
+  if (facet === 'note') return read('note') + read('notes');
+  return read(facet);
+}
 
 export const SEARCH_GROUP_PREVIEW = 5;
 

@@ -7,7 +7,6 @@ import { ServiceProvider } from '../framework/application';
 import { token, type Container } from '../framework/container';
 import { invoke, isHost, label as hostLabel, listen, type Unlisten } from '../framework/bridge';
 import type { Bindings, Router, RouterState } from '../shell/router';
-import { Sheets } from '../shell/sheets';
 import type { Stage } from '../shell/stage';
 import { kindOf } from '../windows/AppWindow';
 import { isNativeDesktop } from './platform';
@@ -153,6 +152,8 @@ export class DeeplinkServiceProvider extends ServiceProvider {
     const stage = container.make<Stage>('stage');
     this.routes(container);
     if (kindOf(env.label) === 'panel') {
+      // Only a panel window opens a sheet from its address: the rest never load that code.
+      const { Sheets } = await import('../shell/sheets');
       const stop = await Sheets.boot(stage);
       if (stop) this.addStop(stop);
       return;

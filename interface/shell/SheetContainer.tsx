@@ -6,6 +6,7 @@ import { getContainer } from '../framework/container';
 import { isNativeDesktop } from '../sharing/platform';
 import { Sheets } from './sheets';
 import type { StageProps } from './stage';
+import { safeAreaInset } from './safeArea';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 
@@ -54,15 +55,7 @@ export function minimizedHeight(safeBottom: number): number {
   return Math.max(40, safeBottom + 25);
 }
 
-function safeAreaBottom(): number {
-  if (typeof document === 'undefined') return 0;
-  const probe = document.createElement('div');
-  probe.style.cssText = 'position:fixed;visibility:hidden;padding-bottom:env(safe-area-inset-bottom)';
-  document.body.appendChild(probe);
-  const inset = Number.parseFloat(getComputedStyle(probe).paddingBottom) || 0;
-  probe.remove();
-  return inset;
-}
+const safeAreaBottom = () => safeAreaInset('bottom');
 
 function useWindowHeight(): number {
   const [height, setHeight] = useState(windowHeight);

@@ -10,7 +10,7 @@ import { ChevronIcon, FollowIcon, MenuBarsIcon } from './icons';
 import { languageLabel } from './language';
 import { LayoutChooser } from './LayoutChooser';
 import { pushKnown, useBound, type AnyProps } from './services';
-import { SearchPanel } from '../../search/SearchPanel';
+import { SearchBox } from '../../search/SearchBox';
 
 const EDGE_SPRING = { type: 'spring', stiffness: 380, damping: 32 } as const;
 
@@ -152,7 +152,7 @@ export function Header({
               {titleText}
             </div>
             <div data-header-search="" className="w-[min(28rem,40vw)] min-w-0">
-              {withSearch ? <SearchPanel {...searchProps} forceOpen /> : null}
+              {withSearch ? <SearchBox {...searchProps} forceOpen /> : null}
             </div>
             <div className="flex items-center justify-end gap-3">
               {secondaryTitle !== null && twoBibles ? (
@@ -173,7 +173,7 @@ export function Header({
               {searchOpen ? null : right}
               {withSearch ? (
                 <div data-header-search="" className={searchOpen ? 'min-w-0 flex-1' : ''}>
-                  <SearchPanel {...searchProps} isOpen={narrowSearchOpen} setIsOpen={setNarrowSearchOpen} />
+                  <SearchBox {...searchProps} isOpen={narrowSearchOpen} setIsOpen={setNarrowSearchOpen} />
                 </div>
               ) : null}
             </div>

@@ -7,7 +7,6 @@ import { EffectLayer, ModalLayer, ScreenLayer, SheetLayer } from '../layers';
 import { chromeOf, chromeVariables } from './chrome';
 import { useOptional } from './services';
 import type { StatusBarModel } from './StatusBarView';
-import { TitleBar } from './TitleBar';
 
 // The side menu is never shown inside the desktop host; elsewhere it loads behind the screen.
 const SideMenu = onDemand(() => import('./SideMenu').then((m) => m.SideMenu), 'SideMenu');
@@ -15,6 +14,9 @@ const SideMenu = onDemand(() => import('./SideMenu').then((m) => m.SideMenu), 'S
 // after the first screen.
 const StatusBarView = onDemand(() => import('./StatusBarView').then((m) => m.StatusBarView), 'StatusBarView');
 const STATUS_BAR_DELAY_MS = 1000;
+// The in-page caption shows only where the host draws none; there it is fetched at once.
+const TitleBar = onDemand(() => import('./TitleBar').then((m) => m.TitleBar), 'TitleBar');
+if (chromeOf(isNativeDesktop, isHostChrome, false).titleBar) void TitleBar.preload().catch(() => {});
 
 /** Stands in for the status bar model in windows that have none: nothing to show. */
 const noStatus = proxy({ visible: false, left: [], right: [] }) as StatusBarModel;

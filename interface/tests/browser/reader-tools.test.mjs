@@ -163,4 +163,45 @@ describe('verse tools', () => {
     assert.deepEqual(main.errors, []);
     await context.close();
   });
+
+  it('a selection dragged before its handling has loaded is taken up once it has, after the press ends', async () => {
+    const context = await app.newContext();
+    const gates = [];
+    await context.route('**/assets/selectionWatch-*.js', async (route) => {
+      await new Promise((open) => gates.push(open));
+      await route.continue();
+    });
+    const main = await mainAt(context, '/john/3');
+    await showing(main, '43:3');
+    const point = (vx, at) =>
+      main.evaluate(
+        ([id, offset]) => {
+          const text = document.querySelector(`[data-vx="${id}"]`).firstChild;
+          const range = document.createRange();
+          range.setStart(text, offset);
+          range.setEnd(text, offset + 1);
+          const box = range.getBoundingClientRect();
+          return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+        },
+        [vx, at],
+      );
+    const from = await point('43003016', 6);
+    const to = await point('43003016', 30);
+    const toolbar = () => main.locator('[data-verse-toolbar]').count();
+
+    // Released while the button is still held: nothing counts until the press ends.
+    await main.mouse.move(from.x, from.y);
+    await main.mouse.down();
+    await main.mouse.move(to.x, to.y, { steps: 5 });
+    await until(() => gates.length > 0, 'the selection code asked for');
+    gates.shift()();
+    await until(() => main.evaluate(() => performance.getEntriesByType('resource').some((e) => e.name.includes('selectionWatch-'))), 'the selection code loaded');
+    await new Promise((done) => setTimeout(done, 600));
+    assert.equal(await toolbar(), 0, 'no toolbar while the button is held');
+    await main.mouse.up();
+    await main.waitForSelector('[data-verse-toolbar] [data-tool="highlighter"]');
+    assert.equal(await main.evaluate(() => document.getSelection().toString()), 'God so loved the world, that');
+    assert.deepEqual(main.errors, []);
+    await context.close();
+  });
 });

@@ -79,6 +79,60 @@ describe('search', () => {
     await context.close();
   });
 
+  it('keys, the caret, Ctrl+K and Enter given to the box before its panel\'s code is there all reach the panel', async () => {
+    const context = await reader.app.newContext();
+    // The panel's code is held back until each case lets it through.
+    let release;
+    const held = new Promise((done) => (release = done));
+    await context.route('**/assets/SearchPanel-*.js', async (route) => {
+      await held;
+      await route.continue();
+    });
+    const main = await reader.mainAt(context, null, { size: { width: 1280, height: 800 } });
+    await showing(main, '1:1');
+    const field = main.locator('#search input[type="search"]');
+    const light = () => main.evaluate(() => document.querySelector('[data-search-panel]')?.getAttribute('data-search-panel') === 'light');
+    assert.ok(await light(), 'the light box is on screen');
+
+    await main.keyboard.press('Control+k');
+    assert.ok(await field.evaluate((input) => document.activeElement === input), 'Ctrl+K focuses the field');
+    await main.keyboard.type('living water');
+    for (let i = 0; i < 5; i += 1) await main.keyboard.press('ArrowLeft');
+    release();
+    // Keys keep coming while the panel takes over; none may be lost, and each lands at the caret.
+    const typed = [...'xyz0123456789'];
+    let pressed = 0;
+    while (pressed < typed.length && (await light())) await main.keyboard.press(typed[pressed++]);
+    await until(async () => !(await light()), 'the full panel');
+    while (pressed < typed.length) await main.keyboard.press(typed[pressed++]);
+    assert.ok(pressed > 0);
+    assert.equal(await field.inputValue(), `living ${typed.join('')}water`);
+    assert.ok(await field.evaluate((input) => document.activeElement === input), 'the panel\'s field keeps the focus');
+
+    // Enter before the code is there: the search runs once it has loaded.
+    await context.unroute('**/assets/SearchPanel-*.js');
+    let releaseAgain;
+    const heldAgain = new Promise((done) => (releaseAgain = done));
+    await context.route('**/assets/SearchPanel-*.js', async (route) => {
+      await heldAgain;
+      await route.continue();
+    });
+    await main.reload();
+    await showing(main, '1:1');
+    reader.standin.clearLog();
+    assert.ok(await light(), 'the light box again');
+    await field.fill('Melchizedek');
+    await field.press('Enter');
+    await new Promise((done) => setTimeout(done, 200));
+    assert.equal(reader.entries('GET /search').length, 0);
+    releaseAgain();
+    const found = await rowsShown(main);
+    assert.equal(new URLSearchParams(reader.entries('GET /search')[0].query).get('keywords'), 'Melchizedek');
+    assert.ok(found.some((r) => r.text.includes('Melchizedek')));
+    assert.deepEqual(main.errors, []);
+    await context.close();
+  });
+
   it('a chosen facet lists its rows with their count and loads more pages by cursor', async () => {
     const context = await reader.app.newContext();
     const main = await reader.mainAt(context, '/john/4', { size: { width: 1280, height: 800 } });
