@@ -210,7 +210,7 @@ describe('the book list at start', () => {
     return { send, release };
   }
 
-  it.each(['answered', 'failed'] as const)('is reported after the chapter on show is %s and its rows had a turn', async (outcome) => {
+  it.each(['answered', 'failed'] as const)('is reported after the chapter on show is %s and its rows are on screen', async (outcome) => {
     const { send, release } = heldChapter(outcome);
     const model = new Bible('eng', { send });
     const order: string[] = [];
@@ -226,11 +226,12 @@ describe('the book list at start', () => {
     release();
     await shown;
     await settle();
-    await new Promise((next) => setTimeout(next));
+    expect(order).toEqual(['rows']);
+    await new Promise((next) => setTimeout(next, 150));
     expect(order).toEqual(['rows', 'report']);
   });
 
-  it('is reported at once when no chapter is on its way, and at most SHOWN_WAIT_MS after the list when one is', async () => {
+  it('is reported at once when no chapter is on its way, and at most SHOWN_WAIT_MS and a frame after the list when one is', async () => {
     const plain = new Bible('eng', { send: fakeService().send });
     const plainReports = vi.fn();
     plain.useData(plainReports);
@@ -247,7 +248,7 @@ describe('the book list at start', () => {
       await vi.advanceTimersByTimeAsync(SHOWN_WAIT_MS - 1);
       expect(model.booksCache).toHaveLength(66);
       expect(reports).not.toHaveBeenCalled();
-      await vi.advanceTimersByTimeAsync(2);
+      await vi.advanceTimersByTimeAsync(200);
       expect(reports).toHaveBeenCalledTimes(1);
     } finally {
       vi.useRealTimers();

@@ -53,6 +53,26 @@ const noop: ChangeReport = () => {};
 /** The longest the book list's report waits for the chapter on its way to the screen. */
 export const SHOWN_WAIT_MS = 1000;
 
+/**
+ * A task after the frame that follows the one now being prepared: rows rendered from the answer
+ * just in are on screen by then. Without frames (no document, or a hidden page) a task a moment
+ * later.
+ */
+function afterRowsPainted(): Promise<void> {
+  return new Promise((next) => {
+    const fallback = setTimeout(next, 100);
+    if (typeof requestAnimationFrame !== 'function') return;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          clearTimeout(fallback);
+          next();
+        }),
+      ),
+    );
+  });
+}
+
 /** The failure of a chapter the translation does not have: an answered 404, or no offline rows. */
 export function isMissingChapter(error: unknown): boolean {
   return (error instanceof RequestFailedError && error.status === 404) || error instanceof RecordNotFoundError;
@@ -158,9 +178,9 @@ export class Bible {
   }
 
   /**
-   * Reports once the chapter on its way to the screen is in and its rows have had their turn (or
-   * after SHOWN_WAIT_MS at most): a report renders the whole screen again, and at start the book
-   * list arrives just ahead of the first chapter.
+   * Reports once the chapter on its way to the screen is in (or after SHOWN_WAIT_MS at most) and
+   * its rows are on screen: a report renders the whole screen again, and at start the book list
+   * arrives just ahead of the first chapter.
    */
   private async reportAfterShown(): Promise<void> {
     const shown = this.showing.current;
@@ -169,7 +189,7 @@ export class Bible {
       const cap = new Promise<void>((next) => (timer = setTimeout(next, SHOWN_WAIT_MS)));
       await Promise.race([shown.then(() => {}, () => {}), cap]);
       clearTimeout(timer);
-      await new Promise((next) => setTimeout(next));
+      await afterRowsPainted();
     }
     this.report();
   }
