@@ -295,6 +295,16 @@ describe('audio pattern, selection and stored form', () => {
     expect(model.audio()).toBe('https://audio.test/43/3');
   });
 
+  it('shares the audio pattern with the store\'s copies, whichever copy learned it or reports next', async () => {
+    const { model } = await loadedModel(43, 3);
+    // The store's way of making a copy for each change report.
+    const copy = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    copy.audio('https://audio.test/43/3');
+    const later = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    expect([model.audio(), later.audio()]).toEqual(['https://audio.test/43/3', 'https://audio.test/43/3']);
+    expect(later.toStorage().audioLocation).toBe('43:3');
+  });
+
   it('replaces the selection set on each change, without reporting to the store', async () => {
     const { model, reports } = await loadedModel(43, 3);
     const first = model.selections();

@@ -115,7 +115,6 @@ export class Bible {
 
   readonly entity = 'bible';
   state: BibleState;
-  audioLocation: string | null = null;
   /** Observed by the views; replaced, never changed in place. Never stored. */
   selection: { current: Set<VX> } = proxy({ current: new Set<VX>() });
   booksCache: Book[] = [];
@@ -134,12 +133,22 @@ export class Bible {
   private readonly near: { chapters: Map<string, ChapterReply | null> } = ref({ chapters: new Map() });
   /** The answer on its way for the chapter on show, while there is one. */
   private readonly showing: { current: Promise<unknown> | null } = ref({ current: null });
+  /** Where `state.audio` holds, shared by the store's copies like `state` itself. */
+  private readonly audioAt: { current: string | null } = ref({ current: null });
 
   constructor(language = 'eng', deps: BibleDeps = {}) {
     // Collaborators are never made observable, even if a model ends up inside a reactive object.
     this.deps = ref(resolveDeps(deps));
     this.state = { ...Bible.default(), language };
     void this.init();
+  }
+
+  get audioLocation(): string | null {
+    return this.audioAt.current;
+  }
+
+  set audioLocation(location: string | null) {
+    this.audioAt.current = location;
   }
 
   static default(): BibleState {
