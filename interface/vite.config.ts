@@ -4,14 +4,20 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
 import { flatEntryImports } from './build/flat-entry-imports';
+import { plainDynamicImports, startChunkGroups, startPages } from './build/start-chunks';
 
 const root = fileURLToPath(new URL('.', import.meta.url));
+// The pages of the running build; a build given other inputs replaces them.
+const pages: Record<string, string> = {
+  main: fileURLToPath(new URL('index.html', import.meta.url)),
+  tray: fileURLToPath(new URL('tray.html', import.meta.url)),
+};
 
 export default defineConfig({
   root,
   base: '/',
   envDir: fileURLToPath(new URL('..', import.meta.url)),
-  plugins: [react(), tailwindcss(), flatEntryImports()],
+  plugins: [react(), tailwindcss(), flatEntryImports(), startPages(pages), plainDynamicImports()],
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,
@@ -19,12 +25,12 @@ export default defineConfig({
     // would be served (and unpacked) twice. Imports on a local scheme cost no round trip worth
     // hiding.
     modulePreload: false,
+    // One stylesheet, linked by every page: no chunk loaded later brings a stylesheet of its own.
+    cssCodeSplit: false,
     rolldownOptions: {
-      input: {
-        main: fileURLToPath(new URL('index.html', import.meta.url)),
-        tray: fileURLToPath(new URL('tray.html', import.meta.url)),
-      },
+      input: { ...pages },
       output: {
+        codeSplitting: { includeDependenciesRecursively: false, groups: startChunkGroups(() => pages) },
         // Class names appear in the container's messages and tag maps; function names are kept
         // nowhere, which spares the libraries' thousands of renamed helpers.
         minify: {

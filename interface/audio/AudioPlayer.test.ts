@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { PLAYBACK_RATES } from './AudioPlayer';
-import { alignmentUrl, bibleClips, fillPattern, itemClips, playableKey, playableTitle, type ItemPlayable } from './playables';
+import { alignmentUrl, fillPattern, playableKey, playableTitle, type ItemPlayable } from './playables';
+import { bibleClips, itemClips } from './clips';
 import { fakeBible, fakeFetch, makePlayer, settle } from './testing';
 
 const JOHN3 = 'https://a.test/eng/narrator_one/43/3';

@@ -2,29 +2,25 @@
 // controls watch. Only the main window's player makes sound; elsewhere the playing operations are
 // forwarded to "main" and the state is mirrored from it (see `forwarding.ts`).
 import { ref } from 'valtio/vanilla';
+import { AudioState } from './state';
 import { AudioAvailability, type AvailabilityBibles, type AvailabilityDeps } from './availability';
 import type { VX } from '../bible/verses';
 import {
-  buildClips,
   describePlayable,
-  exists,
   fillPattern,
   isBiblePlayable,
   isItemPlayable,
-  itemAvailable,
   languageCode,
   playableKey,
   playableTitle,
   alignmentUrl,
-  streamOf,
   type BiblePlayable,
   type Clip,
-  type ClipDeps,
-  type Fetcher,
   type Playable,
   type PlayableDescription,
   type ResourcePlayable,
 } from './playables';
+import { buildClips, exists, itemAvailable, streamOf, type ClipDeps, type Fetcher } from './clips';
 
 export const PLAYBACK_RATES = [0.5, 0.75, 1, 1.25, 1.5, 1.75, 2] as const;
 
@@ -83,20 +79,8 @@ function defaultElement(): MediaElement {
   return element;
 }
 
-export class AudioPlayer {
+export class AudioPlayer extends AudioState {
   element: MediaElement;
-  enabled = false;
-  playing = false;
-  started = false;
-  loading = false;
-  error = false;
-  time = 0;
-  duration = 0;
-  rate = 1;
-  src: string | null = null;
-  activePlayable: PlayableDescription | null = null;
-  bibleAudioAvailable = false;
-  title = '';
   shouldPlayOnLoad = false;
   lastUpdate = 0;
   listenersBound = false;
@@ -117,6 +101,7 @@ export class AudioPlayer {
   };
 
   constructor(preferences: AudioPreferences, bibles: AudioBibles, deps: AudioPlayerDeps = {}) {
+    super();
     this.element = ref(deps.element ?? defaultElement());
     this.io = ref({
       fetch: deps.fetch ?? ((url, init) => fetch(url, init)),

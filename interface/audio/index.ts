@@ -1,5 +1,6 @@
 export { AudioPlayer, PLAYBACK_RATES, MIRRORED_FIELDS, type MediaElement, type LoadOptions } from './AudioPlayer';
 export * from './playables';
+export * from './clips';
 export { AudioAvailability, AudioErrorNotifier, AUDIO_ERROR_MESSAGES, errorCategory } from './availability';
 export {
   AudioStateBroadcaster,

@@ -144,8 +144,8 @@ describe('the Bible provider in a window', () => {
     const markings = container.make<MarkingStore>('markings');
     expect(container.make(MarkingStore)).toBe(markings);
     expect(markings.forVX('43003016').map((m) => m.id)).toEqual(['M1']);
-    // A window with a device registration syncs at start.
-    expect(users.user.ensureRegistered).toHaveBeenCalled();
+    // A window with a device registration syncs at start (once the sync's code has loaded).
+    await vi.waitFor(() => expect(users.user.ensureRegistered).toHaveBeenCalled());
 
     // Another window's write reaches this one through the storage event.
     seed({ markings: { '43003017': [{ id: 'M2', vx: '43003017', type: 'underline', evented_at: '2024-05-01T12:00:00.000Z' }] } });

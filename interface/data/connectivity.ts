@@ -1,33 +1,12 @@
-import type { HostOps } from './host';
+import { defaultConnectivityDeps, type ConnectivityDeps } from './connectivityDefaults';
+
+export { defaultConnectivityDeps, setConnectivityDefaults, type ConnectivityDeps } from './connectivityDefaults';
 
 export const CONNECTIVITY_TIMEOUT_MS = 1_500;
-
-export interface ConnectivityDeps {
-  /** The host's HTTP operation. */
-  host: Pick<HostOps, 'httpFetch'>;
-  /** True on the plain web, where no probe is ever sent. */
-  isWeb: boolean;
-  /** The IP-echo endpoint, queried with format=json; a function is asked at each probe. */
-  probeUrl: string | (() => string | Promise<string>);
-  /** The web view's online flag. */
-  onlineFlag?: () => boolean;
-}
 
 export interface ProbeAnswer {
   ip?: unknown;
   [field: string]: unknown;
-}
-
-let defaults: (() => ConnectivityDeps) | null = null;
-
-/** What a check made without arguments uses: set once by the window's wiring. */
-export function setConnectivityDefaults(make: (() => ConnectivityDeps) | null): void {
-  defaults = make;
-}
-
-export function defaultConnectivityDeps(): ConnectivityDeps {
-  if (!defaults) throw new Error('Connectivity check is not wired to this window.');
-  return defaults();
 }
 
 export function webViewOnline(): boolean {

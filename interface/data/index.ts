@@ -9,6 +9,7 @@ export * from './accountRequests';
 export * from './UserService';
 export * from './userBoot';
 export * from './offline';
+export * from './download';
 export * from './offlineSql';
 export * from './connectivity';
 export * from './useOnlineStatus';

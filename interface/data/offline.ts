@@ -1,7 +1,5 @@
-import type { ApiClient } from './ApiClient';
-import { ApiRequest } from './ApiRequest';
 import type { HostOps, SqlRow } from './host';
-import { systemClock, type Clock } from './ports';
+import type { Clock } from './ports';
 
 /** A language code names files only when it is exactly three ASCII letters or digits. */
 export function isFileSafeLanguage(language: unknown): language is string {
@@ -104,15 +102,6 @@ export function createOfflineBibleStore(host: HostOps): OfflineBibleStore {
   };
 }
 
-/** GET /bible/download for the request's language; answers the HTTP answer unread. */
-export class BibleDownloadRequest extends ApiRequest<Response> {
-  static override readonly requestName: string = 'BibleDownloadRequest';
-
-  async online(client: ApiClient): Promise<Response> {
-    return client.GET('/bible/download', { headers: { 'Cache-Control': 'no-cache' } });
-  }
-}
-
 export interface OfflineBiblesDeps {
   store: OfflineBibleStore;
   clock?: Clock;
@@ -122,74 +111,12 @@ export interface OfflineBiblesDeps {
   writeChunkBytes?: number;
 }
 
-/**
- * Each write crosses to the host as one request with a fixed cost on top of its bytes, and the web
- * view hands a body over in reads of a few tens of kilobytes: the archive is gathered into writes of
- * this size. With the bytes crossing as they are, 128 KiB, 512 KiB and 2 MiB writes measured alike
- * in the real host (the body of 5.4 MB written 108-129 ms after the request, against ~100 ms to
- * read it without writing).
- */
-export const ARCHIVE_WRITE_BYTES = 512 * 1024;
-
-/**
- * Gathers chunks into writes of at least `size` bytes (the last one smaller) and keeps one write
- * in flight while the next is gathered; a failed write fails the next `add` or `finish`.
- */
-export class ChunkWriter {
-  private parts: Uint8Array[] = [];
-  private gathered = 0;
-  private inFlight: Promise<void> = Promise.resolve();
-
-  constructor(
-    private readonly write: (chunk: Uint8Array) => Promise<void>,
-    private readonly size: number,
-  ) {}
-
-  async add(chunk: Uint8Array): Promise<void> {
-    this.parts.push(chunk);
-    this.gathered += chunk.byteLength;
-    if (this.gathered >= this.size) await this.flush();
-  }
-
-  async finish(): Promise<void> {
-    if (this.gathered > 0) await this.flush();
-    await this.inFlight;
-  }
-
-  private async flush(): Promise<void> {
-    const chunk = this.parts.length === 1 ? this.parts[0]! : concat(this.parts, this.gathered);
-    this.parts = [];
-    this.gathered = 0;
-    await this.inFlight;
-    this.inFlight = this.write(chunk);
-    // Held here so a failure is not reported as unhandled before the next add or finish awaits it.
-    this.inFlight.catch(() => {});
-  }
-}
-
-function concat(parts: Uint8Array[], size: number): Uint8Array {
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.byteLength;
-  }
-  return out;
-}
-
 /** Download, test and removal of installed translations. */
 export class OfflineBibles {
   private readonly store: OfflineBibleStore;
-  private readonly clock: Clock;
-  private readonly fetchArchive: (language: string) => Promise<Response>;
-  private readonly writeChunkBytes: number;
 
-  constructor(deps: OfflineBiblesDeps) {
-    this.writeChunkBytes = deps.writeChunkBytes ?? ARCHIVE_WRITE_BYTES;
+  constructor(private readonly deps: OfflineBiblesDeps) {
     this.store = deps.store;
-    this.clock = deps.clock ?? systemClock;
-    this.fetchArchive =
-      deps.fetchArchive ?? ((language) => new BibleDownloadRequest().language(language).get());
   }
 
   /**
@@ -199,57 +126,14 @@ export class OfflineBibles {
   download(language: string): Promise<string> {
     const running = this.store.downloads.get(language);
     if (running) return running;
-    const attempt = this.runDownload(language);
+    // The download's code loads with the first download.
+    const attempt = import('./download').then(({ downloadBible }) => downloadBible(this.deps, language));
     this.store.downloads.set(language, attempt);
     const settle = () => {
       if (this.store.downloads.get(language) === attempt) this.store.downloads.delete(language);
     };
     attempt.then(settle, settle);
     return attempt;
-  }
-
-  private async runDownload(language: string): Promise<string> {
-    if (!isFileSafeLanguage(language)) throw new Error(`Invalid language ${language}`);
-    const { host } = this.store;
-
-    const response = await this.fetchArchive(language);
-    if (!response.ok || !response.body) {
-      throw new Error(`Download for ${language} failed with status ${response.status}`);
-    }
-    const header = response.headers.get('X-Version');
-    const version = header ?? localDate(this.clock.now());
-
-    await host.mkdirAll('downloads');
-    const archive = `downloads/${language}.tar`;
-    const rid = await host.openForWrite(archive);
-    const reader = response.body.getReader();
-    const writer = new ChunkWriter((chunk) => host.write(rid, chunk), this.writeChunkBytes);
-    let failed = false;
-    let failure: unknown;
-    try {
-      // Streamed through a bounded buffer; never held whole.
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        if (value && value.byteLength > 0) await writer.add(value);
-      }
-      await writer.finish();
-    } catch (error) {
-      failed = true;
-      failure = error;
-      reader.cancel().catch(() => {});
-      await writer.finish().catch(() => {});
-    }
-    try {
-      await host.close(rid);
-    } catch (error) {
-      // The write's own failure is the one worth reporting.
-      if (!failed) throw error;
-    }
-    if (failed) throw failure;
-
-    await this.store.swapOfflineBible(language, () => host.processOfflineBible(archive, language));
-    return version;
   }
 
   has(language: string): Promise<boolean> {

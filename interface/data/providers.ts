@@ -25,7 +25,7 @@ import {
 } from '../sharing/platform';
 import { ApiExecutor, type ApiAddressConfig } from './ApiExecutor';
 import { setRequestServices } from './ApiRequest';
-import { setConnectivityDefaults, type ConnectivityDeps } from './connectivity';
+import { setConnectivityDefaults, type ConnectivityDeps } from './connectivityDefaults';
 import { createHostOps, type HostOps } from './host';
 import { createOfflineBibleStore, type OfflineBibleStore } from './offline';
 import type { DeviceInfo, HostBridge, Logger, Platform, Preferences, ServiceLookup, Storage } from './ports';

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ConfigRepository } from './config';
 import { ConsoleLogDriver, LogManager, NullLogDriver, StackLogDriver } from './log';
 import { TrestleError } from './errors';
+import { deferredLog } from './providers';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -72,5 +73,19 @@ describe('TrestleError', () => {
 
   it('wraps a plain text as its message', () => {
     expect(new TrestleError('just text').message).toBe('just text');
+  });
+});
+
+describe('the window log', () => {
+  it('writes the entries made before its drivers load, in order, through the configured driver', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    const log = deferredLog(new ConfigRepository({ logging: { drivers: { console: { level: 'warn' } } } }));
+    log.warn('first');
+    log.info('dropped');
+    log.warn('second', { id: 1 });
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledTimes(2));
+    expect(warn.mock.calls).toEqual([['first'], ['second', { id: 1 }]]);
+    expect(info).not.toHaveBeenCalled();
   });
 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { MalformedAnnotationError, Marking, type MarkingFields, type MarkingType } from './Marking';
+import { MalformedAnnotationError, markingFromAnnotation } from './annotations';
+import { Marking, type MarkingFields, type MarkingType } from './Marking';
 
 const A = '01001001';
 const B = '01001002';
@@ -22,7 +23,7 @@ describe('annotation round trip', () => {
     ]);
     expect(annotation).toMatchObject({ id: marking.id, type, resource_type: 'verse', prefix: null, suffix: null, ...wire });
 
-    const back = Marking.fromAnnotation(JSON.parse(JSON.stringify(annotation)), AT);
+    const back = markingFromAnnotation(JSON.parse(JSON.stringify(annotation)), AT);
     const { evented_at: _a, ...mine } = marking.toStorage();
     const { evented_at: at, ...theirs } = back.toStorage();
     expect(theirs).toEqual(mine);
@@ -36,7 +37,7 @@ describe('annotation round trip', () => {
     ['start without end gives no selection', { start: 5, end: null }, { selection: undefined }],
     ['nulls are absent fields', { color: null, note_id: null, selection: null }, { color: undefined, note_id: undefined, text: undefined }],
   ])('fromAnnotation: %s', (_, fields, expected) => {
-    const marking = Marking.fromAnnotation({ id: 'X', type: 'highlight', resource_ids: [A], resource_type: 'verse', ...fields });
+    const marking = markingFromAnnotation({ id: 'X', type: 'highlight', resource_ids: [A], resource_type: 'verse', ...fields });
     for (const [key, value] of Object.entries(expected)) expect(marking[key as keyof Marking]).toEqual(value);
     expect(marking.id).toBe('X');
   });
@@ -50,7 +51,7 @@ describe('annotation round trip', () => {
     ['an offset that is not a count', { id: 'X', type: 'highlight', resource_ids: [A], start: -1, end: 3 }],
     ['a colour that is not text', { id: 'X', type: 'highlight', resource_ids: [A], color: 3 }],
   ])('fromAnnotation refuses %s', (_, annotation) => {
-    expect(() => Marking.fromAnnotation(annotation)).toThrow(MalformedAnnotationError);
+    expect(() => markingFromAnnotation(annotation)).toThrow(MalformedAnnotationError);
   });
 });
 

@@ -89,13 +89,6 @@ export function classNameOf(marking: MarkingShape): string {
   return marking.color ? `highlight highlight-${marking.color}` : 'highlight';
 }
 
-export class MalformedAnnotationError extends Error {
-  constructor(reason: string) {
-    super(`Malformed annotation: ${reason}.`);
-    this.name = 'MalformedAnnotationError';
-  }
-}
-
 /**
  * One highlight, underline, bookmark or comment on a verse or a span of it. The optional fields
  * are absent (not undefined-valued) when unset, so stored and sent forms never carry nulls for
@@ -180,68 +173,12 @@ export class Marking implements MarkingShape {
       color: this.color ?? null,
     };
   }
-
-  /**
-   * Builds the marking an annotation describes, received at `receivedAt`. An annotation that names
-   * no verse gives a marking with an empty `vx`; one whose fields have the wrong shapes throws
-   * `MalformedAnnotationError`.
-   */
-  static fromAnnotation(annotation: unknown, receivedAt: Date = new Date()): Marking {
-    if (!isRecord(annotation)) throw new MalformedAnnotationError('not an object');
-    const { id, type, note_id, color, start, end, selection } = annotation;
-    if (typeof id !== 'string' || id === '') throw new MalformedAnnotationError('no id');
-    if (!isType(type)) throw new MalformedAnnotationError(`unknown type ${JSON.stringify(type)}`);
-
-    const ids = resourceIds(annotation.resource_ids);
-    const fields: MarkingFields = { evented_at: receivedAt };
-    if (ids.length > 1) fields.vxs = ids;
-    fields.color = optionalText(color, 'color');
-    fields.note_id = optionalText(note_id, 'note_id');
-    const from = optionalOffset(start, 'start');
-    const to = optionalOffset(end, 'end');
-    if (from !== undefined && to !== undefined) fields.selection = [from, to];
-    fields.text = optionalText(selection, 'selection');
-
-    const marking = new Marking(ids.at(-1) ?? '', type, fields);
-    marking.id = id;
-    return marking;
-  }
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
+export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-function isType(value: unknown): value is MarkingType {
+export function isType(value: unknown): value is MarkingType {
   return typeof value === 'string' && (MARKING_TYPES as readonly string[]).includes(value);
-}
-
-/** The service may send the verse ids as a list or as that list in JSON text. */
-function resourceIds(value: unknown): VX[] {
-  let list = value;
-  if (typeof value === 'string') {
-    try {
-      list = JSON.parse(value);
-    } catch {
-      throw new MalformedAnnotationError('resource_ids is not JSON');
-    }
-  }
-  if (!Array.isArray(list) || !list.every((id) => typeof id === 'string')) {
-    throw new MalformedAnnotationError('resource_ids is not a list of verse ids');
-  }
-  return list as VX[];
-}
-
-function optionalText(value: unknown, field: string): string | undefined {
-  if (value === null || value === undefined) return undefined;
-  if (typeof value !== 'string') throw new MalformedAnnotationError(`${field} is not text`);
-  return value;
-}
-
-function optionalOffset(value: unknown, field: string): number | undefined {
-  if (value === null || value === undefined) return undefined;
-  if (typeof value !== 'number' || !Number.isSafeInteger(value) || value < 0) {
-    throw new MalformedAnnotationError(`${field} is not an offset`);
-  }
-  return value;
 }

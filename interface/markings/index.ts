@@ -1,7 +1,6 @@
 // The markings' public surface, for the providers and views that wire it into a window.
 export * from './ports';
 export * from './Marking';
-export * from './requests';
 export * from './MarkingStore';
 export * from './highlights';
 export * from './drawing';

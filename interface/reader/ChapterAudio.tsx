@@ -1,15 +1,13 @@
 // The chapter pane's audio: the floating play button, the hand-over from a radio station or plan
 // reading to the chapter, and the mark on the verse being read aloud.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect } from 'react';
 import type { Bible } from '../bible/Bible';
 import { parseVX, type VX } from '../bible/verses';
 import { useReactiveService } from '../framework/react';
-import { AudioButton, useCurrentVerse, type AudioPlayer } from '../audio';
-import { StopCrossIcon } from '../audio/icons';
-
-const LONG_PRESS_MS = 400;
-const STOP_MODE_MS = 5000;
-const IDLE_HIDE_MS = 60_000;
+import type { AudioPlayer } from '../audio/AudioPlayer';
+import { useCurrentVerse } from '../audio/following';
+import { whenStarted } from '../framework/later';
+import { onDemand } from '../framework/onDemand';
 
 /** The first selected verse of the model's current chapter, or null. */
 export function firstSelectedVerse(bible: Bible): VX | null {
@@ -58,109 +56,11 @@ export function useCurrentVerseMark(bible: Bible, rowPrefix: string, container: 
   return current;
 }
 
-/** The floating play button of a chapter pane. */
-export function ChapterAudioButton({ bible, voice }: { bible: Bible; voice: string }) {
-  const audio = useReactiveService<AudioPlayer>('audio');
-  const pattern = bible.audio();
-  const { book, chapter } = bible.state;
-  const language = bible.language?.iso3 || bible.state.language;
-  const loaded = audio.isLoaded(bible);
-  const [available, setAvailable] = useState(false);
-  const [stopMode, setStopMode] = useState(false);
-  const [hidden, setHidden] = useState(false);
-  const pressTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const longPressed = useRef(false);
-
-  useEffect(() => {
-    setAvailable(false);
-    if (!pattern) return;
-    let live = true;
-    audio.available(bible).then((yes) => live && setAvailable(yes), () => {});
-    return () => {
-      live = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [pattern, language, voice]);
-
-  // Stop mode and a hidden button end with the chapter or the voice.
-  useEffect(() => {
-    setStopMode(false);
-    setHidden(false);
-  }, [book, chapter, voice]);
-
-  useEffect(() => {
-    if (!stopMode) return;
-    const timer = setTimeout(() => setStopMode(false), STOP_MODE_MS);
-    return () => clearTimeout(timer);
-  }, [stopMode]);
-
-  const started = loaded && audio.started;
-  const idle = started && !audio.playing;
-  useEffect(() => {
-    if (!idle) {
-      setHidden(false);
-      return;
-    }
-    const timer = setTimeout(() => setHidden(true), IDLE_HIDE_MS);
-    return () => clearTimeout(timer);
-  }, [idle]);
-
-  useEffect(() => () => {
-    if (pressTimer.current) clearTimeout(pressTimer.current);
-  }, []);
-
-  const shown = !hidden && !!pattern && ((loaded && audio.enabled) || available);
-  if (!shown) return null;
-
-  const click = () => {
-    if (longPressed.current) {
-      longPressed.current = false;
-      return;
-    }
-    if (stopMode) {
-      audio.stop();
-      setStopMode(false);
-      setHidden(true);
-      return;
-    }
-    const from = firstSelectedVerse(bible);
-    if (!loaded || (!audio.playing && from)) {
-      void audio.load(bible, { autoplay: true, from });
-      return;
-    }
-    audio.toggle();
-  };
-
-  const pressStart = () => {
-    longPressed.current = false;
-    if (pressTimer.current) clearTimeout(pressTimer.current);
-    pressTimer.current = setTimeout(() => {
-      longPressed.current = true;
-      setStopMode(true);
-    }, LONG_PRESS_MS);
-  };
-  const pressEnd = () => {
-    if (pressTimer.current) clearTimeout(pressTimer.current);
-    pressTimer.current = null;
-  };
-
-  return (
-    <AudioButton
-      data-chapter-audio=""
-      data-stop-mode={stopMode ? '' : undefined}
-      aria-label={stopMode ? 'Stop' : undefined}
-      showProgress={started}
-      playing={loaded && audio.playing}
-      enabled
-      onClick={click}
-      onPointerDown={pressStart}
-      onPointerUp={pressEnd}
-      onPointerLeave={pressEnd}
-      onPointerCancel={pressEnd}
-      className="shadow-lg"
-      style={{ ['--button-size' as string]: '3rem' }}
-    >
-      {stopMode ? <StopCrossIcon className="size-5" /> : undefined}
-    </AudioButton>
-  );
-}
+/**
+ * The floating play button of a chapter pane. It shows only once the player knows the chapter has
+ * audio, which it learns after the window has started, so its code loads then.
+ */
+export const ChapterAudioButton = onDemand(
+  () => whenStarted().then(() => import('./ChapterAudioButton').then((m) => m.ChapterAudioButton)),
+  'ChapterAudioButton',
+);

@@ -10,7 +10,6 @@ import type { Bindings, Router, RouterState } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { kindOf } from '../windows/AppWindow';
 import { isNativeDesktop } from './platform';
-import { openLink } from './ShareServiceProvider';
 
 export const Deeplink = token('Deeplink');
 
@@ -143,7 +142,10 @@ export class DeeplinkServiceProvider extends ServiceProvider {
       .pattern('idx', /[0-9]+/)
       .route('link', '/link/:hash/:idx?', (bindings) => {
         if (!container.bound('share')) return;
-        void openLink(container, String(bindings.hash), typeof bindings.idx === 'string' || typeof bindings.idx === 'number' ? bindings.idx : 0);
+        const idx = typeof bindings.idx === 'string' || typeof bindings.idx === 'number' ? bindings.idx : 0;
+        void import('./open')
+          .then(({ openLink }) => openLink(container, String(bindings.hash), idx))
+          .catch((error: unknown) => console.error('Failed to resolve shared link.', error));
       });
   }
 

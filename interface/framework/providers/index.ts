@@ -1,14 +1,34 @@
 import { ServiceProvider } from '../application';
 import type { Container } from '../container';
 import { ConfigRepository } from '../config';
-import { LogManager } from '../log';
+import type { LogDriver } from '../log';
+import { loadOnce } from '../onDemand';
 import { Scheduler } from '../scheduler';
 import { LocalStorageDriver, PRESERVED_KEYS, StorageRepository } from '../storage';
 
+const LEVELS = ['debug', 'info', 'warn', 'error'] as const;
+
+/**
+ * The window's log "log": its drivers, made from the configuration, load with the first entry;
+ * entries written before that wait for them and are written in order.
+ */
+export function deferredLog(config: ConfigRepository): LogDriver {
+  const manager = loadOnce(() => import('../log').then((m) => m.LogManager.fromConfig(config)));
+  const log = {} as LogDriver;
+  for (const level of LEVELS) {
+    log[level] = (message, ...context: unknown[]) => {
+      manager().then(
+        (drivers) => drivers[level](message, ...context),
+        (error: unknown) => console.error('Failed to load the log.', error, message, ...context),
+      );
+    };
+  }
+  return log;
+}
+
 export class LogServiceProvider extends ServiceProvider {
   override register(container: Container): void {
-    container.singleton('log', (c: Container) => LogManager.fromConfig(c.make<ConfigRepository>('config')));
-    container.singleton(LogManager, (c: Container) => c.make('log'));
+    container.singleton('log', (c: Container) => deferredLog(c.make<ConfigRepository>('config')));
   }
 }
 
