@@ -1,13 +1,13 @@
 // Where the main page's start goes, in the real host under Xvfb against the stand-in on loopback,
-// fresh home each start: when the page asks for its entry module and for that module's imports,
-// when the last of the start modules is served, when DOMContentLoaded comes (they have run), when the
-// registration and the first chapter's requests leave, when their answers have arrived (the
-// response's end) and when the page gets to handle them, when the shell and the rows enter the
-// document and the frame after the rows. Times are in ms after the page's navigation started, so
-// that work moved across DOMContentLoaded shows; an answer handled long after it arrived waited
-// for the page's thread. Medians of ROUNDS starts (default 8). BASELINE=<another checkout> starts
-// that tree's interface in turn with this one (same host build), for a before/after read in one
-// run. Prints figures; asserts nothing.
+// fresh home each start: when the page asks for its first and its last start module (the spread shows
+// whether the graph comes in one wave), when the last of them is served, when DOMContentLoaded comes
+// (they have run), when the registration and the first chapter's requests leave, when their answers
+// have arrived (the response's end) and when the page gets to handle them, when the shell and the
+// rows enter the document and the frame after the rows. Times are in ms after the page's navigation
+// started, so that work moved across DOMContentLoaded shows; an answer handled long after it arrived
+// waited for the page's thread. Medians of ROUNDS starts (default 8). BASELINE=<another checkout>
+// starts that tree's interface in turn with this one (same host build), for a before/after read in
+// one run. Prints figures; asserts nothing.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,7 +21,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 8);
 const PHASES = [
-  'entry module asked', 'its imports asked', 'start modules served', 'modules ran (DOMContentLoaded)',
+  'first module asked', 'last start module asked', 'start modules served', 'modules ran (DOMContentLoaded)',
   'registration sent', 'registration arrived', 'registration answered', 'shell',
   'chapter sent', 'chapter arrived', 'chapter answered', 'rows', 'painted',
 ];
@@ -50,10 +50,10 @@ async function start(display, pages) {
     // asked for each module and when it was served, in the page's clock.
     const scheme = readTrace(trace, origin);
     const modules = (verb) => [...scheme].filter(([what, at]) => what.startsWith(`${verb} /assets/`) && what.endsWith('.js') && at < loaded);
-    const entry = scheme.get('request /assets/main.js') ?? NaN;
+    const asked = modules('request').map(([, at]) => at);
     const times = {
-      'entry module asked': entry,
-      'its imports asked': Math.min(...modules('request').map(([, at]) => at).filter((at) => at > entry)),
+      'first module asked': Math.min(...asked),
+      'last start module asked': Math.max(...asked),
       'start modules served': Math.max(...modules('served').map(([, at]) => at)),
       'modules ran (DOMContentLoaded)': loaded,
       'registration arrived': arrived(/\/register$/),
