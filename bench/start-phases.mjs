@@ -1,29 +1,38 @@
 // Where the main page's start goes, in the real host under Xvfb against the stand-in on loopback,
-// fresh home each start: when the page's DOMContentLoaded comes (its scripts have run), when the
-// registration and the first chapter's requests leave, when their answers have arrived (the
-// response's end) and when the page gets to handle them, when the shell and the rows enter the
-// document and the frame after the rows. Times are in ms after the page's navigation started, so
-// that work moved across DOMContentLoaded shows; an answer handled long after it arrived waited
-// for the page's thread. Medians of ROUNDS starts (default 8). BASELINE=<another checkout> starts
-// that tree's interface in turn with this one (same host build), for a before/after read in one
-// run. Prints figures; asserts nothing.
+// fresh home each start: when the page asks for its first and its last start module (the spread shows
+// whether the graph comes in one wave), when the last of them is served, when DOMContentLoaded comes
+// (they have run), when the registration and the first chapter's requests leave, when their answers
+// have arrived (the response's end) and when the page gets to handle them, when the shell and the
+// rows enter the document and the frame after the rows. Times are in ms after the page's navigation
+// started, so that work moved across DOMContentLoaded shows; an answer handled long after it arrived
+// waited for the page's thread. Medians of ROUNDS starts (default 8). BASELINE=<another checkout>
+// starts that tree's interface in turn with this one (same host build), for a before/after read in
+// one run. Prints figures; asserts nothing.
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
 import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, sorted, treeInterface, until } from './kit.mjs';
+import { loadAverage, median, readTrace, sorted, treeInterface, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 8);
 const PHASES = [
-  'DOMContentLoaded', 'registration sent', 'registration arrived', 'registration answered', 'shell',
+  'first module asked', 'last start module asked', 'start modules served', 'modules ran (DOMContentLoaded)',
+  'registration sent', 'registration arrived', 'registration answered', 'shell',
   'chapter sent', 'chapter arrived', 'chapter answered', 'rows', 'painted',
 ];
 
 async function start(display, pages) {
-  const host = await startHost({ display, executable, env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'start-marks.js') } });
+  const trace = path.join(os.tmpdir(), `swk-phases-${process.pid}.trace`);
+  fs.rmSync(trace, { force: true });
+  const host = await startHost({
+    display, executable,
+    env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'start-marks.js'), SWK_TRACE_STARTUP: trace },
+  });
   try {
     const marks = await until(async () => {
       try {
@@ -33,11 +42,20 @@ async function start(display, pages) {
         return null;
       }
     }, 'the first chapter painted');
-    const loaded = await host.evaluate('main', "return performance.getEntriesByType('navigation')[0].domContentLoadedEventStart");
+    const [origin, loaded] = await host.evaluate('main',
+      "return [performance.timeOrigin, performance.getEntriesByType('navigation')[0].domContentLoadedEventStart]");
     const responses = await host.evaluate('main', "return performance.getEntriesByType('resource').map((e) => [e.name, e.responseEnd])");
     const arrived = (pattern) => responses.find(([name]) => pattern.test(name))?.[1] ?? NaN;
+    // The page scheme's files appear in no resource timing: the host's trace tells when the page
+    // asked for each module and when it was served, in the page's clock.
+    const scheme = readTrace(trace, origin);
+    const modules = (verb) => [...scheme].filter(([what, at]) => what.startsWith(`${verb} /assets/`) && what.endsWith('.js') && at < loaded);
+    const asked = modules('request').map(([, at]) => at);
     const times = {
-      DOMContentLoaded: loaded,
+      'first module asked': Math.min(...asked),
+      'last start module asked': Math.max(...asked),
+      'start modules served': Math.max(...modules('served').map(([, at]) => at)),
+      'modules ran (DOMContentLoaded)': loaded,
       'registration arrived': arrived(/\/register$/),
       'chapter arrived': arrived(/\/bible\/\d+\/\d+\?/),
     };
@@ -45,6 +63,7 @@ async function start(display, pages) {
   } finally {
     // The web view's processes may still be writing the home as the host exits.
     await host.stop().catch(() => {});
+    fs.rmSync(trace, { force: true });
   }
 }
 
@@ -68,5 +87,5 @@ for (const what of PHASES) {
     const xs = sorted(runs.map((r) => r[what]).filter(Number.isFinite));
     return `${name} ${Math.round(median(xs))} (${Math.round(xs[0])}–${Math.round(xs.at(-1))})`;
   });
-  console.log(`${what.padEnd(22)} ${cells.join('   ')}`);
+  console.log(`${what.padEnd(31)} ${cells.join('   ')}`);
 }

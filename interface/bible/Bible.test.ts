@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RecordNotFoundError, RequestFailedError } from '../data/errors';
 import { CHAPTER_SQL } from '../data/offlineSql';
-import { Bible } from './Bible';
+import { Bible, SHOWN_WAIT_MS } from './Bible';
+import { ChapterRequest } from './requests';
 import type { BibleDeps, OfflineTranslations } from './ports';
 import { ALL_BOOKS, NEW_TESTAMENT, chapterRows, fakeService, settle, type FakeServiceOptions } from './test-fakes';
 
@@ -199,6 +200,62 @@ describe('loading a chapter', () => {
   });
 });
 
+describe('the book list at start', () => {
+  // The chapter on its way to the screen is held until released; the book list answers at once.
+  function heldChapter(outcome: 'answered' | 'failed') {
+    const service = fakeService(outcome === 'failed' ? { failures: { '/bible/1/1': 500 } } : {});
+    let release!: () => void;
+    const gate = new Promise<void>((open) => (release = open));
+    const send: BibleDeps['send'] = (request) => (request instanceof ChapterRequest ? gate : Promise.resolve()).then(() => service.send(request));
+    return { send, release };
+  }
+
+  it.each(['answered', 'failed'] as const)('is reported after the chapter on show is %s and its rows are on screen', async (outcome) => {
+    const { send, release } = heldChapter(outcome);
+    const model = new Bible('eng', { send });
+    const order: string[] = [];
+    model.useData(() => order.push('report'));
+    const shown = model.verses().then(
+      () => order.push('rows'),
+      () => order.push('rows'),
+    );
+    await settle();
+    expect(model.booksCache).toHaveLength(66);
+    expect(order).toEqual([]);
+
+    release();
+    await shown;
+    await settle();
+    expect(order).toEqual(['rows']);
+    await new Promise((next) => setTimeout(next, 150));
+    expect(order).toEqual(['rows', 'report']);
+  });
+
+  it('is reported at once when no chapter is on its way, and at most SHOWN_WAIT_MS and a frame after the list when one is', async () => {
+    const plain = new Bible('eng', { send: fakeService().send });
+    const plainReports = vi.fn();
+    plain.useData(plainReports);
+    await settle();
+    expect(plainReports).toHaveBeenCalledTimes(1);
+
+    vi.useFakeTimers();
+    try {
+      const { send } = heldChapter('answered');
+      const model = new Bible('eng', { send });
+      const reports = vi.fn();
+      model.useData(reports);
+      void model.verses().catch(() => {});
+      await vi.advanceTimersByTimeAsync(SHOWN_WAIT_MS - 1);
+      expect(model.booksCache).toHaveLength(66);
+      expect(reports).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(200);
+      expect(reports).toHaveBeenCalledTimes(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe('chapter summaries', () => {
   it('share one request between concurrent askers and keep online answers', async () => {
     const { model, service } = await loadedModel(1, 1);
@@ -236,6 +293,16 @@ describe('audio pattern, selection and stored form', () => {
     expect(model.audio()).toBeNull();
     model.chapter(3);
     expect(model.audio()).toBe('https://audio.test/43/3');
+  });
+
+  it('shares the audio pattern with the store\'s copies, whichever copy learned it or reports next', async () => {
+    const { model } = await loadedModel(43, 3);
+    // The store's way of making a copy for each change report.
+    const copy = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    copy.audio('https://audio.test/43/3');
+    const later = Object.assign(Object.create(Object.getPrototypeOf(model)) as Bible, model);
+    expect([model.audio(), later.audio()]).toEqual(['https://audio.test/43/3', 'https://audio.test/43/3']);
+    expect(later.toStorage().audioLocation).toBe('43:3');
   });
 
   it('replaces the selection set on each change, without reporting to the store', async () => {

@@ -50,6 +50,29 @@ type ChangeReport = (model: Bible) => void;
 
 const noop: ChangeReport = () => {};
 
+/** The longest the book list's report waits for the chapter on its way to the screen. */
+export const SHOWN_WAIT_MS = 1000;
+
+/**
+ * A task after the frame that follows the one now being prepared: rows rendered from the answer
+ * just in are on screen by then. Without frames (no document, or a hidden page) a task a moment
+ * later.
+ */
+function afterRowsPainted(): Promise<void> {
+  return new Promise((next) => {
+    const fallback = setTimeout(next, 100);
+    if (typeof requestAnimationFrame !== 'function') return;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          clearTimeout(fallback);
+          next();
+        }),
+      ),
+    );
+  });
+}
+
 /** The failure of a chapter the translation does not have: an answered 404, or no offline rows. */
 export function isMissingChapter(error: unknown): boolean {
   return (error instanceof RequestFailedError && error.status === 404) || error instanceof RecordNotFoundError;
@@ -92,7 +115,6 @@ export class Bible {
 
   readonly entity = 'bible';
   state: BibleState;
-  audioLocation: string | null = null;
   /** Observed by the views; replaced, never changed in place. Never stored. */
   selection: { current: Set<VX> } = proxy({ current: new Set<VX>() });
   booksCache: Book[] = [];
@@ -109,12 +131,24 @@ export class Bible {
    * neighbour needs no round trip. Shared by the store's copies like `ahead`.
    */
   private readonly near: { chapters: Map<string, ChapterReply | null> } = ref({ chapters: new Map() });
+  /** The answer on its way for the chapter on show, while there is one. */
+  private readonly showing: { current: Promise<unknown> | null } = ref({ current: null });
+  /** Where `state.audio` holds, shared by the store's copies like `state` itself. */
+  private readonly audioAt: { current: string | null } = ref({ current: null });
 
   constructor(language = 'eng', deps: BibleDeps = {}) {
     // Collaborators are never made observable, even if a model ends up inside a reactive object.
     this.deps = ref(resolveDeps(deps));
     this.state = { ...Bible.default(), language };
     void this.init();
+  }
+
+  get audioLocation(): string | null {
+    return this.audioAt.current;
+  }
+
+  set audioLocation(location: string | null) {
+    this.audioAt.current = location;
   }
 
   static default(): BibleState {
@@ -152,11 +186,37 @@ export class Bible {
     this.updateSelf(this);
   }
 
+  /**
+   * Reports once the chapter on its way to the screen is in (or after SHOWN_WAIT_MS at most) and
+   * its rows are on screen: a report renders the whole screen again, and at start the book list
+   * arrives just ahead of the first chapter.
+   */
+  private async reportAfterShown(): Promise<void> {
+    const shown = this.showing.current;
+    if (shown) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const cap = new Promise<void>((next) => (timer = setTimeout(next, SHOWN_WAIT_MS)));
+      await Promise.race([shown.then(() => {}, () => {}), cap]);
+      clearTimeout(timer);
+      await afterRowsPainted();
+    }
+    this.report();
+  }
+
+  private whileShowing<T>(reply: Promise<T>): Promise<T> {
+    this.showing.current = reply;
+    const done = () => {
+      if (this.showing.current === reply) this.showing.current = null;
+    };
+    reply.then(done, done);
+    return reply;
+  }
+
   /** Loads the book list and, in the desktop host, learns whether the translation is downloaded. */
   async init(): Promise<void> {
     const books = this.getBooks().then(
-      () => this.report(),
-      () => this.report(),
+      () => this.reportAfterShown(),
+      () => this.reportAfterShown(),
     );
     if (this.deps.environment.isNativeDesktop) {
       let downloaded = false;
@@ -367,7 +427,7 @@ export class Bible {
       .expands(expands);
     if (signal) request.signal(signal);
     try {
-      const reply = await (taken ?? this.deps.send(request));
+      const reply = await this.whileShowing(taken ?? this.deps.send(request));
       if (taken && signal?.aborted) throw signal.reason;
       return this.withMeta(reply, book);
     } catch (error) {
@@ -388,7 +448,7 @@ export class Bible {
       .language(this.state.language)
       .includes(includes)
       .expands(expands);
-    const reply = this.deps.send(request);
+    const reply = this.whileShowing(this.deps.send(request));
     reply.catch(() => {});
     this.ahead.current = { key, reply };
   }
