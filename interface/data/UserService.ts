@@ -1,4 +1,4 @@
-import { ulid } from 'ulid';
+import { ulid } from '../framework/ulid';
 import { ref } from 'valtio';
 import type { ApiRequest } from './ApiRequest';
 import {

@@ -1,4 +1,4 @@
-import { ulid } from 'ulid';
+import { ulid } from '../framework/ulid';
 import type { VX } from '../bible/verses';
 
 export type MarkingType = 'highlight' | 'underline' | 'bookmark' | 'note';
