@@ -4,7 +4,8 @@ import { DeleteAccountRequest, RegisterRequest, type RegistrationPayload } from 
 import { OfflineNotSupportedError, RequestFailedError } from './errors';
 import type { DeviceInfo, Platform, Storage } from './ports';
 import { bootUserService } from './userBoot';
-import { NEW_INSTALL_WINDOW_MS, UserService, migratedKey } from './UserService';
+import { migratedKey } from './registration';
+import { NEW_INSTALL_WINDOW_MS, UserService } from './UserService';
 
 const SCOPE = 'api.example.test';
 const T0 = 1_700_000_000_000;

@@ -1,13 +1,8 @@
-import { ulid } from 'ulid';
+import { ulid } from '../framework/ulid';
 import { ref } from 'valtio';
 import type { ApiRequest } from './ApiRequest';
-import {
-  DeleteAccountRequest,
-  RegisterRequest,
-  type Registration,
-  type RegistrationPayload,
-} from './accountRequests';
-import { RequestFailedError } from './errors';
+import type { Registration, RegistrationPayload } from './accountRequests';
+import { loadOnce } from '../framework/onDemand';
 import {
   systemClock,
   type Clock,
@@ -20,11 +15,11 @@ import {
 
 export const NEW_INSTALL_WINDOW_MS = 86_400_000;
 
-const APP_ID_KEY = 'app-id';
-const REGISTRATIONS_KEY = 'registrations';
+export const APP_ID_KEY = 'app-id';
+export const REGISTRATIONS_KEY = 'registrations';
 const INSTALLED_AT_KEY = 'installed-at';
 
-type RegistrationMap = Record<string, Registration>;
+export type RegistrationMap = Record<string, Registration>;
 
 export interface UserServiceDeps {
   storage: Storage;
@@ -42,10 +37,10 @@ export interface UserServiceDeps {
 interface ScopeSource {
   registrationScope(): Promise<string>;
 }
-interface AppIdSink {
+export interface AppIdSink {
   setAppId?(id: string): unknown;
 }
-interface AccountDataStore {
+export interface AccountDataStore {
   clearLocalAccountData(): Promise<unknown>;
 }
 
@@ -60,13 +55,13 @@ export class UserService {
   installed: Promise<number> | null = null;
   pushing: Promise<void> | null = null;
 
-  private readonly storage: Storage;
-  private readonly platformService: Platform;
-  private readonly device: DeviceInfo;
-  private readonly services: ServiceLookup;
-  private readonly clock: Clock;
-  private readonly send: <T>(request: ApiRequest<T>) => Promise<T>;
-  private readonly newId: () => string;
+  protected readonly storage: Storage;
+  protected readonly platformService: Platform;
+  protected readonly device: DeviceInfo;
+  protected readonly services: ServiceLookup;
+  protected readonly clock: Clock;
+  protected readonly send: <T>(request: ApiRequest<T>) => Promise<T>;
+  protected readonly newId: () => string;
 
   constructor(deps: UserServiceDeps) {
     // Views watch this service through a reactive proxy; its collaborators stay outside of it.
@@ -141,105 +136,47 @@ export class UserService {
     return attempt;
   }
 
-  async register(): Promise<Registration> {
-    await this.installedAt();
-    await this.migrateRegistrations();
-    const stored = (await this.registrations())[await this.scope()] ?? null;
+  // ---- registering and deleting the account, whose code loads at the first of them ----------
 
-    if (this.isComplete(stored)) {
-      try {
-        return await this.registerApp(stored);
-      } catch (error) {
-        // The service no longer knows this registration: start over under a new id. Server
-        // failures and network failures keep the stored registration usable.
-        if (error instanceof RequestFailedError && error.status < 500) return this.reregister();
-        throw error;
-      }
-    }
-    return this.registerApp(stored);
+  private registering_<T>(name: string, args: unknown[]): Promise<T> {
+    return loadRegistering().then(() => (this as unknown as Record<string, (...a: unknown[]) => Promise<T>>)[name](...args));
   }
 
-  async registerApp(stored: Registration | null): Promise<Registration> {
-    const appId = await this.resolveAppId(stored);
-    const answer = await this.send(new RegisterRequest(await this.payload(appId)));
-    const registration = registrationOf(answer);
-    await this.persist(registration);
-    return registration;
+  register(): Promise<Registration> {
+    return this.registering_('register', []);
   }
 
-  async reregister(): Promise<Registration> {
-    const appId = this.newId();
-    const answer = await this.send(new RegisterRequest(await this.payload(appId)));
-    const registration = registrationOf(answer);
-    await this.storage.set(APP_ID_KEY, appId);
-    await this.persist(registration);
-    return registration;
+  registerApp(stored: Registration | null): Promise<Registration> {
+    return this.registering_('registerApp', [stored]);
   }
 
-  async payload(appId: string): Promise<RegistrationPayload> {
-    const { device } = this;
-    const version = await this.platformService.version();
-    const systemVersion = await device.systemVersion();
-    const language = await device.systemLocale();
-    const screen = device.screenSize();
-    const browser = device.browserName();
-    const payload: RegistrationPayload = {
-      app_id: appId,
-      system: device.currentPlatform(),
-      version,
-      platform: device.runtimeMode(),
-      device: device.deviceType(),
-      browser,
-      system_version: systemVersion,
-      language,
-      screen: `${Math.trunc(screen.width)}x${Math.trunc(screen.height)}`,
-    };
-    if (browser === undefined) delete payload.browser;
-    return payload;
+  reregister(): Promise<Registration> {
+    return this.registering_('reregister', []);
   }
 
-  async resolveAppId(stored: Registration | null): Promise<string> {
-    const storedAppId = await this.storage.get<string>(APP_ID_KEY, null);
-    const chosen =
-      (stored && nonEmptyText(stored.app_id) ? stored.app_id : null) ??
-      (nonEmptyText(storedAppId) ? storedAppId : null) ??
-      this.newId();
-    // Written before the request goes out, so a failed first attempt retries with the same id.
-    if (!nonEmptyText(storedAppId)) await this.storage.set(APP_ID_KEY, chosen);
-    return chosen;
+  payload(appId: string): Promise<RegistrationPayload> {
+    return this.registering_('payload', [appId]);
   }
 
-  async persist(registration: Registration): Promise<void> {
-    this.registration = registration;
-    const map = await this.registrations();
-    map[await this.scope()] = registration;
-    await this.storage.set(REGISTRATIONS_KEY, map);
-    // A window without a stage (or before its shell exists) still keeps the registration.
-    let stage: AppIdSink | null = null;
-    try {
-      stage = this.services.get('stage') as AppIdSink | null;
-    } catch {
-      stage = null;
-    }
-    if (typeof registration.app_id === 'string') stage?.setAppId?.(registration.app_id);
+  resolveAppId(stored: Registration | null): Promise<string> {
+    return this.registering_('resolveAppId', [stored]);
+  }
+
+  persist(registration: Registration): Promise<void> {
+    return this.registering_('persist', [registration]);
+  }
+
+  migrateRegistrations(): Promise<void> {
+    return this.registering_('migrateRegistrations', []);
+  }
+
+  deleteAccount(): Promise<void> {
+    return this.registering_('deleteAccount', []);
   }
 
   async registrations(): Promise<RegistrationMap> {
     const stored = await this.storage.get<RegistrationMap>(REGISTRATIONS_KEY, null);
     return isPlainObject(stored) ? { ...stored } : {};
-  }
-
-  async migrateRegistrations(): Promise<void> {
-    const map = await this.registrations();
-    let changed = false;
-    for (const key of Object.keys(map)) {
-      const renamed = migratedKey(key);
-      if (renamed === key) continue;
-      map[renamed] = map[key]!;
-      delete map[key];
-      changed = true;
-    }
-    if (changed) await this.storage.set(REGISTRATIONS_KEY, map);
   }
 
   scope(): Promise<string> {
@@ -266,24 +203,6 @@ export class UserService {
     return this.storage.remove(APP_ID_KEY);
   }
 
-  async deleteAccount(): Promise<void> {
-    if (!this.credentials()) throw new Error('No registered account was found.');
-    await this.send(new DeleteAccountRequest());
-
-    // A store this window does not have holds no account data to clear.
-    const clear = async (name: string) => {
-      if (this.services.has && !this.services.has(name)) return true;
-      return (this.services.get(name) as AccountDataStore).clearLocalAccountData();
-    };
-    const [notes, markings] = await Promise.allSettled([clear('notes'), clear('markings')]);
-
-    await this.invalidate();
-    await this.clearAppId();
-
-    if (notes.status === 'rejected') throw notes.reason;
-    if (markings.status === 'rejected') throw markings.reason;
-  }
-
   // Push registration belongs to phones; on the desktop and the web these do nothing.
 
   async pushRegistration(): Promise<void> {
@@ -308,31 +227,22 @@ export class UserService {
   }
 }
 
-/**
- * Older builds stored registrations under the host label "api2"; the first such label that starts
- * the key or follows a dot, and is followed by a dot, becomes "api".
- */
-export function migratedKey(key: string): string {
-  return key.replace(/(^|\.)api2(?=\.)/, '$1api');
-}
-
-function registrationOf(answer: { data?: unknown } | null | undefined): Registration {
-  const data = answer?.data;
-  // An OK answer without a registration must not be stored as one.
-  if (!isPlainObject(data) || !nonEmptyText((data as Registration).app_id)) {
-    throw new Error('The registration answer carries no registration.');
+/** Makes the registering methods the service's own: later calls go straight to them. */
+const loadRegistering = loadOnce(async () => {
+  const { Registering } = await import('./registration');
+  for (const name of Object.getOwnPropertyNames(Registering.prototype)) {
+    if (name !== 'constructor') Object.defineProperty(UserService.prototype, name, Object.getOwnPropertyDescriptor(Registering.prototype, name)!);
   }
-  return data as Registration;
-}
+});
 
-function nonEmptyText(value: unknown): value is string {
+export function nonEmptyText(value: unknown): value is string {
   return typeof value === 'string' && value !== '';
 }
 
-function present(value: unknown): boolean {
+export function present(value: unknown): boolean {
   return value !== undefined && value !== null && value !== '';
 }
 
-function isPlainObject(value: unknown): value is Record<string, unknown> {
+export function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }

@@ -7,6 +7,7 @@ export * from './ApiClient';
 export * from './ApiExecutor';
 export * from './accountRequests';
 export * from './UserService';
+export * from './registration';
 export * from './userBoot';
 export * from './offline';
 export * from './download';

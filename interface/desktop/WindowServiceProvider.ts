@@ -8,7 +8,7 @@ import type { Stage } from '../shell/stage';
 import type { StorageRepository } from '../framework/storage';
 import { Toasts } from '../shell/toasts';
 import { isNativeDesktop } from '../sharing/platform';
-import { hostBridge, type Bridge } from './host';
+import { hostBridge, type Bridge } from './bridgePort';
 import { StatusBar } from './StatusBar';
 import type { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';

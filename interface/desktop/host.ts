@@ -3,24 +3,10 @@
  * run against a fake bus of several windows: commands and events of one window, its host window
  * (focus, visibility, size and place in physical pixels, monitors) and native popup menus.
  */
-import * as bridge from '../framework/bridge';
-import type { EventHandler, Unlisten } from '../framework/bridge';
+import { hostBridge, type Bridge } from './bridgePort';
 
-export interface Bridge {
-  label(): string;
-  invoke<T = unknown>(command: string, args?: object): Promise<T>;
-  listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<Unlisten>;
-  emit(event: string, payload?: unknown): Promise<void>;
-  emitTo(target: string, event: string, payload?: unknown): Promise<void>;
-}
-
-export const hostBridge: Bridge = {
-  label: bridge.label,
-  invoke: bridge.invoke,
-  listen: bridge.listen,
-  emit: bridge.emit,
-  emitTo: bridge.emitTo,
-};
+// The page's own bridge is the port of a real window; the window manager's tests give fakes.
+export { hostBridge, type Bridge } from './bridgePort';
 
 export interface Point {
   x: number;

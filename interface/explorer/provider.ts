@@ -2,19 +2,24 @@
 import { ServiceProvider } from '../framework/application';
 import type { Container } from '../framework/container';
 import type { Stage } from '../shell/stage';
-import { ExplorerService } from './explorer';
-import { onDemand } from '../framework/onDemand';
-
-// The sheet loads when first shown.
-const ExplorerSheet = onDemand(() => import('./ExplorerSheet').then((m) => m.ExplorerSheet), 'ExplorerSheet');
+import { loadOnce, onDemand } from '../framework/onDemand';
 
 export class ExplorerServiceProvider extends ServiceProvider {
+  // Only the sheet asks the explorer: the service's code loads with it, or when first asked for.
   override register(container: Container): void {
-    container.singleton(ExplorerService, () => new ExplorerService());
-    container.alias('explorer', ExplorerService);
+    container.later(
+      ['explorer'],
+      loadOnce(() =>
+        import('./explorer').then(({ ExplorerService }) => {
+          if (!container.bound('explorer')) container.singleton('explorer', () => new ExplorerService());
+        }),
+      ),
+    );
   }
 
   override boot(container: Container): void {
-    if (container.bound('stage')) container.make<Stage>('stage').register('sheet-explorer', ExplorerSheet);
+    if (!container.bound('stage')) return;
+    const sheet = () => container.ready('explorer').then(() => import('./ExplorerSheet')).then((m) => m.ExplorerSheet);
+    container.make<Stage>('stage').register('sheet-explorer', onDemand(sheet, 'ExplorerSheet'));
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MalformedAnnotationError, markingFromAnnotation } from './annotations';
+import { annotationOf, MalformedAnnotationError, markingFromAnnotation } from './annotations';
 import { Marking, type MarkingFields, type MarkingType } from './Marking';
 
 const A = '01001001';
@@ -17,7 +17,7 @@ describe('annotation round trip', () => {
   ])('%s', (_, type, fields, wire) => {
     const vx = fields.vxs ? B : A;
     const marking = new Marking(vx, type, { ...fields, evented_at: new Date(0) });
-    const annotation = marking.toAnnotation();
+    const annotation = annotationOf(marking);
     expect(Object.keys(annotation)).toEqual([
       'id', 'type', 'resource_ids', 'resource_type', 'note_id', 'start', 'end', 'prefix', 'selection', 'suffix', 'color',
     ]);
@@ -70,7 +70,7 @@ describe('stored form', () => {
     const back = Marking.fromStorage(JSON.parse(JSON.stringify(pending.toStorage())));
     expect(back).toEqual(pending);
     expect(back.evented_at.getTime()).toBe(AT.getTime());
-    expect(back.toAnnotation()).not.toHaveProperty('pending');
+    expect(annotationOf(back)).not.toHaveProperty('pending');
     expect(new Marking(A, 'bookmark', { pending: false }).toStorage()).not.toHaveProperty('pending');
   });
 

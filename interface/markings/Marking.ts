@@ -1,4 +1,4 @@
-import { ulid } from 'ulid';
+import { ulid } from '../framework/ulid';
 import type { VX } from '../bible/verses';
 
 export type MarkingType = 'highlight' | 'underline' | 'bookmark' | 'note';
@@ -158,21 +158,6 @@ export class Marking implements MarkingShape {
     return marking;
   }
 
-  toAnnotation(): Annotation {
-    return {
-      id: this.id,
-      type: this.type,
-      resource_ids: this.vxs ? [...this.vxs] : [this.vx],
-      resource_type: 'verse',
-      note_id: this.note_id ?? null,
-      start: this.selection ? this.selection[0] : null,
-      end: this.selection ? this.selection[1] : null,
-      prefix: null,
-      selection: this.text ?? null,
-      suffix: null,
-      color: this.color ?? null,
-    };
-  }
 }
 
 export function isRecord(value: unknown): value is Record<string, unknown> {

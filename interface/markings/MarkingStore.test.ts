@@ -2,6 +2,7 @@ import { subscribe } from 'valtio';
 import { describe, expect, it, vi } from 'vitest';
 import { OfflineNotSupportedError, RequestFailedError } from '../data/errors';
 import { Marking, type Annotation } from './Marking';
+import { annotationOf } from './annotations';
 import { MarkingStore, createMarkingStore, type MarkingPart } from './MarkingStore';
 import {
   CreateAnnotationRequest,
@@ -229,7 +230,7 @@ describe('storing and pushing', () => {
     await settle();
     expect(road.names()).toEqual(names);
     const update = road.sent.find((r) => r instanceof UpdateAnnotationRequest) as UpdateAnnotationRequest | undefined;
-    if (update) expect([update.id, update.annotation]).toEqual([made.id, made.toAnnotation()]);
+    if (update) expect([update.id, update.annotation]).toEqual([made.id, annotationOf(made)]);
     expect(store.forVX(V1)[0].pending === true).toBe(pending);
     expect(logger.error.mock.calls.map((c) => c[0])).toEqual(pending ? ['Failed to sync marking.'] : []);
   });

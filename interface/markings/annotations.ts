@@ -1,6 +1,6 @@
 // Markings as the service sends them: read with their shapes checked. Loaded with the sync.
 import type { VX } from '../bible/verses';
-import { isRecord, isType, Marking, type MarkingFields } from './Marking';
+import { isRecord, isType, Marking, type Annotation, type MarkingFields } from './Marking';
 
 export class MalformedAnnotationError extends Error {
   constructor(reason: string) {
@@ -63,4 +63,21 @@ function optionalOffset(value: unknown, field: string): number | undefined {
     throw new MalformedAnnotationError(`${field} is not an offset`);
   }
   return value;
+}
+
+/** The marking as the service's annotation. */
+export function annotationOf(marking: Marking): Annotation {
+  return {
+    id: marking.id,
+    type: marking.type,
+    resource_ids: marking.vxs ? [...marking.vxs] : [marking.vx],
+    resource_type: 'verse',
+    note_id: marking.note_id ?? null,
+    start: marking.selection ? marking.selection[0] : null,
+    end: marking.selection ? marking.selection[1] : null,
+    prefix: null,
+    selection: marking.text ?? null,
+    suffix: null,
+    color: marking.color ?? null,
+  };
 }

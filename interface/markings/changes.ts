@@ -2,7 +2,7 @@
 // after which these methods are the store's own.
 import type { VX } from '../bible/verses';
 import { RequestFailedError } from '../data/errors';
-import { markingFromAnnotation } from './annotations';
+import { annotationOf, markingFromAnnotation } from './annotations';
 import { Marking, type Annotation, type HighlightColor, type MarkingFields, type MarkingType } from './Marking';
 import { MarkingStore, type MarkingPart, type MarkingState } from './MarkingStore';
 import { CreateAnnotationRequest, DeleteAnnotationRequest, SyncRequest, UpdateAnnotationRequest } from './requests';
@@ -173,7 +173,7 @@ export class MarkingChanges extends MarkingStore {
 
   /** Sends the marking; a 422 (the service has the id already) is sent again as an update. */
   override push(marking: Marking): Promise<void> {
-    const annotation = marking.toAnnotation();
+    const annotation = annotationOf(marking);
     const sending = this.sendAnnotation(marking.vx, annotation);
     this.pushing.set(annotation.id, sending);
     const settle = () => {
@@ -332,7 +332,7 @@ export class MarkingChanges extends MarkingStore {
   private async confirm(vx: VX, sent: Annotation): Promise<void> {
     const current = this.lookUp(vx, sent.id);
     if (!current?.pending) return;
-    if (JSON.stringify(current.toAnnotation()) !== JSON.stringify(sent)) return;
+    if (JSON.stringify(annotationOf(current)) !== JSON.stringify(sent)) return;
     delete current.pending;
     this.setVerse(vx, [...this.forVX(vx)]);
     await this.persist();

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { chapterComments, commentEntry, commentLabel, markingEnd, placeCommentButtons, type CommentEntry } from './comments';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { chapterComments, commentEntry, commentLabel, loadCommentButtons, markingEnd, placeCommentButtons, type CommentEntry } from './comments';
 import { Marking, type MarkingFields } from './Marking';
 import { stubHighlightRegistry } from './testing';
 
@@ -24,6 +24,8 @@ beforeEach(() => {
     .join('')}</div>`;
 });
 afterEach(() => vi.unstubAllGlobals());
+// The buttons' code loads on first use; these tests place them with it in.
+beforeAll(() => loadCommentButtons());
 
 describe('comment order and labels', () => {
   it.each([
@@ -73,6 +75,19 @@ describe('comment buttons', () => {
     [...verse(vx).childNodes]
       .map((node) => (node.nodeType === 1 ? `[${(node as Element).getAttribute('data-label')}]` : (node as Text).data))
       .join('');
+
+  it('buttons asked for before their code is in are placed once it arrives, unless taken away first', async () => {
+    vi.resetModules();
+    const fresh = await import('./comments');
+    const take = fresh.placeCommentButtons(verse(V1), [entry(ranged(V1, 25, 29), 'a')], () => {});
+    fresh.placeCommentButtons(verse(V3), [entry(ranged(V3, 0, 3), 'b')], () => {})();
+    expect(verse(V1).querySelector('button')).toBeNull();
+    await fresh.loadCommentButtons();
+    expect(layout(V1)).toBe('In the beginning was the Word,[a] and the Word was with God.');
+    expect(layout(V3)).toBe(TEXTS[V3]);
+    take();
+    expect(layout(V1)).toBe(TEXTS[V1]);
+  });
 
   it.each([
     ['ending before a comma goes after it', V1, 25, 29, 'In the beginning was the Word,[a] and the Word was with God.'],

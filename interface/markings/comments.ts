@@ -3,8 +3,7 @@
 // with whole-verse comments last.
 import type { VX } from '../bible/verses';
 import { localSpan, type MarkingShape, type Span } from './Marking';
-import { COMMENT_HIGHLIGHT, highlightApi, highlightNamed } from './highlights';
-import { rangeFromOffsets } from './drawing';
+import { loadOnce } from '../framework/onDemand';
 
 /** A comment as the reader shows it in one verse. */
 export interface CommentEntry {
@@ -62,6 +61,8 @@ export function chapterComments<M extends CommentMarking>(
       // An explicit tie-break keeps equal keys in stored order.
       .sort((x, y) => markingEnd(x.marking) - markingEnd(y.marking) || x.position - y.position);
     if (comments.length === 0) continue;
+    // The verses will place buttons: their code starts loading now.
+    void loadCommentButtons().catch(() => {});
     found.set(
       vx,
       comments.map(({ marking }) => ({ marking, label: commentLabel(counter++) })),
@@ -81,125 +82,28 @@ export function commentEntry(marking: CommentMarking, label: string): CommentEnt
   return entry;
 }
 
-export const COMMENT_BUTTON_CLASS =
-  'cursor-pointer font-bold text-orange hover:opacity-70 text-sm px-0.5 align-super leading-none after:content-[attr(data-label)]';
+type Buttons = typeof import('./commentButtons');
+let buttons: Buttons | null = null;
 
-/** Punctuation a button goes after: every kind but opening brackets and opening quotes. */
-const TRAILING_PUNCTUATION = /^(?![\p{Ps}\p{Pi}])\p{P}$/u;
+/** The buttons' code, which only chapters with comments run. */
+export const loadCommentButtons = loadOnce(() => import('./commentButtons').then((loaded) => (buttons = loaded)));
 
-function matches(entry: CommentEntry, text: string): entry is CommentEntry & { selection: Span; text: string } {
-  return (
-    entry.text !== undefined &&
-    entry.selection !== undefined &&
-    text.slice(entry.selection[0], entry.selection[1]) === entry.text
+/**
+ * Puts one button per comment into the verse (see `commentButtons.ts`); before their code is in,
+ * they are placed once it arrives unless the step that takes them away has run. Answers that step.
+ */
+export function placeCommentButtons(element: Element, entries: readonly CommentEntry[], onOpen: OpenComment): () => void {
+  if (buttons) return buttons.placeCommentButtons(element, entries, onOpen);
+  let undo: (() => void) | null = null;
+  let undone = false;
+  loadCommentButtons().then(
+    (loaded) => {
+      if (!undone) undo = loaded.placeCommentButtons(element, entries, onOpen);
+    },
+    (error: unknown) => console.error('Failed to load the comment buttons.', error),
   );
-}
-
-function isCommentButton(node: Node | null): boolean {
-  return node?.nodeType === 1 && (node as Element).hasAttribute('data-label');
-}
-
-function isEmptyText(node: Node | null): boolean {
-  return node?.nodeType === 3 && (node as Text).data === '';
-}
-
-function isFocusVisible(element: Element): boolean {
-  try {
-    return element.matches(':focus-visible');
-  } catch {
-    return false;
-  }
-}
-
-/**
- * The verse element of another verse of the same comment: inside the row whose id is this row's
- * id with the verse id swapped, searched from the row's parent outward.
- */
-function earlierVerse(element: Element, vx: VX): Element | null {
-  const own = element.getAttribute('data-vx') ?? '';
-  const row = element.parentElement?.closest('[id]');
-  if (!row || !own) return null;
-  const wanted = row.id.replace(own, vx);
-  for (let scope = row.parentElement; scope; scope = scope.parentElement) {
-    const other = [...scope.querySelectorAll('[id]')].find((candidate) => candidate.id === wanted);
-    if (!other) continue;
-    return [...other.querySelectorAll('[data-vx]')].find((verse) => verse.getAttribute('data-vx') === vx) ?? null;
-  }
-  return null;
-}
-
-/**
- * Puts one button per comment into the verse: after the commented text (and any closing
- * punctuation right after it) when the verse still holds that text, else at the verse's end.
- * The label is drawn by the stylesheet from `data-label`, so the verse's text and its offsets stay
- * as they were. Answers the step that takes the buttons away.
- */
-export function placeCommentButtons(
-  element: Element,
-  entries: readonly CommentEntry[],
-  onOpen: OpenComment,
-): () => void {
-  const document = element.ownerDocument;
-  const text = element.textContent ?? '';
-  const buttons: HTMLButtonElement[] = [];
-
-  const paintComment = (entry: CommentEntry) => {
-    const api = highlightApi();
-    if (!api) return;
-    const highlight = highlightNamed(api, COMMENT_HIGHLIGHT);
-    highlight.clear();
-    const matched = matches(entry, text);
-    const own = matched
-      ? rangeFromOffsets(element, entry.selection![0], entry.selection![1])
-      : rangeFromOffsets(element, 0, text.length);
-    if (own) highlight.add(own);
-    const earlier = entry.vxs && entry.vxs.length > 1 ? entry.vxs.slice(0, -1) : [];
-    earlier.forEach((vx, index) => {
-      const verse = earlierVerse(element, vx);
-      if (!verse) return;
-      const length = (verse.textContent ?? '').length;
-      const from = index === 0 && matched ? (entry.start ?? 0) : 0;
-      const range = rangeFromOffsets(verse, Math.min(from, length), length);
-      if (range) highlight.add(range);
-    });
-  };
-  const clearComment = () => {
-    const api = highlightApi();
-    if (api) highlightNamed(api, COMMENT_HIGHLIGHT).clear();
-  };
-
-  for (const entry of entries) {
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.setAttribute('data-label', entry.label);
-    button.setAttribute('aria-label', `Comment ${entry.label}`);
-    button.className = COMMENT_BUTTON_CLASS;
-    button.addEventListener('click', (event) => onOpen(event, entry.noteId, entry.vxs));
-
-    const at = matches(entry, text) ? rangeFromOffsets(element, entry.selection[1], entry.selection[1]) : null;
-    if (at) {
-      let position = entry.selection![1];
-      while (position < text.length && TRAILING_PUNCTUATION.test(text[position])) position++;
-      const place = rangeFromOffsets(element, position, position) ?? at;
-      place.insertNode(button);
-    } else {
-      element.appendChild(button);
-    }
-    while (isCommentButton(button.nextSibling) || isEmptyText(button.nextSibling)) {
-      button.nextSibling!.after(button);
-    }
-
-    button.addEventListener('pointerenter', () => paintComment(entry));
-    button.addEventListener('focus', () => {
-      if (isFocusVisible(button)) paintComment(entry);
-    });
-    button.addEventListener('pointerleave', clearComment);
-    button.addEventListener('blur', clearComment);
-    buttons.push(button);
-  }
-
   return () => {
-    clearComment();
-    for (const button of buttons) button.remove();
+    undone = true;
+    undo?.();
   };
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ApiClient } from '../data/ApiClient';
 import { RequestFailedError } from '../data/errors';
 import { Marking } from './Marking';
+import { annotationOf } from './annotations';
 import { CreateAnnotationRequest, DeleteAnnotationRequest, SyncRequest, UpdateAnnotationRequest } from './requests';
 
 function client(status: number, body: string) {
@@ -14,7 +15,7 @@ function client(status: number, body: string) {
   return { fake, calls };
 }
 
-const annotation = new Marking('01001001', 'bookmark', { id: 'id/with space' }).toAnnotation();
+const annotation = annotationOf(new Marking('01001001', 'bookmark', { id: 'id/with space' }));
 
 describe('annotation requests', () => {
   it.each([

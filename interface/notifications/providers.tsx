@@ -2,15 +2,11 @@
 // review and donation prompts that the shell schedules in the main window.
 import { ServiceProvider } from '../framework/application';
 import { isHost } from '../framework/bridge';
-import type { ConfigRepository } from '../framework/config';
 import type { Container } from '../framework/container';
 import { optional } from '../framework/container';
 import type { Scheduler } from '../framework/scheduler';
-import { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
-import { currentPlatform, isNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
-import type { NotificationService } from './NotificationService';
 import { onDemand } from '../framework/onDemand';
 import { bootLater, whenStarted } from '../framework/later';
 
@@ -63,25 +59,12 @@ export function registerPrompts(container: Container, stage: Stage): void {
   stage.register('modal-review', ReviewModal).register('modal-donate', DonateModal);
   if (!AppWindow.current.isMain || !container.bound('scheduler')) return;
   const scheduler = container.make<Scheduler>('scheduler');
-  const storage = container.make(StorageRepository);
-  const config = optional<ConfigRepository>(container, 'config');
-  const user = () => optional<{ installedAt(): Promise<number>; isNewInstall(): Promise<boolean> }>(container, 'user');
+  // What the tasks do loads when they first run.
+  const tasks = () => import('./promptTasks');
   scheduler
     .task('donate', () => {
-      void import('./prompts')
-        .then(({ remindDonation }) =>
-          remindDonation({
-            storage,
-            isNewInstall: async () => !!(await user()?.isNewInstall()),
-            notifications: optional<NotificationService>(container, 'notification'),
-            donateLink: (config?.get('links.donate', null) as string | null) ?? null,
-            pushDonate: () => {
-              const windows = optional<{ run?: (service: string, method: string, ...args: unknown[]) => unknown }>(container, 'window');
-              if (isNativeDesktop && typeof windows?.run === 'function') return windows.run('stage', 'pushModal', 'modal-donate');
-              return stage.pushModal('modal-donate');
-            },
-          }),
-        )
+      void tasks()
+        .then(({ offerDonation }) => offerDonation(container, stage))
         .catch((error: unknown) => console.warn('Donation reminder failed', error));
     })
     .in(5, 'minutes')
@@ -91,16 +74,8 @@ export function registerPrompts(container: Container, stage: Stage): void {
   scheduler
     .task('review-prompt', () => {
       void whenStarted()
-        .then(() => import('./prompts'))
-        .then(({ checkReview }) =>
-          checkReview({
-            storage,
-            installedAt: async () => (await user()?.installedAt()) ?? 0,
-            storePage: (platform) => (config?.get(`links.store.${platform}`, null) as string | null) ?? null,
-            platform: currentPlatform,
-            pushReview: (url) => stage.pushModal('modal-review', { props: { url } }),
-          }),
-        )
+        .then(tasks)
+        .then(({ offerReview }) => offerReview(container, stage))
         .catch((error: unknown) => console.warn('Review prompt failed', error));
     })
     .immediately()

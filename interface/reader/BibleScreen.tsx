@@ -70,28 +70,6 @@ export interface Paging {
   previous(pane?: PaneName | null): void;
 }
 
-/** Chapter paging of one pane, or of both together led by the primary. */
-export function paging(store: BibleStore, interleaved: () => boolean, offline: () => boolean): Paging {
-  const model = (pane: PaneName) => (pane === 'primary' ? store.primary() : store.secondary());
-  const move = (forward: boolean, pane: PaneName | null | undefined) => {
-    if (offline()) return;
-    if (pane) {
-      const target = model(pane);
-      if (forward) target?.nextChapter();
-      else target?.previousChapter();
-      return;
-    }
-    const primary = store.primary();
-    if (!primary) return;
-    const ids = interleaved() ? store.sharedBookIds() : null;
-    if (forward) primary.nextChapter(ids);
-    else primary.previousChapter(ids);
-    const secondary = store.secondary();
-    if (secondary && secondary !== primary) secondary.book(primary.book()).chapter(primary.chapter());
-  };
-  return { next: (pane) => move(true, pane), previous: (pane) => move(false, pane) };
-}
-
 function queryParameter(name: string): string | null {
   if (typeof location === 'undefined') return null;
   return new URLSearchParams(location.search).get(name);
@@ -121,7 +99,10 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
   offlineRef.current = offline;
   const interleavedRef = useRef(interleaved);
   interleavedRef.current = interleaved;
-  const pager = useRef(paging(store, () => interleavedRef.current, () => offlineRef.current)).current;
+  // Paging's code comes with the screen's keys; a press before it is in acts once it has loaded.
+  const page = (step: (paging: Paging) => void) =>
+    void loadScreenKeys().then(({ paging }) => step(paging(store, () => interleavedRef.current, () => offlineRef.current)));
+  const pager = useRef<Paging>({ next: (pane) => page((p) => p.next(pane)), previous: (pane) => page((p) => p.previous(pane)) }).current;
 
   const reportPrimary = useCallback((location: Location | null) => setReported((r) => (r.primary === location ? r : { ...r, primary: location })), []);
   const reportSecondary = useCallback((location: Location | null) => setReported((r) => (r.secondary === location ? r : { ...r, secondary: location })), []);

@@ -36,3 +36,25 @@ export function screenKey(store: BibleStore, pager: Paging, visible: PaneName, i
     );
   }
 }
+
+/** Chapter paging of one pane, or of both together led by the primary. */
+export function paging(store: BibleStore, interleaved: () => boolean, offline: () => boolean): Paging {
+  const model = (pane: PaneName) => (pane === 'primary' ? store.primary() : store.secondary());
+  const move = (forward: boolean, pane: PaneName | null | undefined) => {
+    if (offline()) return;
+    if (pane) {
+      const target = model(pane);
+      if (forward) target?.nextChapter();
+      else target?.previousChapter();
+      return;
+    }
+    const primary = store.primary();
+    if (!primary) return;
+    const ids = interleaved() ? store.sharedBookIds() : null;
+    if (forward) primary.nextChapter(ids);
+    else primary.previousChapter(ids);
+    const secondary = store.secondary();
+    if (secondary && secondary !== primary) secondary.book(primary.book()).chapter(primary.chapter());
+  };
+  return { next: (pane) => move(true, pane), previous: (pane) => move(false, pane) };
+}

@@ -23,7 +23,7 @@ let host: HTMLElement;
 let sent: SearchRequest[];
 
 // The dropdown's views load on demand; have their code in before the fake clock runs.
-beforeAll(() => Promise.all([import('./SearchViews'), import('./SearchResults')]));
+beforeAll(() => Promise.all([import('./SearchViews'), import('./SearchResults'), import('./SearchRequest')]));
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });

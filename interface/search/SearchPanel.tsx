@@ -11,7 +11,8 @@ import type { SearchService } from './SearchService';
 import { onDemand } from '../framework/onDemand';
 import { SearchBar, type SearchHandOver } from './box';
 import { displayFacet, facetTotal, mergeResults } from './results';
-import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams, type SearchSettings } from './settings';
+import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams } from './address';
+import type { SearchSettings } from './settings';
 import { useSearchParams } from './useSearchParams';
 
 // The dropdown's views load when the box is first pointed at, focused or typed in; the box itself

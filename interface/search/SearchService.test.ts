@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { MemoryStorage } from '../bible/test-fakes';
 import type { SearchRequest, SearchReply } from './SearchRequest';
 import { SearchService } from './SearchService';
@@ -37,14 +37,15 @@ describe('SearchService', () => {
 
   it('remembers the term before the reply, newest first, in storage', async () => {
     const { search, storage } = service({ 'search-history': ['c', 'b', 'a'] });
-    let answer: (reply: SearchReply) => void = () => {};
+    let answer: ((reply: SearchReply) => void) | null = null;
     const pending = new SearchService(storage, () => new Promise((done) => (answer = done)));
     await pending.load();
     const running = pending.search('eng', 'b', ['bible']);
     await Promise.resolve();
     await Promise.resolve();
     expect(pending.history).toEqual(['b', 'c', 'a']);
-    answer(REPLY);
+    await vi.waitFor(() => expect(answer).not.toBeNull());
+    answer!(REPLY);
     await running;
     expect(await storage.get('search-history')).toEqual(['b', 'c', 'a']);
 

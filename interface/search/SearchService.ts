@@ -2,7 +2,7 @@
 // and the settings in web storage, shared by every window.
 import { ref } from 'valtio/vanilla';
 import type { Storage } from '../data/ports';
-import { SearchRequest, type SearchReply } from './SearchRequest';
+import type { SearchReply, SearchRequest } from './SearchRequest';
 import { defaultSearchSettings, mergeSettings, rememberTerm, type SearchSettings } from './settings';
 
 export const HISTORY_KEY = 'search-history';
@@ -57,6 +57,8 @@ export class SearchService {
     await this.ensureLoaded();
     void this.remember(term);
     const groups = facets.includes('note') ? null : (options.group ?? this.settings.group);
+    // Only the search panel searches: the request's code comes with the first search.
+    const { SearchRequest } = await import('./SearchRequest');
     const request = new SearchRequest()
       .language(language)
       .facets(facets)

@@ -1,6 +1,7 @@
 // The search's public surface, for the providers, the header and other subsystems.
 export * from './delay';
 export * from './settings';
+export * from './address';
 export * from './useSearchParams';
 export * from './SearchRequest';
 export * from './SearchService';

@@ -1,14 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import {
-  cursorFromLink,
-  decodeSearchSettings,
-  defaultSearchSettings,
-  mergeSettings,
-  rememberTerm,
-  settingsFromAddress,
-  settingsFromParams,
-  settingsToParams,
-} from './settings';
+import { cursorFromLink, decodeSearchSettings, settingsFromAddress, settingsFromParams, settingsToParams } from './address';
+import { defaultSearchSettings, mergeSettings, rememberTerm } from './settings';
 
 const base64 = (value: unknown) => btoa(String.fromCharCode(...new TextEncoder().encode(JSON.stringify(value))));
 

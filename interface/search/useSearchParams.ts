@@ -1,7 +1,7 @@
 // The window's query string as shared state: any view may read and change it, and every reader in
 // the window hears each change through the window event "searchparamschange".
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { Params } from './settings';
+import type { Params } from './address';
 
 export const SEARCH_PARAMS_EVENT = 'searchparamschange';
 

@@ -58,6 +58,8 @@ describe('deep links', () => {
     await settle();
     main.send(['bible://acts/2', 'ignored']);
     main.send([]);
+    await vi.waitFor(() => expect(run).toHaveBeenCalled());
+    await settle();
     expect(run.mock.calls).toEqual([['router', 'match', 'bible://acts/2']]);
 
     // Without a window manager the main window carries the link out itself.
@@ -65,7 +67,7 @@ describe('deep links', () => {
     await alone.provider.start(alone.container);
     await settle();
     alone.send(['bible://acts/2']);
-    expect(alone.opened).toEqual(['fallback', 'bible acts 2']);
+    await vi.waitFor(() => expect(alone.opened).toEqual(['fallback', 'bible acts 2']));
   });
 
   it('the sources answer a list of addresses or null', async () => {

@@ -50,34 +50,6 @@ export class WebDeeplinkSource implements DeeplinkSource {
   }
 }
 
-/**
- * Where a later deep link is carried out. The window manager decides the working window once it
- * exists; until then the main window carries it out itself.
- */
-export interface WorkingWindow {
-  run(service: string, method: string, ...args: unknown[]): unknown;
-}
-
-/** Runs the call in this window. */
-export function localWorkingWindow(container: Container): WorkingWindow {
-  return {
-    run(service, method, ...args) {
-      const target = container.make(service) as Record<string, unknown>;
-      const fn = target?.[method];
-      if (typeof fn !== 'function') throw new Error(`${service} has no method ${method}.`);
-      return (fn as (...a: unknown[]) => unknown).apply(target, args);
-    },
-  };
-}
-
-function workingWindow(container: Container): WorkingWindow {
-  if (container.bound('window')) {
-    const manager = container.make('window') as Partial<WorkingWindow> | null;
-    if (manager && typeof manager.run === 'function') return manager as WorkingWindow;
-  }
-  return localWorkingWindow(container);
-}
-
 function isRouterState(value: unknown): value is RouterState {
   return !!value && typeof value === 'object' && typeof (value as RouterState).name === 'string';
 }
@@ -185,21 +157,12 @@ export class DeeplinkServiceProvider extends ServiceProvider {
 
   /** Later links of a running program are carried out in the working window. */
   listenForOpenedLinks(container: Container, env: DeeplinkEnvironment = this.environment()): void {
+    // The listener is in place from the start; what a link does loads with the first one.
     void env
       .listen(NEW_URL_EVENT, (payload) => {
-        const address = addressList(payload)?.[0];
-        if (!address) return;
-        if (container.make<Router>('router').find(address) === null) {
-          console.warn(`Ignored a link that opens nothing: ${address}`);
-          return;
-        }
-        try {
-          void Promise.resolve(workingWindow(container).run('router', 'match', address)).catch((error) =>
-            console.error('Failed to open the link.', error),
-          );
-        } catch (error) {
-          console.error('Failed to open the link.', error);
-        }
+        void import('./opened')
+          .then(({ openLater }) => openLater(container, addressList(payload)?.[0]))
+          .catch((error: unknown) => console.error('Failed to open the link.', error));
       })
       .then(
         (stop) => this.addStop(stop),

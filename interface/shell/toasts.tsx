@@ -3,7 +3,6 @@ import type { Renderable, ToastOptions, ValueOrFunction, Toast } from 'react-hot
 import { label } from '../framework/bridge';
 import { loadOnce } from '../framework/onDemand';
 import { isNativeDesktop } from '../sharing/platform';
-import { RemoteCall } from './remote';
 
 export type ToastKind = 'blank' | 'success' | 'error';
 export type ToastText = ValueOrFunction<Renderable, Toast>;
@@ -80,8 +79,9 @@ export class Toasts {
   static show(kind: ToastKind): ToastFunction {
     return (text, options) => {
       if (Toasts.shownHere()) return Toasts.local[kind](text, options);
-      // Options travel as JSON: functions in them are lost on the way.
-      return new RemoteCall('window', 'toast', [kind, String(text), options ?? null]).emit('main');
+      // Options travel as JSON: functions in them are lost on the way. The call's code is only
+      // needed once a toast goes to another window.
+      return import('./remote').then(({ RemoteCall }) => new RemoteCall('window', 'toast', [kind, String(text), options ?? null]).emit('main'));
     };
   }
 }

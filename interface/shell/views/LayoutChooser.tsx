@@ -5,7 +5,7 @@ import type { LayoutColumn, Preferences } from '../../windows/Preferences';
 import { columnIcons, layoutIcons } from '../../assets/icons/icons';
 import { useBiblePair } from './bibles';
 import { LayoutPrimaryIcon, LayoutSecondaryIcon } from './icons';
-import { currentLayout, type ChooserLayout } from './layouts';
+import { currentLayout, type ChooserLayout } from './chooserLayout';
 import type { LayoutBar } from './LayoutBar';
 
 const LAYOUT_ICONS: Record<ChooserLayout, (props: { className?: string }) => ReactNode> = {

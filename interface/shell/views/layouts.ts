@@ -1,15 +1,11 @@
 import type { LayoutColumn, LayoutMode, UnifiedBible } from '../../windows/Preferences';
+import type { ChooserLayout } from './chooserLayout';
 
-/** What the layout chooser cycles through: the window's modes, "unified" split into its two Bibles. */
-export type ChooserLayout = 'primary' | 'secondary' | Exclude<LayoutMode, 'unified'>;
+// The open layout bar's rules; the chooser's button needs only the current layout.
+export { currentLayout, type ChooserLayout } from './chooserLayout';
 
 export function chooserLayouts(modes: readonly LayoutMode[]): ChooserLayout[] {
   return modes.flatMap((mode): ChooserLayout[] => (mode === 'unified' ? ['primary', 'secondary'] : [mode]));
-}
-
-export function currentLayout(mode: LayoutMode, unified: UnifiedBible, hasSecondary: boolean): ChooserLayout {
-  if (mode !== 'unified') return mode;
-  return unified === 'secondary' && hasSecondary ? 'secondary' : 'primary';
 }
 
 /** The entry after `current`, wrapping; the first when `current` is not in the list. */
