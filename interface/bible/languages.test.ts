@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { RequestFailedError } from '../data/errors';
-import { LanguageStore, LanguagesRequest, compareNames, languagesFromReply, type LanguagesReply } from './languages';
+import { LanguageStore, LanguagesRequest, type LanguagesReply } from './languages';
+import { compareNames, languagesFromReply } from './languageOrder';
 import type { RequestSender } from './ports';
 import { MemoryStorage } from './test-fakes';
 
