@@ -195,6 +195,7 @@ function systemPrefersDark(): boolean {
 }
 
 export class Preferences {
+  static readonly key = 'Preferences';
   static readonly fontSizes: readonly FontSize[] = ['small', 'normal', 'large', 'xl', '2xl'];
   static readonly themes: readonly Theme[] = ['light', 'dark', 'auto'];
   static readonly apiModes: readonly ApiMode[] = ['live', 'preview', 'local'];
