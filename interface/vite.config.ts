@@ -31,11 +31,11 @@ export default defineConfig({
       input: { ...pages },
       output: {
         codeSplitting: { includeDependenciesRecursively: false, groups: startChunkGroups(() => pages) },
-        // Class names appear in the container's messages and tag maps; function names are kept
-        // nowhere, which spares the libraries' thousands of renamed helpers.
+        // No names are kept: classes the container names in messages and tag maps carry a
+        // static `key`, which spares keeping every class's and helper's name.
         minify: {
-          compress: { keepNames: { function: false, class: true } },
-          mangle: { keepNames: { function: false, class: true } },
+          compress: { keepNames: { function: false, class: false } },
+          mangle: { keepNames: { function: false, class: false } },
         },
       },
     },

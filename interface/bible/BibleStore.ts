@@ -61,6 +61,7 @@ function isLanguageCode(value: unknown): value is string {
  * value they selected is replaced.
  */
 export class BibleStore {
+  static readonly key = 'BibleStore';
   static readonly PRIMARY_KEY = 'bible:primary';
   static readonly RECENT = 'bible:recent';
   static readonly SYNC_EVENT = 'bible:languages';

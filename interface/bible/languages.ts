@@ -53,6 +53,7 @@ export interface LanguageStoreDeps {
 
 /** The service "languages". A plain class; its provider makes it observable. */
 export class LanguageStore {
+  static readonly key = 'LanguageStore';
   /** The list; replaced whole, never changed in place. */
   state: Language[] = ref([]);
 

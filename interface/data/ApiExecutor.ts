@@ -53,6 +53,7 @@ export class OfflineApiClient extends ApiClient {
  * reason other than an answer of the remote API. It holds nothing between calls.
  */
 export class ApiExecutor implements RequestExecutor {
+  static readonly key = 'ApiExecutor';
   readonly preferences: Preferences;
   readonly config: ApiAddressConfig;
   readonly connectivityProbe: ConnectivityProbe;

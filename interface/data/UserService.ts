@@ -50,6 +50,7 @@ export interface AccountDataStore {
  * The registration's token is a secret: it is kept in storage for signing and never logged.
  */
 export class UserService {
+  static readonly key = 'UserService';
   registration: Registration | null = null;
   registering: Promise<Registration> | null = null;
   installed: Promise<number> | null = null;

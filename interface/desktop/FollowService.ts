@@ -38,6 +38,7 @@ interface Internal {
 const quietly = (promise: Promise<unknown>) => void promise.catch(() => {});
 
 export class FollowService {
+  static readonly key = 'FollowService';
   static readonly CHANNEL = 'bible:context';
   static readonly CLOSED = 'bible:closed';
   static readonly FOLLOWING = 'bible:following';

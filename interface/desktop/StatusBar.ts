@@ -16,6 +16,7 @@ export interface StatusEntry {
  * puts a new entry to change one; changes inside an entry are not watched.
  */
 export class StatusBar {
+  static readonly key = 'StatusBar';
   static readonly ORDER = ['reference', 'follow', 'pin', 'popout'] as const;
 
   items: Record<string, StatusEntry> = {};

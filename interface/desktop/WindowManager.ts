@@ -94,6 +94,7 @@ export interface WindowManagerDeps {
 }
 
 export class WindowManager implements SheetWindows {
+  static readonly key = 'WindowManager';
   static readonly FOCUSED = 'window:focused';
   static readonly RESULT = 'window:result';
   static readonly READY = 'window:ready';

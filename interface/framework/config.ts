@@ -54,6 +54,7 @@ function resolveDefault(fallback: Default): unknown {
 }
 
 export class ConfigRepository {
+  static readonly key = 'ConfigRepository';
   items: ConfigTree;
 
   constructor(items: ConfigTree = {}) {

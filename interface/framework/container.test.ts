@@ -210,6 +210,17 @@ describe('Container construction', () => {
     (Anonymous as unknown as { inject: unknown[] }).inject = [Anonymous];
     expect(() => new Container().make(Anonymous)).toThrow('Circular dependency detected while resolving [anonymous].');
   });
+
+  it('names a class by its own key, since the shipped build renames classes', () => {
+    const renamed = <T extends Function>(type: T): T => Object.defineProperty(type, 'name', { value: 'e' });
+    const First = renamed(class { static readonly key = 'First'; });
+    const Second = renamed(class { static readonly key = 'Second'; });
+    class Child extends First {}
+    const c = new Container();
+    c.singleton(First, First).singleton(Second, Second).singleton(Child, Child).tag([First, Second, Child], 'group');
+    expect(Object.keys(c.get('group'))).toEqual(['First', 'Second', 'Child']);
+    expect(() => c.bind(Second)).toThrow('Cannot bind [Second] because it is already bound.');
+  });
 });
 
 describe('Global holder and facades', () => {

@@ -47,8 +47,13 @@ export function isConstructible(value: unknown): value is Type {
   }
 }
 
+/**
+ * A class's text form. The shipped build renames classes, so one the container keys carries its
+ * own name in a static `key`; a subclass does not inherit its parent's.
+ */
 function typeName(type: Function): string {
-  return type.name || 'anonymous';
+  const key = Object.hasOwn(type, 'key') ? (type as { key?: unknown }).key : undefined;
+  return typeof key === 'string' ? key : type.name || 'anonymous';
 }
 
 /** The text form of an identifier, used in messages and as map keys. */

@@ -130,6 +130,7 @@ export class ScheduledTask {
 }
 
 export class Scheduler {
+  static readonly key = 'Scheduler';
   tasks = new Set<ScheduledTask>();
   named = new Map<string, ScheduledTask>();
 

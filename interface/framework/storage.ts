@@ -122,6 +122,7 @@ export class LocalStorageDriver implements StorageDriver {
  * answers the default for it and `has` is false.
  */
 export class StorageRepository {
+  static readonly key = 'StorageRepository';
   preservedKeys = new Set<string>();
 
   constructor(public driver: StorageDriver = new LocalStorageDriver()) {}

@@ -45,6 +45,7 @@ export const RECENT_LIMIT = 10;
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 export class LibraryStore implements ResourceLibrary {
+  static readonly key = 'LibraryStore';
   static readonly RECENT = 'library:recent';
   readonly storageKey = 'library';
   state: LibraryState = {};

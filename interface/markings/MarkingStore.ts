@@ -53,6 +53,7 @@ export interface MarkingStoreDeps {
  * offline does not come back with the next sync.
  */
 export class MarkingStore {
+  static readonly key = 'MarkingStore';
   state: MarkingState = {};
   loaded = false;
   loading: Promise<MarkingState> | null = null;

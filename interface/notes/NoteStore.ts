@@ -86,6 +86,7 @@ export function readPersisted(value: unknown): NotesState {
 const visible = (list: readonly NoteMetadata[]) => list.filter((note) => !note.deleted_at);
 
 export class NoteStore implements NotesState {
+  static readonly key = 'NoteStore';
   notes: NoteMetadata[] = [];
   recentNotes: NoteMetadata[] = [];
   notebooks: Notebook[] = [];

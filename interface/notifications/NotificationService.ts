@@ -48,6 +48,7 @@ export const webNotifications: NotificationPlatform = {
 const MAX_TIMER_MS = 2_147_483_647;
 
 export class NotificationService {
+  static readonly key = 'NotificationService';
   canNotify: boolean | null = null;
   actions = new Map<string, { type: ActionType; handler: (action?: string) => unknown }>();
   listening: Promise<void> | null = null;

@@ -63,6 +63,7 @@ const samePlan = (a: { permalink: string; language: string }, b: { permalink: st
   a.permalink === b.permalink && a.language === b.language;
 
 export class ScheduleStore {
+  static readonly key = 'ScheduleStore';
   static readonly version = 1;
   state: ScheduleState;
   language = 'eng';

@@ -18,6 +18,7 @@ export interface SearchOptions {
 export type SearchSender = (request: SearchRequest) => Promise<SearchReply>;
 
 export class SearchService {
+  static readonly key = 'SearchService';
   history: string[] = [];
   settings: SearchSettings = defaultSearchSettings();
   loaded = false;

@@ -23,6 +23,7 @@ export interface LinkOptions {
 
 /** The service "share": the current screen's sharable and the share host's requests. */
 export class ShareService {
+  static readonly key = 'ShareService';
   item: Sharable | null = null;
 
   constructor(private readonly pushSheet: (name: string, props: Record<string, unknown>) => unknown = () => {}) {}

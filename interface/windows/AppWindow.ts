@@ -24,6 +24,7 @@ export function kindOf(label: string): WindowKind {
  * next navigation is aimed, and the guards and tasks of a close.
  */
 export class AppWindow {
+  static readonly key = 'AppWindow';
   static readonly KINDS: Readonly<Record<string, WindowKind>> = {
     bible: 'bible',
     'bible-language': 'bible',

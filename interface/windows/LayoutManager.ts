@@ -77,6 +77,7 @@ function pageOrientationType(): string | undefined {
 }
 
 export class LayoutManager {
+  static readonly key = 'LayoutManager';
   preferences: LayoutPreferences;
   size: Size = {};
   unlisten: (() => void) | null = null;

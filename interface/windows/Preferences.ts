@@ -166,14 +166,6 @@ export class PersistedRecord {
   }
 }
 
-/** Services reached when the API mode changes; each is optional (the tray lacks most). */
-interface AccountServices {
-  markings?: { clearLocalAccountData?: () => unknown; sync?: () => unknown };
-  user?: { ensureRegistered?: () => unknown };
-  languages?: { refresh?: () => unknown };
-  notes?: { refresh?: (page?: number | null) => unknown };
-}
-
 export interface PreferencesOptions {
   /** This window's label; the current window's by default. */
   label?: string;
@@ -195,6 +187,7 @@ function systemPrefersDark(): boolean {
 }
 
 export class Preferences {
+  static readonly key = 'Preferences';
   static readonly fontSizes: readonly FontSize[] = ['small', 'normal', 'large', 'xl', '2xl'];
   static readonly themes: readonly Theme[] = ['light', 'dark', 'auto'];
   static readonly apiModes: readonly ApiMode[] = ['live', 'preview', 'local'];
@@ -576,7 +569,8 @@ export class Preferences {
   /** Changes the remote API's mode, then reloads the account's data for it in the background. */
   setApiMode(mode: ApiMode): this {
     this.change(() => (this.api.mode = normaliseApiMode(mode, this.localBuild)));
-    void this.reloadAccountData().catch(() => {});
+    // Only the preferences sheet changes the mode: what follows loads with the first change.
+    void import('./accountData').then(({ reloadAccountData }) => reloadAccountData(this.services)).catch(() => {});
     return this;
   }
 
@@ -598,21 +592,6 @@ export class Preferences {
 
   get apiModeOptions(): readonly ApiMode[] {
     return this.localBuild ? Preferences.apiModes : ['live', 'preview'];
-  }
-
-  /**
-   * Clears the markings kept for the old mode's account, registers the device with the new
-   * mode's service, then refreshes languages, notes (from page 1) and markings together.
-   */
-  async reloadAccountData(): Promise<void> {
-    const look = <T>(name: string) => this.services(name) as T | undefined;
-    const markings = look<AccountServices['markings']>('markings');
-    const user = look<AccountServices['user']>('user');
-    const languages = look<AccountServices['languages']>('languages');
-    const notes = look<AccountServices['notes']>('notes');
-    await markings?.clearLocalAccountData?.();
-    await user?.ensureRegistered?.();
-    await Promise.all([languages?.refresh?.(), notes?.refresh?.(1), markings?.sync?.()]);
   }
 
   /** The voice id: lower case, spaces as "_". */
