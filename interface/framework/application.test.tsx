@@ -152,7 +152,7 @@ describe('Composition roots', () => {
     ]);
   });
 
-  it('boots the main application with its framework services', () => {
+  it('boots the main application with its framework services', async () => {
     vi.useFakeTimers();
     try {
       const { container, stop } = application.run();
@@ -171,6 +171,9 @@ describe('Composition roots', () => {
     } finally {
       vi.useRealTimers();
     }
+    // The boot asked for the markings' sync, whose code loads on demand: let it arrive before this
+    // file's environment is torn down.
+    await import('../markings/changes');
   });
 });
 
