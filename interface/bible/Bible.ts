@@ -5,7 +5,7 @@ import { proxy, ref } from 'valtio';
 import { RecordNotFoundError, RequestFailedError } from '../data/errors';
 import { localDate } from '../data/offline';
 import { systemClock, type Clock, type Logger } from '../data/ports';
-import { findBook, normalizeBookName, type Book } from './bookLookup';
+import { findBook, normalizeBookName, type Book } from './books';
 import type { Language } from './languages';
 import {
   sendThroughPipeline,

@@ -1,86 +1,94 @@
-// English book names of the 66 books with their abbreviations, the reference pattern built from
-// them and the linkifier that turns references in plan and devotional HTML into passage links.
+// English book names of the 66 books, the reference pattern built from them, the linkifier that
+// turns references in plan and devotional HTML into passage links, and the lookup of a
+// user-given book name in a translation's book list.
 
 import { linkTargets, mapLinkableText } from './html-text';
-import { BOOK_SHORT_NAMES, shortBookName } from './shortNames';
 
-export { findBook, normalizeBookName, type Book } from './bookLookup';
+/** One entry of a translation's book list. */
+export interface Book {
+  /** 1-66, the book number of the verse identifier. */
+  id: number;
+  /** The name used in reference strings and in the passage picker. */
+  canonical: string;
+  /** The translation's own title. */
+  title?: string | null;
+  abbreviations: string[];
+  chapters: number;
+}
 
-// Each book's abbreviations after its short name, which comes first (BOOK_SHORT_NAMES). The full
-// table follows that list's order: an entry's position (from 1) is its book number. None of the
-// keys is an integer-like text, so object insertion order holds.
-const MORE_ABBREVIATIONS: Readonly<Record<string, readonly string[]>> = {
-  'Genesis': ['Ge', 'Gens', 'Gensis'],
-  'Exodus': ['Ex', 'Exos', 'Exod'],
-  'Leviticus': ['Le', 'Levs', 'Levit'],
-  'Numbers': ['Nu', 'Nus', 'Numb', 'Number'],
-  'Deuteronomy': ['De', 'Deus', 'Deut'],
-  'Joshua': ['Josu', 'Jsh', 'Josh', 'Joshuas'],
-  'Judges': ['Jg', 'Judg', 'Jdgs', 'Judge'],
-  'Ruth': ['Ru', 'Rths', 'Ruth'],
-  '1 Samuel': ['1 Sa', 'I Samuel', '1S', '1Sm', '1Sa', '1 Saml', '1Sml', 'I Sam', 'I Saml', 'ISam', 'ISamuel', 'ISaml'],
-  '2 Samuel': ['2 Sa', 'II Samuel', '2S', '2Sm', '2Sa', '2 Saml', '2Sml', 'II Sam', 'II Saml', 'IISam', 'IISamuel', 'IISaml'],
-  '1 Kings': ['1K', '1Kgs', '1Ki', '1 King', '1Kings', 'I Kings', 'IKings', '1King', 'IKgs'],
-  '2 Kings': ['2K', '2Kgs', '2Ki', '2 King', '2Kings', 'II Kings', 'IIKings', '2King', 'IIKgs'],
-  '1 Chronicles': ['1 Ch', '1 Chronicles', '1Ch', '1Chr', '1Chro', '1Chron', 'I Chronicles', '1Chronicles', 'IChron', 'I Chro', 'IChro', 'I Chron'],
-  '2 Chronicles': ['2 Ch', '2 Chronicles', '2Ch', '2Chr', '2Chro', '2Chron', 'II Chronicles', '2Chronicles', 'IIChron', 'II Chro', 'IIChro', 'II Chron'],
-  'Ezra': ['Ez', 'Ezrs'],
-  'Nehemiah': ['Ne', 'Nehe', 'Nehem'],
-  'Esther': ['Es', 'Eths', 'Esth'],
-  'Job': ['Jobe'],
-  'Psalms': ['Psa', 'Pslm', 'Pslms', 'Psal', 'Psalm'],
-  'Proverbs': ['Pr', 'Prov', 'Prvbs', 'Proverb'],
-  'Ecclesiastes': ['Ec', 'Eccl', 'Eccles', 'Eccle', 'Ecclesi'],
-  'Song of Solomon': ['So', 'Songs', 'Song of Solomon', 'SongSol', 'SoS'],
-  'Isaiah': ['Is', 'Isai'],
-  'Jeremiah': ['Je', 'Jere', 'Jerem', 'Jereh'],
-  'Lamentations': ['La', 'Lament', 'Lamentation', 'Lamns'],
-  'Ezekiel': ['Ez', 'Ezek', 'Ezeki', 'Ezekl'],
-  'Daniel': ['Da', 'Dnl'],
-  'Hosea': ['Ho', 'Hose'],
-  'Joel': ['Joel'],
-  'Amos': ['Amo'],
-  'Obadiah': ['Obad', 'Obadi', 'Obd'],
-  'Jonah': ['Jnh', 'Jona'],
-  'Micah': ['Mi', 'Mich'],
-  'Nahum': ['Na', 'Nahm'],
-  'Habakkuk': ['Hb', 'Habk', 'Habkuk'],
-  'Zephaniah': ['Zeph', 'Zepn', 'Zephn'],
-  'Haggai': ['Hagg', 'Hagai'],
-  'Zechariah': ['Zech', 'Zach', 'Zecr', 'Zechr'],
-  'Malachi': ['Ml', 'Malachi', 'Malch', 'Malc'],
-  'Matthew': ['Mtt', 'Mat', 'Matt', 'Matth'],
-  'Mark': ['Mk', 'Mrk', 'Mrkh'],
-  'Luke': ['Lk', 'Luk'],
-  'John': ['Joh', 'Jhn'],
-  'Acts': ['Act'],
-  'Romans': ['Rm', 'Rom', 'Roma', 'Rmns', 'Roms', 'Roman'],
-  '1 Corinthians': ['1 Cor', '1Co', '1Cor', '1 Cori', '1 Corin', '1Corinth', '1 Corinthians', '1Corinthian', 'I Corin', 'I Co', 'I Cor', 'ICo', 'ICor', 'I Cori', 'ICorinth', 'I Corinthians', 'ICorinthian'],
-  '2 Corinthians': ['2 Cor', '2Co', '2Cor', '2 Cori', '2 Corin', '2Corinth', '2 Corinthians', '2Corinthian', 'II Corin', 'II Co', 'II Cor', 'IICo', 'IICor', 'II Cori', 'IICorinth', 'II Corinthians', 'IICorinthian'],
-  'Galatians': ['Ga', 'Gala', 'Galt', 'Gals'],
-  'Ephesians': ['Ephes', 'Ephs', 'Ephe'],
-  'Philippians': ['Php', 'Phil', 'Philp', 'Philippians', 'Philip'],
-  'Colossians': ['Co', 'Colos', 'Cols', 'Colosn', 'Colosians'],
-  '1 Thessalonians': ['1 Thess', '1Th', '1Thess', '1 Thessalonians', '1Thessalonians', 'I Th', 'I Thess', 'ITh', 'IThess', 'I Thessalonians', 'IThessalonians'],
-  '2 Thessalonians': ['2 Thess', '2Th', '2Thess', '2 Thessalonians', '2Thessalonians', 'II Th', 'II Thess', 'IITh', 'IIThess', 'II Thessalonians', 'IIThessalonians'],
-  '1 Timothy': ['1 Tim', '1Ti', '1Tim', '1 Tm', '1Tm', '1 Timothy', '1Timothy', '1 Timo', '1 Timot', '1Timothe', '1Timoth', '1Timoty', 'I Ti', 'I Tim', 'ITi', 'ITim', 'I Tm', 'ITm', 'I Timothy', 'ITimothy', 'I Timo', 'I Timot', 'ITimothe', 'ITimoth', 'ITimoty'],
-  '2 Timothy': ['2 Tim', '2Ti', '2Tim', '2 Tm', '2Tm', '2 Timothy', '2Timothy', '2 Timo', '2 Timot', '2Timothe', '2Timoth', '2Timoty', 'II Ti', 'II Tim', 'IITi', 'IITim', 'II Tm', 'IITm', 'II Timothy', 'IITimothy', 'II Timo', 'II Timot', 'IITimothe', 'IITimoth', 'IITimoty'],
-  'Titus': ['Tts', 'Titus'],
-  'Philemon': ['Phmn', 'Phile', 'Philem', 'Philemn'],
-  'Hebrews': ['Hebr', 'He', 'Hebres', 'Hebws', 'Hebrew'],
-  'James': ['Jam', 'Jms', 'Jame', 'James'],
-  '1 Peter': ['1 Pet', '1Pe', '1Pet', '1 P', '1P', '1 Pt', '1Pt', '1 Peter', '1Peter', 'I P', 'IP', 'I Pet', 'IPt', 'IPetr', 'IPet'],
-  '2 Peter': ['2 Pet', '2Pe', '2Pet', '2 P', '2P', '2 Pt', '2Pt', '2 Peter', '2Peter', 'II P', 'IIP', 'II Pet', 'IIPt', 'IIPetr', 'IIPet'],
-  '1 John': ['1Jo', '1Joh', '1Jhn', '1John', 'I Jn', 'IJo', 'IJoh', 'IJhn', 'IJohn', 'I John'],
-  '2 John': ['2Jo', '2Joh', '2Jhn', '2John', 'II Jn', 'IIJo', 'IIJoh', 'IIJhn', 'IIJohn', 'II John'],
-  '3 John': ['3Jo', '3Joh', '3Jhn', '3John', 'III Jn', 'IIIJo', 'IIIJoh', 'IIIJhn', 'IIIJohn', 'III John'],
-  'Jude': ['Jde', 'Jude'],
-  'Revelation': ['Rv', 'Revel', 'Revl', 'Revela', 'Revelation', 'Revlation', 'Revlatn', 'Revelatn', 'Revelations'],
-};
+// Key order is significant: an entry's position (from 1) is its book number, and the first
+// abbreviation is the book's short name in reference tokens. None of the keys is an integer-like
+// text, so object insertion order holds.
+const ABBREVIATIONS: Readonly<Record<string, readonly string[]>> = Object.freeze({
+  'Genesis': ['Gen', 'Ge', 'Gens', 'Gensis'],
+  'Exodus': ['Exo', 'Ex', 'Exos', 'Exod'],
+  'Leviticus': ['Lev', 'Le', 'Levs', 'Levit'],
+  'Numbers': ['Num', 'Nu', 'Nus', 'Numb', 'Number'],
+  'Deuteronomy': ['Deu', 'De', 'Deus', 'Deut'],
+  'Joshua': ['Jos', 'Josu', 'Jsh', 'Josh', 'Joshuas'],
+  'Judges': ['Jud', 'Jg', 'Judg', 'Jdgs', 'Judge'],
+  'Ruth': ['Rut', 'Ru', 'Rths', 'Ruth'],
+  '1 Samuel': ['1 Sam', '1 Sa', 'I Samuel', '1S', '1Sm', '1Sa', '1 Saml', '1Sml', 'I Sam', 'I Saml', 'ISam', 'ISamuel', 'ISaml'],
+  '2 Samuel': ['2 Sam', '2 Sa', 'II Samuel', '2S', '2Sm', '2Sa', '2 Saml', '2Sml', 'II Sam', 'II Saml', 'IISam', 'IISamuel', 'IISaml'],
+  '1 Kings': ['1 Ki', '1K', '1Kgs', '1Ki', '1 King', '1Kings', 'I Kings', 'IKings', '1King', 'IKgs'],
+  '2 Kings': ['2 Ki', '2K', '2Kgs', '2Ki', '2 King', '2Kings', 'II Kings', 'IIKings', '2King', 'IIKgs'],
+  '1 Chronicles': ['1 Chron', '1 Ch', '1 Chronicles', '1Ch', '1Chr', '1Chro', '1Chron', 'I Chronicles', '1Chronicles', 'IChron', 'I Chro', 'IChro', 'I Chron'],
+  '2 Chronicles': ['2 Chron', '2 Ch', '2 Chronicles', '2Ch', '2Chr', '2Chro', '2Chron', 'II Chronicles', '2Chronicles', 'IIChron', 'II Chro', 'IIChro', 'II Chron'],
+  'Ezra': ['Ezr', 'Ez', 'Ezrs'],
+  'Nehemiah': ['Neh', 'Ne', 'Nehe', 'Nehem'],
+  'Esther': ['Est', 'Es', 'Eths', 'Esth'],
+  'Job': ['Jb', 'Jobe'],
+  'Psalms': ['Ps', 'Psa', 'Pslm', 'Pslms', 'Psal', 'Psalm'],
+  'Proverbs': ['Pro', 'Pr', 'Prov', 'Prvbs', 'Proverb'],
+  'Ecclesiastes': ['Ecc', 'Ec', 'Eccl', 'Eccles', 'Eccle', 'Ecclesi'],
+  'Song of Solomon': ['Song', 'So', 'Songs', 'Song of Solomon', 'SongSol', 'SoS'],
+  'Isaiah': ['Isa', 'Is', 'Isai'],
+  'Jeremiah': ['Jer', 'Je', 'Jere', 'Jerem', 'Jereh'],
+  'Lamentations': ['Lam', 'La', 'Lament', 'Lamentation', 'Lamns'],
+  'Ezekiel': ['Eze', 'Ez', 'Ezek', 'Ezeki', 'Ezekl'],
+  'Daniel': ['Dan', 'Da', 'Dnl'],
+  'Hosea': ['Hos', 'Ho', 'Hose'],
+  'Joel': ['Joe', 'Joel'],
+  'Amos': ['Am', 'Amo'],
+  'Obadiah': ['Oba', 'Obad', 'Obadi', 'Obd'],
+  'Jonah': ['Jon', 'Jnh', 'Jona'],
+  'Micah': ['Mic', 'Mi', 'Mich'],
+  'Nahum': ['Nah', 'Na', 'Nahm'],
+  'Habakkuk': ['Hab', 'Hb', 'Habk', 'Habkuk'],
+  'Zephaniah': ['Zep', 'Zeph', 'Zepn', 'Zephn'],
+  'Haggai': ['Hag', 'Hagg', 'Hagai'],
+  'Zechariah': ['Zec', 'Zech', 'Zach', 'Zecr', 'Zechr'],
+  'Malachi': ['Mal', 'Ml', 'Malachi', 'Malch', 'Malc'],
+  'Matthew': ['Mt', 'Mtt', 'Mat', 'Matt', 'Matth'],
+  'Mark': ['Mr', 'Mk', 'Mrk', 'Mrkh'],
+  'Luke': ['Lu', 'Lk', 'Luk'],
+  'John': ['Jn', 'Joh', 'Jhn'],
+  'Acts': ['Ac', 'Act'],
+  'Romans': ['Ro', 'Rm', 'Rom', 'Roma', 'Rmns', 'Roms', 'Roman'],
+  '1 Corinthians': ['1 Co', '1 Cor', '1Co', '1Cor', '1 Cori', '1 Corin', '1Corinth', '1 Corinthians', '1Corinthian', 'I Corin', 'I Co', 'I Cor', 'ICo', 'ICor', 'I Cori', 'ICorinth', 'I Corinthians', 'ICorinthian'],
+  '2 Corinthians': ['2 Co', '2 Cor', '2Co', '2Cor', '2 Cori', '2 Corin', '2Corinth', '2 Corinthians', '2Corinthian', 'II Corin', 'II Co', 'II Cor', 'IICo', 'IICor', 'II Cori', 'IICorinth', 'II Corinthians', 'IICorinthian'],
+  'Galatians': ['Gal', 'Ga', 'Gala', 'Galt', 'Gals'],
+  'Ephesians': ['Eph', 'Ephes', 'Ephs', 'Ephe'],
+  'Philippians': ['Phi', 'Php', 'Phil', 'Philp', 'Philippians', 'Philip'],
+  'Colossians': ['Col', 'Co', 'Colos', 'Cols', 'Colosn', 'Colosians'],
+  '1 Thessalonians': ['1 Th', '1 Thess', '1Th', '1Thess', '1 Thessalonians', '1Thessalonians', 'I Th', 'I Thess', 'ITh', 'IThess', 'I Thessalonians', 'IThessalonians'],
+  '2 Thessalonians': ['2 Th', '2 Thess', '2Th', '2Thess', '2 Thessalonians', '2Thessalonians', 'II Th', 'II Thess', 'IITh', 'IIThess', 'II Thessalonians', 'IIThessalonians'],
+  '1 Timothy': ['1 Ti', '1 Tim', '1Ti', '1Tim', '1 Tm', '1Tm', '1 Timothy', '1Timothy', '1 Timo', '1 Timot', '1Timothe', '1Timoth', '1Timoty', 'I Ti', 'I Tim', 'ITi', 'ITim', 'I Tm', 'ITm', 'I Timothy', 'ITimothy', 'I Timo', 'I Timot', 'ITimothe', 'ITimoth', 'ITimoty'],
+  '2 Timothy': ['2 Ti', '2 Tim', '2Ti', '2Tim', '2 Tm', '2Tm', '2 Timothy', '2Timothy', '2 Timo', '2 Timot', '2Timothe', '2Timoth', '2Timoty', 'II Ti', 'II Tim', 'IITi', 'IITim', 'II Tm', 'IITm', 'II Timothy', 'IITimothy', 'II Timo', 'II Timot', 'IITimothe', 'IITimoth', 'IITimoty'],
+  'Titus': ['Tit', 'Tts', 'Titus'],
+  'Philemon': ['Phm', 'Phmn', 'Phile', 'Philem', 'Philemn'],
+  'Hebrews': ['Heb', 'Hebr', 'He', 'Hebres', 'Hebws', 'Hebrew'],
+  'James': ['Jas', 'Jam', 'Jms', 'Jame', 'James'],
+  '1 Peter': ['1 Pe', '1 Pet', '1Pe', '1Pet', '1 P', '1P', '1 Pt', '1Pt', '1 Peter', '1Peter', 'I P', 'IP', 'I Pet', 'IPt', 'IPetr', 'IPet'],
+  '2 Peter': ['2 Pe', '2 Pet', '2Pe', '2Pet', '2 P', '2P', '2 Pt', '2Pt', '2 Peter', '2Peter', 'II P', 'IIP', 'II Pet', 'IIPt', 'IIPetr', 'IIPet'],
+  '1 John': ['1 Jn', '1Jo', '1Joh', '1Jhn', '1John', 'I Jn', 'IJo', 'IJoh', 'IJhn', 'IJohn', 'I John'],
+  '2 John': ['2 Jn', '2Jo', '2Joh', '2Jhn', '2John', 'II Jn', 'IIJo', 'IIJoh', 'IIJhn', 'IIJohn', 'II John'],
+  '3 John': ['3 Jn', '3Jo', '3Joh', '3Jhn', '3John', 'III Jn', 'IIIJo', 'IIIJoh', 'IIIJhn', 'IIIJohn', 'III John'],
+  'Jude': ['Jud', 'Jde', 'Jude'],
+  'Revelation': ['Rev', 'Rv', 'Revel', 'Revl', 'Revela', 'Revelation', 'Revlation', 'Revlatn', 'Revelatn', 'Revelations'],
+});
 
-const ABBREVIATIONS: Readonly<Record<string, readonly string[]>> = Object.freeze(
-  Object.fromEntries(BOOK_SHORT_NAMES.map(([name, short]) => [name, Object.freeze([short, ...MORE_ABBREVIATIONS[name]])])),
-);
+for (const list of Object.values(ABBREVIATIONS)) Object.freeze(list);
 
 const ENTRIES: ReadonlyArray<readonly [string, readonly string[]]> = Object.entries(ABBREVIATIONS);
 
@@ -90,6 +98,8 @@ const RESOLVERS: ReadonlyArray<{ book: number; names: string[] }> = ENTRIES.map(
   book: i + 1,
   names: [...abbreviations, key].map((n) => n.toLowerCase()).sort((a, b) => b.length - a.length),
 }));
+
+const SHORT_NAMES = new Map<string, string>(ENTRIES.map(([key, abbreviations]) => [key.toLowerCase(), abbreviations[0] ?? key]));
 
 /** A reference found in text: where the passage link points. */
 export interface FoundReference {
@@ -125,7 +135,7 @@ export class BookNames {
 
   /** Short name of a book in reference tokens: its first abbreviation, else the name itself. */
   static shortName(name: string): string {
-    return shortBookName(name);
+    return SHORT_NAMES.get(name.toLowerCase()) ?? name;
   }
 
   /**
@@ -206,4 +216,29 @@ function referenceLink({ book, chapter, verse }: FoundReference, target: string,
     `<span class="swk-ref"><a class="swk-link" data-book="${book}" data-chapter="${chapter}" ` +
     `data-verse="${verse}" href="${target}">${content}</a></span>`
   );
+}
+
+/**
+ * Comparison form of a book name: decomposed, lower case, letters and digits only, so that
+ * "1 John" is "1john" and an accented letter matches its plain letter.
+ */
+export function normalizeBookName(text: string | null | undefined): string {
+  return (text ?? '').normalize('NFD').toLowerCase().replace(/[^\p{L}\p{N}]/gu, '');
+}
+
+/**
+ * The book of the list that a user-given name denotes: first an exact match of the comparison
+ * form against canonical name, title or an abbreviation, then the first book whose canonical
+ * name contains it. A name with no letter or digit denotes no book.
+ */
+export function findBook(books: readonly Book[], name: string | null | undefined): Book | undefined {
+  const q = normalizeBookName(name);
+  if (q === '') return undefined;
+  const exact = books.find(
+    (b) =>
+      normalizeBookName(b.canonical) === q ||
+      normalizeBookName(b.title) === q ||
+      (b.abbreviations ?? []).some((a) => normalizeBookName(a) === q),
+  );
+  return exact ?? books.find((b) => normalizeBookName(b.canonical).includes(q));
 }

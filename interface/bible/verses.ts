@@ -2,7 +2,7 @@
 // digits: book (2), chapter (3) and verse (3), each left-padded with "0". Because the widths are
 // fixed, a plain text sort of identifiers is canonical order; callers rely on that.
 
-import { shortBookName } from './shortNames';
+import { BookNames } from './books';
 
 export type VX = string;
 
@@ -151,7 +151,7 @@ export function rangesIntoTokens(ranges: readonly VerseRange[], names: BookNameL
   for (const range of ranges) {
     const verses = versesOf(range);
     if (range.book !== book) {
-      const short = shortBookName(nameOf(names, range.book));
+      const short = BookNames.shortName(nameOf(names, range.book));
       tokens.push({ range, label: `${short} ${range.chapter}:${verses}`, separator: book === null ? '' : '; ' });
     } else if (range.chapter !== chapter) {
       tokens.push({ range, label: `${range.chapter}:${verses}`, separator: ', ' });
