@@ -5,7 +5,6 @@ import { m } from '../framework/motion';
 import { LibraryIcon, BibleIcon } from '../shell/views/sectionIcons';
 import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
-import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { headline } from '../framework/words';
 import { withMinimumDelay } from '../search/delay';
@@ -214,16 +213,22 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
 
 /** One active plan's day: its title and text, with a dot for whether the day is completed. */
 export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: string; onClick: () => void }) {
-  const [item, setItem] = useState<ScheduleItem | null>(null);
+  const [shown, setShown] = useState<{ item: ScheduleItem; html: string } | null>(null);
   const [loading, setLoading] = useState(true);
   useEffect(() => {
     let current = true;
     setLoading(true);
-    setItem(null);
-    withMinimumDelay(plan.for(day), 1000).then(
+    setShown(null);
+    // The sanitiser's code loads with the first devotional text: the tray page keeps this view
+    // drawn, and most days show reading plans only.
+    const load = plan.for(day).then(async (item) => ({
+      item,
+      html: plan.type === 'devotional' ? (await import('../framework/html')).sanitizeHtml(item.html) : '',
+    }));
+    withMinimumDelay(load, 1000).then(
       (loaded) => {
         if (!current) return;
-        setItem(loaded);
+        setShown(loaded);
         setLoading(false);
       },
       (error: unknown) => {
@@ -246,14 +251,15 @@ export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: stri
         <span className="mt-2 block h-3 w-4/5 animate-pulse rounded bg-light-gray dark:bg-darker-gray" />
       </>
     );
-  } else if (item) {
+  } else if (shown) {
+    const { item, html } = shown;
     const devotional = plan.type === 'devotional';
     lines = (
       <>
         <span className="block truncate text-sm font-bold uppercase">{devotional ? item.title : headline(item.series)}</span>
         {devotional ? (
           <span className="block truncate text-sm">
-            {headline(item.series)} <span dangerouslySetInnerHTML={{ __html: sanitizeHtml(item.html) }} className="[&_p]:inline" />
+            {headline(item.series)} <span dangerouslySetInnerHTML={{ __html: html }} className="[&_p]:inline" />
           </span>
         ) : (
           <span className="block truncate text-sm">

@@ -124,6 +124,14 @@ describe('the Daily Word', () => {
     assert.deepEqual([colours['2026-12-13'], colours['2026-12-14'], colours['2026-12-15'], colours['2026-12-16'], colours['2026-12-17']], [null, 'red', 'red', 'yellow', null]);
     const weekdays = await main.evaluate(() => [...document.querySelectorAll('[data-sheet="sheet-daily-word"] thead th')].map((th) => `${th.textContent} ${getComputedStyle(th).fontWeight}`));
     assert.deepEqual(weekdays, ['Su 400', 'Mo 400', 'Tu 400', 'We 700', 'Th 400', 'Fr 400', 'Sa 400']);
+    // A devotional started now gets its card, its text's markup sanitised and shown inline.
+    await service(main, 'schedules', (s) => s.add('devotional', 'morning-psalms'));
+    const devotional = await until(
+      () => main.evaluate(() => document.querySelector('[data-card="morning-psalms"] .\\[\\&_p\\]\\:inline')?.innerHTML || null),
+      'the devotional card with its text',
+    );
+    assert.match(devotional, /^<p>/);
+    assert.ok((await main.locator('[data-card="morning-psalms"]').innerText()).length > 40);
     // The calendar's keyboard: the selected day has the focus, arrows move it within the days that
     // can be picked, Enter picks.
     const focused = () => main.evaluate(() => document.activeElement?.getAttribute('data-day'));
