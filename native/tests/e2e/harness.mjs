@@ -276,13 +276,24 @@ export async function startHost({
   };
 }
 
-/** Polls `read` until `accept` holds for its value; answers the last value read. */
+/**
+ * Polls `read` until `accept` holds for its value and answers that value; fails with the last value
+ * read when `timeoutMs` passes first, so a caller that only waits cannot go on as if it had held.
+ */
 export async function until(read, accept, timeoutMs = 15000) {
   const end = Date.now() + timeoutMs;
-  let value;
   for (;;) {
-    value = await read();
-    if (accept(value) || Date.now() > end) return value;
+    const value = await read();
+    if (accept(value)) return value;
+    if (Date.now() > end) {
+      let shown;
+      try {
+        shown = JSON.stringify(value);
+      } catch {
+        shown = String(value);
+      }
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${accept.toString()}; last value: ${String(shown).slice(0, 500)}`);
+    }
     await sleep(50);
   }
 }
