@@ -7,7 +7,8 @@
 // started, so that work moved across DOMContentLoaded shows; an answer handled long after it arrived
 // waited for the page's thread. Medians of ROUNDS starts (default 8). BASELINE=<another checkout>
 // starts that tree's interface in turn with this one (same host build), for a before/after read in
-// one run. Prints figures; asserts nothing.
+// one run, with the median of the rounds' paired differences for the last phases. Prints
+// figures; asserts nothing.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -103,3 +104,16 @@ for (const what of PHASES) {
   });
   console.log(`${what.padEnd(31)} ${cells.join('   ')}`);
 }
+// Each round's two starts run back to back, so their difference cancels most of the machine's
+// drift: the median of those differences is steadier than the difference of the medians.
+if (results.baseline) {
+  const pairs = [['painted'], ['painted', 'modules ran (DOMContentLoaded)'], ['rows', 'modules ran (DOMContentLoaded)'], ['painted', 'rows']];
+  for (const [what, from] of pairs) {
+    const since = (run) => run[what] - (from ? run[from] : 0);
+    const d = sorted(results.ours.map((run, i) => since(run) - since(results.baseline[i])).filter(Number.isFinite));
+    if (d.length === 0) continue;
+    const at = (q) => Math.round(d[Math.floor(q * (d.length - 1))]);
+    console.log(`paired ours − baseline, ${what}${from ? ` after ${from.replace(/ \(.*\)$/, '')}` : ''}: median ${Math.round(median(d))} (quartiles ${at(0.25)} … ${at(0.75)})`);
+  }
+}
+
