@@ -7,7 +7,8 @@
 // started, so that work moved across DOMContentLoaded shows; an answer handled long after it arrived
 // waited for the page's thread. Medians of ROUNDS starts (default 8). BASELINE=<another checkout>
 // starts that tree's interface in turn with this one (same host build), for a before/after read in
-// one run. Prints figures; asserts nothing.
+// one run, with the median of the rounds' paired differences for the last phases. Prints
+// figures; asserts nothing.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -20,16 +21,23 @@ import { loadAverage, median, readTrace, sorted, treeInterface, until } from './
 const here = path.dirname(fileURLToPath(import.meta.url));
 const executable = path.join(here, '..', process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 8);
+// WARM=1: each tree's starts share one home, made by a start not counted (registered, stored
+// chapter and lists), as at every start after the first. DELAY_MS=<ms>: the stand-in answers every
+// request (preflights too) that much later, as a remote service would; on loopback the chain waits
+// for the page's thread, over a real network for the answers.
+const warm = Boolean(process.env.WARM);
+const delayMs = Number(process.env.DELAY_MS ?? 0);
 const PHASES = [
   'first module asked', 'last start module asked', 'start modules served', 'modules ran (DOMContentLoaded)',
   'registration sent', 'registration arrived', 'registration answered', 'shell',
   'chapter sent', 'chapter arrived', 'chapter answered', 'rows', 'painted',
 ];
 
-async function start(display, pages) {
+async function start(display, pages, home = null) {
   const trace = path.join(os.tmpdir(), `swk-phases-${process.pid}.trace`);
   fs.rmSync(trace, { force: true });
   const host = await startHost({
+    ...(home ? { home, keepHome: true } : {}),
     display, executable,
     env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'start-marks.js'), SWK_TRACE_STARTUP: trace },
   });
@@ -68,20 +76,27 @@ async function start(display, pages) {
 }
 
 const standin = await startStandin({ port: 0 });
+if (delayMs > 0) standin.setFault({ route: '*', delayMs });
 const trees = { ours: await buildLocalInterface(standin.url) };
 if (process.env.BASELINE) trees.baseline = await treeInterface(process.env.BASELINE, standin.url);
 const xvfb = await startXvfb();
 const results = Object.fromEntries(Object.keys(trees).map((name) => [name, []]));
+const homes = {};
 try {
   await start(xvfb.display, trees.ours.dir); // warms the disk cache and the stand-in; not counted
-  for (let i = 0; i < rounds; i++) for (const [name, tree] of Object.entries(trees)) results[name].push(await start(xvfb.display, tree.dir));
+  for (const [name, tree] of Object.entries(warm ? trees : {})) {
+    homes[name] = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-phases-home-'));
+    await start(xvfb.display, tree.dir, homes[name]);
+  }
+  for (let i = 0; i < rounds; i++) for (const [name, tree] of Object.entries(trees)) results[name].push(await start(xvfb.display, tree.dir, homes[name]));
 } finally {
   xvfb.stop();
   await standin.close();
+  for (const home of Object.values(homes)) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   for (const tree of Object.values(trees)) tree.remove();
 }
 
-console.log(`${rounds} starts each, load average ${loadAverage()}; ms after the main page's navigation started, median (min–max)`);
+console.log(`${rounds} starts each${warm ? ', home kept' : ''}${delayMs ? `, answers ${delayMs} ms late` : ''}, load average ${loadAverage()}; ms after the main page's navigation started, median (min–max)`);
 for (const what of PHASES) {
   const cells = Object.entries(results).map(([name, runs]) => {
     const xs = sorted(runs.map((r) => r[what]).filter(Number.isFinite));
@@ -89,3 +104,16 @@ for (const what of PHASES) {
   });
   console.log(`${what.padEnd(31)} ${cells.join('   ')}`);
 }
+// Each round's two starts run back to back, so their difference cancels most of the machine's
+// drift: the median of those differences is steadier than the difference of the medians.
+if (results.baseline) {
+  const pairs = [['painted'], ['painted', 'modules ran (DOMContentLoaded)'], ['rows', 'modules ran (DOMContentLoaded)'], ['painted', 'rows']];
+  for (const [what, from] of pairs) {
+    const since = (run) => run[what] - (from ? run[from] : 0);
+    const d = sorted(results.ours.map((run, i) => since(run) - since(results.baseline[i])).filter(Number.isFinite));
+    if (d.length === 0) continue;
+    const at = (q) => Math.round(d[Math.floor(q * (d.length - 1))]);
+    console.log(`paired ours − baseline, ${what}${from ? ` after ${from.replace(/ \(.*\)$/, '')}` : ''}: median ${Math.round(median(d))} (quartiles ${at(0.25)} … ${at(0.75)})`);
+  }
+}
+

@@ -214,6 +214,11 @@ describe('playables', () => {
     await expect(audio.available(fakeBible())).resolves.toBe(true);
     expect(fetch.asked.at(-1)).toEqual({ url: `${JOHN3}.mp3`, method: 'HEAD' });
     expect(audio.bibleAudioAvailable).toBe(true);
+    // Two askers while the answer is on its way share one request; a later one asks again.
+    const together = await Promise.all([audio.available(fakeBible()), audio.available(fakeBible())]);
+    expect([together, fetch.asked.length]).toEqual([[true, true], 2]);
+    await audio.available(fakeBible());
+    expect(fetch.asked.length).toBe(3);
     await expect(audio.available(fakeBible('spa'))).resolves.toBe(false);
     expect(audio.bibleAudioAvailable).toBe(true);
     await expect(audio.available(null)).resolves.toBe(false);

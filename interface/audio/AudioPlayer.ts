@@ -98,6 +98,8 @@ export class AudioPlayer extends AudioState {
     preferences: AudioPreferences;
     bibles: AudioBibles;
     playable: Playable | null;
+    /** The answers on their way to HEAD requests, by address. */
+    asking: Map<string, Promise<boolean>>;
   };
 
   constructor(preferences: AudioPreferences, bibles: AudioBibles, deps: AudioPlayerDeps = {}) {
@@ -110,6 +112,7 @@ export class AudioPlayer extends AudioState {
       preferences,
       bibles,
       playable: null,
+      asking: new Map(),
     });
   }
 
@@ -309,13 +312,29 @@ export class AudioPlayer extends AudioState {
     }
     if (isBiblePlayable(playable)) {
       const url = this.pattern(playable);
-      const result = url ? await exists(this.io, url) : false;
+      const result = url ? await this.exists(url) : false;
       const primary = this.bibles.primary();
       if (primary && languageCode(primary) === languageCode(playable)) this.bibleAudioAvailable = result;
       return result;
     }
     if (isItemPlayable(playable)) return itemAvailable(this.clipDeps(), playable);
     return (await streamOf(playable as ResourcePlayable)) !== null;
+  }
+
+  /**
+   * Whether the address answers, asked once while an answer is on its way: the availability rule
+   * and the chapter's play button ask for the same chapter together. A later call asks afresh.
+   */
+  private exists(url: string): Promise<boolean> {
+    const asking = this.io.asking;
+    let answer = asking.get(url);
+    if (!answer) {
+      answer = exists(this.io, url);
+      asking.set(url, answer);
+      // `exists` never rejects.
+      void answer.then(() => asking.delete(url));
+    }
+    return answer;
   }
 
   /** The loaded playable's kind ("bible", "item", "resource"), or null. */

@@ -1,9 +1,9 @@
 // The chapter pane's audio: the floating play button, the hand-over from a radio station or plan
 // reading to the chapter, and the mark on the verse being read aloud.
-import { useEffect } from 'react';
+import { useContext, useEffect, useMemo } from 'react';
 import type { Bible } from '../bible/Bible';
 import { parseVX, type VX } from '../bible/verses';
-import { useReactiveService } from '../framework/react';
+import { ApplicationContext } from '../framework/react';
 import type { AudioPlayer } from '../audio/AudioPlayer';
 import { useCurrentVerse } from '../audio/following';
 import { whenStarted } from '../framework/later';
@@ -25,7 +25,10 @@ export function firstSelectedVerse(bible: Bible): VX | null {
  * otherwise the chapter's audio takes its place, without playing.
  */
 export function useAudioHandOver(bible: Bible, primary: boolean): void {
-  const audio = useReactiveService<AudioPlayer>('audio');
+  // Not watched: nothing of the player is read while rendering, and a watched service read by no
+  // render renders its view again at every change (the whole pane, at each step of playback).
+  const container = useContext(ApplicationContext);
+  const audio = useMemo(() => container!.make<AudioPlayer>('audio'), [container]);
   const pattern = bible.audio();
   useEffect(() => {
     if (!primary) return;

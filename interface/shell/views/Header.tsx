@@ -58,7 +58,8 @@ export function Header({
   right = null,
   searchProps = {},
 }: HeaderProps) {
-  const stage = useReactiveService<Stage>('stage');
+  // The stage is only used on a click: watched without a value read, every change of it (the
+  // screen's tab action, the window's id) would render the whole header again.
   const menu = useReactiveService<MenuState>('menu');
   const container = useContext(ApplicationContext);
   const wide = useBreakpointValue({ sm: true }, false);
@@ -187,7 +188,7 @@ export function Header({
             title={languageLabel(bibles.secondaryLanguage)}
             position="right"
             className="hidden @min-[1024px]:block"
-            onClick={() => pushKnown(stage, 'sheet', 'sheet-translation', { props: { mode: 'secondary' } })}
+            onClick={() => container && pushKnown(container.make<Stage>('stage'), 'sheet', 'sheet-translation', { props: { mode: 'secondary' } })}
             onContextMenu={secondaryMenu}
           />
         ) : null}
