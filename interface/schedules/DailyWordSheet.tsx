@@ -1,20 +1,18 @@
 // The Daily Word "sheet-daily-word": a day's view over every followed plan, with a week or month
 // calendar coloured by completion, one card per active plan and cards to start new ones.
-import { useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { DayPicker, type DayButtonProps, type WeekProps } from 'react-day-picker';
-import { format } from 'date-fns';
+import { useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { m } from '../framework/motion';
 import { LibraryIcon, BibleIcon } from '../shell/views/sectionIcons';
 import { PlusIcon } from '../assets/icons';
 import type { BibleStore } from '../bible/BibleStore';
-import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { headline } from '../framework/words';
 import { withMinimumDelay } from '../search/delay';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { PageArrow } from '../shell/views/PageArrow';
-import { addDays, compareDays, dayDate, formatDay, today } from './days';
+import { Calendar } from './Calendar';
+import { addDays, compareDays, dayDate, monthDay, today, WEEKDAY_NAMES } from './days';
 import type { ScheduleType } from './requests';
 import type { Schedule } from './Schedule';
 import type { ScheduleItem } from './ScheduleItem';
@@ -39,16 +37,6 @@ export function barJoins(colours: (day: string) => CompletionColour, day: string
   if ((forward && weekday === 6) || (!forward && weekday === 0)) return false;
   return barred(neighbour) && colours(neighbour) === colours(day);
 }
-
-const WEEKDAYS = [
-  ['Sunday', 'Su'],
-  ['Monday', 'Mo'],
-  ['Tuesday', 'Tu'],
-  ['Wednesday', 'We'],
-  ['Thursday', 'Th'],
-  ['Friday', 'Fr'],
-  ['Saturday', 'Sa'],
-] as const;
 
 const BG: Record<'green' | 'yellow' | 'red', string> = { green: 'bg-green', yellow: 'bg-yellow', red: 'bg-red' };
 
@@ -107,8 +95,8 @@ export function DailyWordSheet({ title = 'Daily Word', minimized = false, close,
       <div className="title">{title}</div>
       <div className="relative flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-2 pb-4">
         <button type="button" data-day-header={viewed} className="text-left" onClick={() => setViewed(current)}>
-          <div className="text-sm uppercase tracking-wide text-dark-gray dark:text-gray">{format(date, 'EEEE')}</div>
-          <div className="text-3xl font-bold">{format(date, 'MMMM d')}</div>
+          <div className="text-sm uppercase tracking-wide text-dark-gray dark:text-gray">{WEEKDAY_NAMES[date.getDay()]}</div>
+          <div className="text-3xl font-bold">{monthDay(viewed)}</div>
         </button>
         <CalendarModeToggle mode={mode} setMode={setMode} />
         <ScheduleCalendar selected={viewed} setSelected={setViewed} mode={mode} />
@@ -176,34 +164,20 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
     return colours.get(day)!;
   };
   const barred = (day: string) => day !== current && day !== selected && colourOf(day) !== null;
-  const selectedDate = dayDate(selected);
   const todayWeekday = dayDate(current).getDay();
 
-  const components = useMemo(
-    () => ({
-      MonthCaption: () => <></>,
-      Week: ({ week, ...rest }: WeekProps) => {
-        if (mode === 'week' && !week.days.some((d) => formatDay(d.date) === selected)) return <></>;
-        return <tr {...rest} />;
-      },
-      // The calendar's own weekday row keys each cell by its date's text, which makes the page load
-      // the time-zone names; the row is drawn here instead.
-      MonthGrid: ({ children, ...table }: React.TableHTMLAttributes<HTMLTableElement>) => (
-        <table {...table}>
-          <thead aria-hidden>
-            <tr className="rdp-weekdays" data-animated-weekdays="true">
-              {WEEKDAYS.map(([name, short], index) => (
-                <th key={name} aria-label={name} scope="col" className={`text-xs text-dark-gray dark:text-gray ${index === todayWeekday ? 'font-bold' : 'font-normal'}`}>
-                  {short}
-                </th>
-              ))}
-            </tr>
-          </thead>
-          {children}
-        </table>
-      ),
-      DayButton: ({ day, modifiers, className: _c, ...button }: DayButtonProps) => {
-        const key = formatDay(day.date);
+  return (
+    <Calendar
+      className="schedule-calendar w-full"
+      selected={selected}
+      today={current}
+      first={oldest}
+      last={current}
+      mode={mode}
+      onSelect={setSelected}
+      autoFocus
+      weekdayClass={(weekday) => `text-xs text-dark-gray dark:text-gray ${weekday === todayWeekday ? 'font-bold' : 'font-normal'}`}
+      renderDay={(key, { outside, disabled }, button) => {
         const colour = colourOf(key);
         const isToday = key === current;
         const isSelected = key === selected;
@@ -221,63 +195,40 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
           );
         }
         return (
-          <button
-            {...button}
-            data-day={key}
-            data-colour={colour ?? undefined}
-            className={`relative flex h-9 w-full items-center justify-center pb-1.5 ${modifiers.disabled ? 'cursor-default' : ''}`}
-          >
+          <button {...button} data-colour={colour ?? undefined} className={`relative flex h-9 w-full items-center justify-center pb-1.5 ${disabled ? 'cursor-default' : ''}`}>
             <span
               className={`flex size-7 items-center justify-center rounded-full text-sm ${
                 isSelected ? 'bg-orange font-bold text-white' : isToday ? 'bg-light-gray font-bold text-dark' : ''
-              } ${day.outside ? 'opacity-50' : ''}`}
+              } ${outside ? 'opacity-50' : ''}`}
             >
-              {day.date.getDate()}
+              {dayDate(key).getDate()}
             </span>
             {mark}
           </button>
         );
-      },
-    }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [mode, selected, current],
-  );
-
-  return (
-    <DayPicker
-      mode="single"
-      required
-      selected={selectedDate}
-      month={selectedDate}
-      onSelect={(date) => {
-        if (!date) return;
-        const day = formatDay(date);
-        if (compareDays(day, oldest) >= 0 && compareDays(day, current) <= 0) setSelected(day);
       }}
-      disabled={[{ before: dayDate(oldest) }, { after: dayDate(current) }]}
-      showOutsideDays
-      hideNavigation
-      hideWeekdays
-      autoFocus
-      animate
-      components={components}
-      classNames={{ root: 'schedule-calendar w-full', month_grid: 'w-full table-fixed', day: 'p-0' }}
     />
   );
 }
 
 /** One active plan's day: its title and text, with a dot for whether the day is completed. */
 export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: string; onClick: () => void }) {
-  const [item, setItem] = useState<ScheduleItem | null>(null);
+  const [shown, setShown] = useState<{ item: ScheduleItem; html: string } | null>(null);
   const [loading, setLoading] = useState(true);
   useEffect(() => {
     let current = true;
     setLoading(true);
-    setItem(null);
-    withMinimumDelay(plan.for(day), 1000).then(
+    setShown(null);
+    // The sanitiser's code loads with the first devotional text: the tray page keeps this view
+    // drawn, and most days show reading plans only.
+    const load = plan.for(day).then(async (item) => ({
+      item,
+      html: plan.type === 'devotional' ? (await import('../framework/html')).sanitizeHtml(item.html) : '',
+    }));
+    withMinimumDelay(load, 1000).then(
       (loaded) => {
         if (!current) return;
-        setItem(loaded);
+        setShown(loaded);
         setLoading(false);
       },
       (error: unknown) => {
@@ -300,14 +251,15 @@ export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: stri
         <span className="mt-2 block h-3 w-4/5 animate-pulse rounded bg-light-gray dark:bg-darker-gray" />
       </>
     );
-  } else if (item) {
+  } else if (shown) {
+    const { item, html } = shown;
     const devotional = plan.type === 'devotional';
     lines = (
       <>
         <span className="block truncate text-sm font-bold uppercase">{devotional ? item.title : headline(item.series)}</span>
         {devotional ? (
           <span className="block truncate text-sm">
-            {headline(item.series)} <span dangerouslySetInnerHTML={{ __html: sanitizeHtml(item.html) }} className="[&_p]:inline" />
+            {headline(item.series)} <span dangerouslySetInnerHTML={{ __html: html }} className="[&_p]:inline" />
           </span>
         ) : (
           <span className="block truncate text-sm">

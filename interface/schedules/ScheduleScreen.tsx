@@ -20,14 +20,12 @@ import type { WindowTitle } from '../shell/title';
 import { PageArrow } from '../shell/views/PageArrow';
 import type { Preferences } from '../windows/Preferences';
 import { ShareIcon } from '../assets/icons';
-import { addDays, compareDays, formatDay, today } from './days';
+import { addDays, compareDays, formatDay, monthDay, today } from './days';
 import { AddScheduleIcon, CheckIcon, ClockIcon, ResetIcon } from './icons';
 import type { CatalogueEntry, ScheduleType } from './requests';
 import type { ItemVerse, ScheduleItem } from './ScheduleItem';
 import { PAST_LIMIT, type ScheduleStore } from './ScheduleStore';
 import { ReadingAudioButton } from './ReadingAudioButton';
-import { format } from 'date-fns';
-import { dayDate } from './days';
 
 export const SCROLL_THRESHOLD = 100;
 export const IDLE_MS = 10_000;
@@ -343,7 +341,7 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
   };
 
   // ---- layout ----
-  const subtitle = id ? 'Shared' : shown === today() ? 'Today' : format(dayDate(shown), 'MMMM d');
+  const subtitle = id ? 'Shared' : shown === today() ? 'Today' : monthDay(shown);
   const header = stage.getHeader({
     scrolled: shrunk,
     title: item?.series || typeLabel(type),

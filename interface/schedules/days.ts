@@ -60,6 +60,15 @@ export function dayDate(day: string): Date {
   return date;
 }
 
+export const WEEKDAY_NAMES = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'] as const;
+export const MONTH_NAMES = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'] as const;
+
+/** A day as "December 17". */
+export function monthDay(day: string): string {
+  const date = dayDate(day);
+  return `${MONTH_NAMES[date.getMonth()]} ${date.getDate()}`;
+}
+
 export const DEFAULT_TIMEZONE = 'America/Chicago';
 
 /**

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { StorageRepository } from '../framework/storage';
+import { calendarWeeks, dayLabel, movedFocus } from './Calendar';
 import { readyBody } from './dailyWord';
 import { addDays, dayDate, formatDay, getDiffInDays, today } from './days';
 import { ScheduleDayRequest, ScheduleItemRequest } from './requests';
@@ -54,6 +55,54 @@ describe('calendar days', () => {
 
   test('a start after the target fails with both days named', () => {
     expect(() => getDiffInDays('2026-03-02', '2026-03-01')).toThrow('Start date cannot be after end date. Start 2026-03-02. End 2026-03-01.');
+  });
+});
+
+describe('the calendar', () => {
+  test('a month shows whole weeks from Sunday around its days; a week mode only the day\'s week', () => {
+    const month = (day: string) => calendarWeeks(day, 'month').map((week) => `${week[0]}..${week[6]}`);
+    // December 2026 starts on a Tuesday and ends on a Thursday.
+    expect(month('2026-12-16')).toEqual(['2026-11-29..2026-12-05', '2026-12-06..2026-12-12', '2026-12-13..2026-12-19', '2026-12-20..2026-12-26', '2026-12-27..2027-01-02']);
+    // February 2026 starts on a Sunday and ends on a Saturday: four weeks, none outside.
+    expect(month('2026-02-10')).toEqual(['2026-02-01..2026-02-07', '2026-02-08..2026-02-14', '2026-02-15..2026-02-21', '2026-02-22..2026-02-28']);
+    expect(calendarWeeks('2026-12-16', 'week')).toEqual([['2026-12-13', '2026-12-14', '2026-12-15', '2026-12-16', '2026-12-17', '2026-12-18', '2026-12-19']]);
+    // Across a daylight-saving change every day is there once.
+    expect(calendarWeeks('2026-03-08', 'week')[0]).toEqual(['2026-03-08', '2026-03-09', '2026-03-10', '2026-03-11', '2026-03-12', '2026-03-13', '2026-03-14']);
+  });
+
+  test.each([
+    ['2026-12-10', 'ArrowLeft', '2026-12-09'],
+    ['2026-12-10', 'ArrowRight', '2026-12-11'],
+    ['2026-12-10', 'ArrowUp', '2026-12-03'],
+    ['2026-12-10', 'ArrowDown', '2026-12-16'], // a week on is past the last day: the last day
+    ['2026-12-10', 'Home', '2026-12-06'],
+    ['2026-12-10', 'End', '2026-12-12'],
+    ['2026-12-10', 'PageUp', '2026-11-10'],
+    ['2026-12-10', 'PageDown', '2026-12-16'],
+    ['2026-10-31', 'PageUp', '2026-09-30'], // September has no 31st
+    ['2026-09-02', 'ArrowLeft', '2026-09-01'],
+    ['2026-09-01', 'ArrowLeft', '2026-09-01'], // the first day holds
+    ['2026-09-03', 'Home', '2026-09-01'],
+    ['2026-12-10', 'Enter', null],
+    ['2026-12-10', 'a', null],
+  ])('from %s, %s moves the focus to %s', (day, key, expected) => {
+    expect(movedFocus(day, key, '2026-09-01', '2026-12-16')).toBe(expected);
+  });
+
+  test('a day is read out with its weekday, ordinal date and year', () => {
+    const read = (day: string, today = false, selected = false) => dayLabel(day, { today, selected });
+    expect([read('2026-12-01'), read('2026-12-02'), read('2026-12-03'), read('2026-12-11'), read('2026-12-12'), read('2026-12-13'), read('2026-12-22'), read('2026-12-31')]).toEqual([
+      'Tuesday, December 1st, 2026',
+      'Wednesday, December 2nd, 2026',
+      'Thursday, December 3rd, 2026',
+      'Friday, December 11th, 2026',
+      'Saturday, December 12th, 2026',
+      'Sunday, December 13th, 2026',
+      'Tuesday, December 22nd, 2026',
+      'Thursday, December 31st, 2026',
+    ]);
+    expect(read('2026-12-16', true, true)).toBe('Today, Wednesday, December 16th, 2026, selected');
+    expect(read('2026-12-15', false, true)).toBe('Tuesday, December 15th, 2026, selected');
   });
 });
 

@@ -124,6 +124,37 @@ describe('the Daily Word', () => {
     assert.deepEqual([colours['2026-12-13'], colours['2026-12-14'], colours['2026-12-15'], colours['2026-12-16'], colours['2026-12-17']], [null, 'red', 'red', 'yellow', null]);
     const weekdays = await main.evaluate(() => [...document.querySelectorAll('[data-sheet="sheet-daily-word"] thead th')].map((th) => `${th.textContent} ${getComputedStyle(th).fontWeight}`));
     assert.deepEqual(weekdays, ['Su 400', 'Mo 400', 'Tu 400', 'We 700', 'Th 400', 'Fr 400', 'Sa 400']);
+    // A devotional started now gets its card, its text's markup sanitised and shown inline.
+    await service(main, 'schedules', (s) => s.add('devotional', 'morning-psalms'));
+    const devotional = await until(
+      () => main.evaluate(() => document.querySelector('[data-card="morning-psalms"] .\\[\\&_p\\]\\:inline')?.innerHTML || null),
+      'the devotional card with its text',
+    );
+    assert.match(devotional, /^<p>/);
+    assert.ok((await main.locator('[data-card="morning-psalms"]').innerText()).length > 40);
+    // The calendar's keyboard: the selected day has the focus, arrows move it within the days that
+    // can be picked, Enter picks.
+    const focused = () => main.evaluate(() => document.activeElement?.getAttribute('data-day'));
+    await until(async () => (await focused()) === '2026-12-16', 'the selected day focused');
+    for (const key of ['ArrowLeft', 'ArrowLeft']) await main.keyboard.press(key);
+    assert.equal(await focused(), '2026-12-14');
+    await main.keyboard.press('Enter');
+    await until(async () => (await main.locator('[data-day-header]').innerText()) === 'MONDAY\nDecember 14', 'Monday picked');
+    for (const key of ['ArrowDown', 'ArrowRight']) await main.keyboard.press(key);
+    assert.equal(await focused(), '2026-12-16', 'no day after today is reached');
+    await main.getByRole('tab', { name: 'Month' }).click();
+    const grid = () =>
+      main.evaluate(() => {
+        const table = document.querySelector('[data-sheet="sheet-daily-word"] [role="grid"]');
+        const days = [...table.querySelectorAll('button[data-day]')];
+        return { label: table.getAttribute('aria-label'), weeks: table.querySelectorAll('tbody tr').length, first: days[0].dataset.day, enabled: days.filter((d) => !d.disabled).map((d) => d.dataset.day) };
+      });
+    // The seven days up to today can be picked; Page Up stops at the first of them.
+    const december = await grid();
+    assert.deepEqual(december, { label: 'December 2026', weeks: 5, first: '2026-11-29', enabled: ['2026-12-10', '2026-12-11', '2026-12-12', '2026-12-13', '2026-12-14', '2026-12-15', '2026-12-16'] });
+    await main.locator('button[data-day="2026-12-15"]').focus();
+    await main.keyboard.press('PageUp');
+    assert.equal(await focused(), '2026-12-10');
     await shot(main, 'daily-word-light');
     await context.close();
   });
