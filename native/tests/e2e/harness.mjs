@@ -212,12 +212,17 @@ export async function startHost({
     const until = Date.now() + timeoutMs;
     for (;;) {
       try {
-        const ready = await evaluate(
-          label,
-          // The load event can come before the application's first commit: a page is ready once its
-          // application marks itself running.
-          "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__ && document.documentElement.dataset.app === 'running'",
-        );
+        // An evaluation can go unanswered when it meets a window whose page is being replaced (a
+        // held-back load starting): it counts as not ready, and the next one is asked.
+        const ready = await Promise.race([
+          evaluate(
+            label,
+            // The load event can come before the application's first commit: a page is ready once its
+            // application marks itself running.
+            "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__ && document.documentElement.dataset.app === 'running'",
+          ),
+          sleep(2000).then(() => false),
+        ]);
         if (ready) return;
       } catch {}
       if (Date.now() > until) throw new Error(`window ${label} did not load`);
