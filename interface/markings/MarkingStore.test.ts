@@ -342,6 +342,24 @@ describe('sync', () => {
     expect(store.forVX(V3).map((m) => m.id)).toEqual(['A1']);
   });
 
+  it("keeps another window's marking stored while it ran, though that window's change event has not arrived", async () => {
+    const reply = deferred<unknown>();
+    const { store, storage, make, clock } = setup({
+      responder: (r) => (r instanceof SyncRequest ? reply.promise : undefined),
+    });
+    const other = make();
+    await Promise.all([store.load(), other.load()]);
+    await settle();
+    clock.time = T0 + 10;
+    // Neither window follows the storage here: the event is still on its way when the reply lands.
+    const made = (await other.highlight(V1, 'blue'))!;
+    await settle();
+    reply.resolve({ data: { annotations: [], failed_resources: [], synced_at: 'S1' } });
+    await settle();
+    expect(store.forVX(V1).map((m) => m.id)).toEqual([made.id]);
+    expect(Object.keys(storage.value('markings'))).toEqual([V1]);
+  });
+
   it('a marking removed while it ran stays removed though the reply, made before, still holds it', async () => {
     const reply = deferred<unknown>();
     const held = new Marking(V1, 'bookmark', { id: 'A1', evented_at: new Date(T0 - 5000) });

@@ -127,8 +127,16 @@ export class MarkingStore {
   }
 
   async reload(): Promise<void> {
-    const stored = await this.storage.get<Record<string, unknown>>(KEY, {});
+    const state = await this.readStored();
     const syncedAt = await this.storage.get(SYNCED_AT_KEY, null);
+    this.state = state;
+    this.syncedAt = syncedAt ?? null;
+    this.loaded = true;
+  }
+
+  /** The markings as stored now, by any window; unreadable entries are skipped. */
+  protected async readStored(): Promise<MarkingState> {
+    const stored = await this.storage.get<Record<string, unknown>>(KEY, {});
     const state: MarkingState = {};
     if (stored && typeof stored === 'object') {
       for (const [vx, list] of Object.entries(stored)) {
@@ -144,9 +152,7 @@ export class MarkingStore {
         if (markings.length > 0) state[vx] = markings;
       }
     }
-    this.state = state;
-    this.syncedAt = syncedAt ?? null;
-    this.loaded = true;
+    return state;
   }
 
   async ensureLoaded(): Promise<void> {

@@ -273,7 +273,11 @@ export class MarkingChanges extends MarkingStore {
         (next[marking.vx] ??= []).push(marking);
       }
 
-      for (const [vx, list] of Object.entries(this.state)) {
+      // Another window's write may be stored while its change event is still on its way here:
+      // what it made during the sync is kept too, rather than overwritten by this window's set.
+      // This window's own copies come last, so its newer pending versions win.
+      const stored = await this.readStored();
+      for (const [vx, list] of [...Object.entries(stored), ...Object.entries(this.state)]) {
         for (const marking of list) {
           const theirs = next[vx] ?? [];
           const at = theirs.findIndex((m) => m.id === marking.id);
