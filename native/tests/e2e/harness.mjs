@@ -272,8 +272,15 @@ export async function startHost({
       await exited;
       clearTimeout(timer);
     }
-    // The web view's network process may still be writing storage as the host exits.
-    if (!keepHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    // The web view's network process may still be writing storage as the host exits; a home it
+    // keeps writing into for longer is left in the temporary folder rather than failing the run.
+    if (!keepHome) {
+      try {
+        fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch (error) {
+        process.stderr.write(`left ${home} behind: ${error.code ?? error.message}\n`);
+      }
+    }
   };
   return {
     child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, automation, startAgain, exited, stop,
