@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { buildLocalInterface, removeHome, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
 import { loadAverage, median, readTrace, sorted, treeInterface, until } from './kit.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -92,7 +92,7 @@ try {
 } finally {
   xvfb.stop();
   await standin.close();
-  for (const home of Object.values(homes)) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  for (const home of Object.values(homes)) removeHome(home);
   for (const tree of Object.values(trees)) tree.remove();
 }
 

@@ -15,7 +15,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { buildLocalInterface, removeHome, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
 import { loadAverage, median, pageTimes, sleep, sorted, treeInterface, until } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 import { peers } from './peers.mjs';
@@ -109,7 +109,7 @@ async function runFloor(display, floor, pages) {
     // The web view's processes can still be writing there after the program exits: a home left
     // behind costs one round nothing.
     try {
-      fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      removeHome(home);
     } catch {}
   }
 }

@@ -143,6 +143,19 @@ export async function screenshot(display, file) {
   execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-f', 'x11grab', '-i', display, '-frames:v', '1', file]);
 }
 
+/**
+ * Removes a start's home. The web view's network process may still be writing storage into it as
+ * the host exits; a home it keeps writing into for longer is left in the temporary folder rather
+ * than failing the run.
+ */
+export function removeHome(home) {
+  try {
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (error) {
+    process.stderr.write(`left ${home} behind: ${error.code ?? error.message}\n`);
+  }
+}
+
 // `home` reuses the folder of an earlier start (kept by `keepHome`); `args` follow the program path;
 // `env` adds variables (SWK_E2E_PAGES, SWK_E2E_START_SCRIPT).
 export async function startHost({
@@ -272,15 +285,7 @@ export async function startHost({
       await exited;
       clearTimeout(timer);
     }
-    // The web view's network process may still be writing storage as the host exits; a home it
-    // keeps writing into for longer is left in the temporary folder rather than failing the run.
-    if (!keepHome) {
-      try {
-        fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-      } catch (error) {
-        process.stderr.write(`left ${home} behind: ${error.code ?? error.message}\n`);
-      }
-    }
+    if (!keepHome) removeHome(home);
   };
   return {
     child, home, env, dataDir: path.join(home, 'data', 'scroll.wick.app'), executable, startedAt, evaluate, waitForPage, closeWindow, automation, startAgain, exited, stop,

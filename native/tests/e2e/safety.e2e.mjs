@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { execScript } from '../../../standin/sqlite.mjs';
-import { startHost, startXvfb } from './harness.mjs';
+import { removeHome, startHost, startXvfb } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -25,7 +25,7 @@ before(async () => {
 
 after(async () => {
   await host?.stop();
-  if (host) fs.rmSync(host.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  if (host) removeHome(host.home);
   xvfb?.stop();
 });
 

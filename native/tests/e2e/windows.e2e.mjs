@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, screenshot, startHost, startWindowManager, startXvfb, untilRead } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, removeHome, screenshot, startHost, startWindowManager, startXvfb, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
@@ -58,7 +58,7 @@ after(async () => {
   for (const h of started) {
     await h.stop();
   }
-  if (started[0]) (await import('node:fs')).rmSync(started[0].home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  if (started[0]) removeHome(started[0].home);
   wm?.stop();
   xvfb?.stop();
   await standin?.close();
