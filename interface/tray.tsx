@@ -1,24 +1,17 @@
 import './assets/styles.css';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { ErrorBoundary } from './framework/ErrorBoundary';
-import { ContextProvider } from './framework/react';
-import { BootMark } from './framework/page';
-import { installEnv } from './framework/config';
-import { trayApplication } from './framework/trayRoot';
-import { TrayPopover } from './desktop/tray/TrayPopover';
-import { Toaster } from './shell/toasts';
+import { trayTab } from './desktop/tray/followTab';
 
-installEnv();
+// The popover is built the first time it is shown. Until then the hidden page only follows the
+// tab the main window asks for: its application, views and their data would otherwise sit in
+// memory for the whole run of a program whose popover is seldom opened.
+void trayTab.follow();
+document.documentElement.dataset.app = 'standby';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <ErrorBoundary>
-      <ContextProvider application={trayApplication}>
-        <BootMark />
-        <TrayPopover />
-        <Toaster />
-      </ContextProvider>
-    </ErrorBoundary>
-  </StrictMode>,
-);
+const build = () => void import('./desktop/tray/mount').then((m) => m.mountTray());
+if (document.visibilityState === 'visible') build();
+else
+  document.addEventListener('visibilitychange', function shown() {
+    if (document.visibilityState !== 'visible') return;
+    document.removeEventListener('visibilitychange', shown);
+    build();
+  });

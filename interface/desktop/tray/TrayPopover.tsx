@@ -1,4 +1,4 @@
-import { useContext, useEffect, useRef, useState } from 'react';
+import { useContext, useEffect, useRef, useSyncExternalStore } from 'react';
 import { ApplicationContext } from '../../framework/react';
 import { TabBar, type FooterItem } from '../../shell/views/Footer';
 import { AudioWaveIcon, PreferencesIcon } from '../../assets/icons';
@@ -6,10 +6,11 @@ import { ClockIcon } from '../../schedules/icons';
 import { onDemand } from '../../framework/onDemand';
 import { getContainer, optionalReady } from '../../framework/container';
 import { HostWindow } from '../host';
-import { TRAY_TABS, TrayTab, type TrayTabId } from './messages';
+import { TRAY_TABS } from './messages';
+import { trayTab } from './followTab';
 
-// The tabs' views load apart from the tray's start: the page is drawn while hidden, so the popover
-// opens ready, and the Preferences tab's code comes only when it is chosen.
+// The tabs' views load apart from the popover's own code, and the Preferences tab's code only when
+// it is chosen.
 // The sheet needs the plans' store, whose code loads after the page's start.
 const DailyWordSheet = onDemand(
   () => optionalReady(getContainer()!, 'schedules').then(() => import('../../schedules/DailyWordSheet').then((m) => m.DailyWordSheet)),
@@ -21,18 +22,11 @@ const PreferencesSheet = onDemand(() => import('../../windows/PreferencesSheet')
 /** The tray popover: the active tab's content above the tab bar. */
 export function TrayPopover() {
   const container = useContext(ApplicationContext)!;
-  const [tab, setTab] = useState<TrayTabId>('daily-word');
+  const tab = useSyncExternalStore(trayTab.watch, trayTab.current);
+  const setTab = trayTab.set;
   const onClose = useRef<(() => void) | null>(null);
 
-  useEffect(() => {
-    let stop: (() => void) | null = null;
-    let gone = false;
-    void TrayTab.listen({ handle: (message) => setTab(message.tab) }).then((unlisten) => (gone ? unlisten() : (stop = unlisten)));
-    return () => {
-      gone = true;
-      stop?.();
-    };
-  }, []);
+  useEffect(() => void trayTab.follow(), []);
 
   const items: FooterItem[] = [
     { title: 'Daily Word', screens: [], icon: ClockIcon, action: () => setTab('daily-word') },

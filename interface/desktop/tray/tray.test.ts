@@ -3,6 +3,9 @@ import { Container } from '../../framework/container';
 import { READING_REST_MS, StorageSync } from '../StorageSync';
 import { Applet, clickReopens, recolour, REOPEN_GUARD_MS } from './Applet';
 import { TrayForwarding } from './TrayForwardingProvider';
+import { FakeHost } from '../testing';
+import { trayTab } from './followTab';
+import { TrayTab } from './messages';
 
 const storageEvent = (key: string | null, newValue: string | null = null) => Object.assign(new Event('storage'), { key, newValue });
 
@@ -135,5 +138,29 @@ describe('tray applet', () => {
       ['main', 'tray:invoke', { target: 'window', method: 'run', args: ['stage', 'pushScreen', 'screen-schedule', { props: { type: 'reading' } }] }],
       ['plugin:window|hide', { target: 'tray' }],
     ]);
+  });
+});
+
+describe('popover tab', () => {
+  it('a tab asked for before the popover is built is the one it opens on; later asks and choices follow', async () => {
+    const host = new FakeHost();
+    host.add('main');
+    host.add('tray');
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 5));
+    await Promise.all([trayTab.follow(host.bridge('tray')), trayTab.follow(host.bridge('tray'))]);
+    expect(host.windows.get('tray')!.listeners.get(TrayTab.channel)?.size).toBe(1);
+    await new TrayTab('preferences').emit(host.bridge('main'));
+    await host.bridge('main').emitTo('tray', TrayTab.channel, 'settings');
+    await settle();
+    // Built now: it reads the tab once and follows the changes.
+    expect(trayTab.current()).toBe('preferences');
+    const changes: string[] = [];
+    const stop = trayTab.watch(() => changes.push(trayTab.current()));
+    trayTab.set('audio');
+    await new TrayTab('daily-word').emit(host.bridge('main'));
+    await settle();
+    stop();
+    trayTab.set('preferences');
+    expect(changes).toEqual(['audio', 'daily-word']);
   });
 });

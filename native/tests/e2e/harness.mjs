@@ -231,8 +231,8 @@ export async function startHost({
           evaluate(
             label,
             // The load event can come before the application's first commit: a page is ready once its
-            // application marks itself running.
-            "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__ && document.documentElement.dataset.app === 'running'",
+            // application marks itself running, or (the tray) marks that it waits to be shown.
+            "return location.origin === 'swk://app' && document.readyState === 'complete' && !!window.__SWK_HOST__ && ['running', 'standby'].includes(document.documentElement.dataset.app)",
           ),
           sleep(2000).then(() => false),
         ]);

@@ -62,11 +62,12 @@ test('the tray icon opens the popover centred on it, on its tab; a second click 
   const { x, y, width, height } = icon.ok.rect;
   const cx = x + Math.trunc(width / 2);
   const cy = y + Math.trunc(height / 2);
-  // The hidden popover is drawn before it opens, so it opens with its page ready.
+  // The hidden popover waits to be shown before it builds its views.
   const drawn = `return [...document.querySelectorAll('[data-tray-popover] #footer, [data-sheet="sheet-daily-word"]')].length`;
-  assert.equal(await until(() => host.evaluate('tray', drawn), (n) => n === 2), 2);
+  assert.equal(await host.evaluate('tray', drawn), 0);
   xdotool('mousemove', String(cx), String(cy), 'click', '1');
   assert.equal(await until(() => visible('tray'), (v) => v === true), true);
+  assert.equal(await until(() => host.evaluate('tray', drawn), (n) => n === 2), 2);
   const place = await until(
     async () => ({ ...(await call('tray', 'plugin:window|outer_position')).ok, ...(await call('tray', 'plugin:window|outer_size')).ok }),
     (p) => p.width > 0,
