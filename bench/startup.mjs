@@ -173,4 +173,5 @@ for (const p of installed) {
   console.log(`against ${p.name}: text visible ${ratio(ours.visible, f.visible)}× (target at most 0.45× of the faster peer), ` +
     `PSS ${ratio(ours.pss, f.pss)}×, unique ${ratio(ours.unique, f.unique)}×`);
 }
-if (!installed.length) console.log('desktop peers not installed (bibletime, xiphos from Debian): no peer figures');
+if (process.env.PEERS === '0') console.log('desktop peers left out (PEERS=0): no peer figures');
+else if (!installed.length) console.log('desktop peers not installed (bibletime, xiphos from Debian): no peer figures');
