@@ -1,13 +1,29 @@
 import './assets/styles.css';
 import { trayTab } from './desktop/tray/followTab';
+import { applyTheme, storedTheme } from './windows/pageTheme';
 
 // The popover is built the first time it is shown. Until then the hidden page only follows the
-// tab the main window asks for: its application, views and their data would otherwise sit in
-// memory for the whole run of a program whose popover is seldom opened.
+// tab the main window asks for and the stored theme (so that it opens in its colours): its
+// application, views and their data would otherwise sit in memory for the whole run of a program
+// whose popover is seldom opened.
 void trayTab.follow();
-document.documentElement.dataset.app = 'standby';
+const root = document.documentElement;
+root.dataset.app = 'standby';
+let unfollowScheme = applyTheme(root, storedTheme());
+const restyle = (event: StorageEvent) => {
+  if (event.key !== 'preferences') return;
+  unfollowScheme();
+  unfollowScheme = applyTheme(root, storedTheme());
+};
+window.addEventListener('storage', restyle);
 
-const build = () => void import('./desktop/tray/mount').then((m) => m.mountTray());
+function build() {
+  // From here the application's preferences keep the theme.
+  window.removeEventListener('storage', restyle);
+  unfollowScheme();
+  void import('./desktop/tray/mount').then((m) => m.mountTray());
+}
+
 if (document.visibilityState === 'visible') build();
 else
   document.addEventListener('visibilitychange', function shown() {

@@ -20,8 +20,9 @@ import { isNative } from '../framework/runtime';
 import type { StorageRepository } from '../framework/storage';
 import type { PlatformService } from '../sharing/platform';
 import { AppWindow } from './AppWindow';
+import { applyTheme, systemPrefersDark, type Theme } from './pageTheme';
 
-export type Theme = 'light' | 'dark' | 'auto';
+export type { Theme } from './pageTheme';
 export type FontStyle = 'classic' | 'modern';
 export type FontSize = 'small' | 'normal' | 'large' | 'xl' | '2xl';
 export type LayoutColumn = 'single' | 'multiple' | 'interleaved';
@@ -175,15 +176,8 @@ export interface PreferencesOptions {
   services?: (name: string) => unknown;
 }
 
-const DARK_SCHEME = '(prefers-color-scheme: dark)';
-
 function root(): HTMLElement | null {
   return typeof document === 'undefined' ? null : document.documentElement;
-}
-
-function systemPrefersDark(): boolean {
-  if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return false;
-  return window.matchMedia(DARK_SCHEME).matches;
 }
 
 export class Preferences {
@@ -360,23 +354,7 @@ export class Preferences {
       void invoke('plugin:app|set_app_theme', { theme: record.theme === 'auto' ? null : record.theme }).catch(() => {});
     }
     this.unfollowScheme?.();
-    this.unfollowScheme = null;
-    if (!element) return;
-    if (record.theme !== 'auto') {
-      element.dataset.theme = record.theme;
-      return;
-    }
-    if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') {
-      element.dataset.theme = 'light';
-      return;
-    }
-    const query = window.matchMedia(DARK_SCHEME);
-    element.dataset.theme = query.matches ? 'dark' : 'light';
-    const follow = (event: MediaQueryListEvent) => {
-      element.dataset.theme = event.matches ? 'dark' : 'light';
-    };
-    query.addEventListener('change', follow);
-    this.unfollowScheme = () => query.removeEventListener('change', follow);
+    this.unfollowScheme = element ? applyTheme(element, record.theme) : null;
   }
 
   /** Stops following the system's colour scheme (the window's application is stopping). */

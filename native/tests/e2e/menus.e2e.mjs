@@ -65,6 +65,12 @@ test('the tray icon opens the popover centred on it, on its tab; a second click 
   // The hidden popover waits to be shown before it builds its views.
   const drawn = `return [...document.querySelectorAll('[data-tray-popover] #footer, [data-sheet="sheet-daily-word"]')].length`;
   assert.equal(await host.evaluate('tray', drawn), 0);
+  // Meanwhile it takes the theme the user chooses, so that it opens in its colours.
+  const trayTheme = () => host.evaluate('tray', `return document.documentElement.dataset.theme`);
+  for (const theme of ['dark', 'light']) {
+    await host.evaluate('main', `__service('preferences').changeTheme('${theme}'); return true`);
+    assert.equal(await until(trayTheme, (t) => t === theme), theme);
+  }
   xdotool('mousemove', String(cx), String(cy), 'click', '1');
   assert.equal(await until(() => visible('tray'), (v) => v === true), true);
   assert.equal(await until(() => host.evaluate('tray', drawn), (n) => n === 2), 2);
