@@ -1,8 +1,18 @@
 #include "lib/gtk/desktop_settings.hpp"
 
+#define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 
 namespace swk::gtk {
+
+// GIO makes its default settings backend once, under a lock of its own, and then takes the lock of
+// its module registry; a worker thread's first HTTP request makes the default proxy resolver, which
+// takes those two locks the other way round (the registry's, then the backend's, for the desktop's
+// proxy settings). The first reading of the colour scheme on the main thread could meet that
+// request and hang both threads for good. Made here, before the host has any worker, the backend
+// exists when either comes to need it.
+DesktopSettings::DesktopSettings() { g_object_unref(g_settings_backend_get_default()); }
 
 bool DesktopSettings::taskbar_is_light() {
   std::optional<std::string> scheme;

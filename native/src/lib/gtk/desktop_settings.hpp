@@ -8,6 +8,8 @@ namespace swk::gtk {
 // Reads org.gnome.desktop.interface color-scheme when that schema is installed.
 class DesktopSettings final : public host::SystemSettings {
  public:
+  // Makes GIO's default settings backend at once, on the constructing thread.
+  DesktopSettings();
   bool taskbar_is_light() override;
 };
 
