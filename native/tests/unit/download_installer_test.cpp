@@ -450,23 +450,34 @@ TEST_F(InstallerTest, SigkillDuringInstallLeavesACompleteDatabase) {
     write_file(bibles / "eng.sqlite", old_db);
   };
   write_tar(archive, {file_member("eng.sqlite", new_db)});
+  const auto start_install = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      install_offline_bible(archive, bibles, "eng");
+      ::_exit(0);
+    }
+    return child;
+  };
+  // Timed as the rounds run it, in a child of its own: a forked child installs slower than this
+  // process would (its first writes copy the parent's pages).
   prepare();
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(install().ok);
+  const pid_t timed = start_install();
+  ASSERT_GE(timed, 0);
+  int timed_status = 0;
+  ::waitpid(timed, &timed_status, 0);
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  ASSERT_EQ(installed(), new_db);
 
   int saw_old = 0, saw_new = 0;
   constexpr int kRounds = 24;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     prepare();
-    const pid_t child = ::fork();
+    const pid_t child = start_install();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      install_offline_bible(archive, bibles, "eng");
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(took * round / (kRounds - 4));
+    // From the start to half again the install's time, so that the last rounds find it done.
+    std::this_thread::sleep_for(took * round * 3 / (2 * (kRounds - 1)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
