@@ -108,9 +108,7 @@ async function runFloor(display, floor, pages) {
     await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
     // The web view's processes can still be writing there after the program exits: a home left
     // behind costs one round nothing.
-    try {
-      removeHome(home);
-    } catch {}
+    removeHome(home);
   }
 }
 
