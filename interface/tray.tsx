@@ -1,6 +1,6 @@
 import './assets/styles.css';
 import { trayTab } from './desktop/tray/followTab';
-import { applyTheme, storedTheme } from './windows/pageTheme';
+import { applyTheme, PREFERENCES_KEY, storedTheme } from './windows/pageTheme';
 
 // The popover is built the first time it is shown. Until then the hidden page only follows the
 // tab the main window asks for and the stored theme (so that it opens in its colours): its
@@ -11,7 +11,7 @@ const root = document.documentElement;
 root.dataset.app = 'standby';
 let unfollowScheme = applyTheme(root, storedTheme());
 const restyle = (event: StorageEvent) => {
-  if (event.key !== 'preferences') return;
+  if (event.key !== PREFERENCES_KEY) return;
   unfollowScheme();
   unfollowScheme = applyTheme(root, storedTheme());
 };

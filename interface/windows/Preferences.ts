@@ -20,7 +20,7 @@ import { isNative } from '../framework/runtime';
 import type { StorageRepository } from '../framework/storage';
 import type { PlatformService } from '../sharing/platform';
 import { AppWindow } from './AppWindow';
-import { applyTheme, systemPrefersDark, type Theme } from './pageTheme';
+import { applyTheme, PREFERENCES_KEY, systemPrefersDark, type Theme } from './pageTheme';
 
 export type { Theme } from './pageTheme';
 export type FontStyle = 'classic' | 'modern';
@@ -198,7 +198,7 @@ export class Preferences {
     return `preferences:${label}`;
   }
 
-  readonly key = 'preferences';
+  readonly key = PREFERENCES_KEY;
   driver: StorageRepository;
   platform: PlatformService;
   label: string;

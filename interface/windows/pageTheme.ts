@@ -32,10 +32,13 @@ export function applyTheme(element: HTMLElement, theme: Theme): () => void {
   return () => query.removeEventListener('change', follow);
 }
 
-/** The theme of the preferences record stored under "preferences", read straight from web storage. */
+/** The web storage key of the global preferences record, stored as {state, version}. */
+export const PREFERENCES_KEY = 'preferences';
+
+/** The theme of the stored preferences record, read straight from web storage. */
 export function storedTheme(): Theme {
   try {
-    const theme = JSON.parse(localStorage.getItem('preferences') ?? 'null')?.state?.theme;
+    const theme = JSON.parse(localStorage.getItem(PREFERENCES_KEY) ?? 'null')?.state?.theme;
     return theme === 'light' || theme === 'dark' ? theme : 'auto';
   } catch {
     return 'auto';
