@@ -1,12 +1,15 @@
 import './assets/styles.css';
 import { trayTab } from './desktop/tray/followTab';
+import { popoverFocus } from './desktop/tray/leftFocus';
 import { applyTheme, PREFERENCES_KEY, storedTheme } from './windows/pageTheme';
 
 // The popover is built the first time it is shown. Until then the hidden page only follows the
-// tab the main window asks for and the stored theme (so that it opens in its colours): its
-// application, views and their data would otherwise sit in memory for the whole run of a program
-// whose popover is seldom opened.
+// tab the main window asks for, the stored theme (so that it opens in its colours) and whether its
+// window lost the focus (a popover left while it builds still hides): its application, views and
+// their data would otherwise sit in memory for the whole run of a program whose popover is seldom
+// opened.
 void trayTab.follow();
+void popoverFocus.follow();
 const root = document.documentElement;
 root.dataset.app = 'standby';
 let unfollowScheme = applyTheme(root, storedTheme());

@@ -11,6 +11,7 @@ import type { WindowManager } from '../WindowManager';
 import { describe, actionsOf, SEPARATOR, type MenuAction, type MenuEntry, type NormalEntry } from '../menu/entries';
 import { MenuItems, service } from '../menu/items';
 import { isTrayTab, TrayOpen, TrayTab, TRAY_BLURRED, type TrayTabId } from './messages';
+import { popoverFocus } from './leftFocus';
 import type { Unlisten } from '../../framework/bridge';
 import type { FollowedWindow } from '../../windows/LayoutManager';
 
@@ -121,13 +122,18 @@ export class Applet {
     });
     this.stops.push(
       await this.bridge.listen('host://blur', async (event) => {
-        if (event.source !== null) return;
-        // A focus loss reported late, after the popover was shown again, must not hide it.
-        if (await this.popover.isFocused().catch(() => false)) return;
-        await this.popover.hide().catch(() => null);
-        await this.bridge.emitTo('main', TRAY_BLURRED, null).catch(() => {});
+        if (event.source === null) await this.hideUnfocused();
       }),
     );
+    // Left before this listener was there (in the moment the popover took to build).
+    if (await popoverFocus.take()) await this.hideUnfocused();
+  }
+
+  private async hideUnfocused(): Promise<void> {
+    // A focus loss reported late, after the popover was shown again, must not hide it.
+    if (await this.popover.isFocused().catch(() => false)) return;
+    await this.popover.hide().catch(() => null);
+    await this.bridge.emitTo('main', TRAY_BLURRED, null).catch(() => {});
   }
 
   async icon(image: RgbaImage): Promise<RgbaImage> {

@@ -5,6 +5,7 @@ import { Applet, clickReopens, recolour, REOPEN_GUARD_MS } from './Applet';
 import { TrayForwarding } from './TrayForwardingProvider';
 import { FakeHost } from '../testing';
 import { trayTab } from './followTab';
+import { popoverFocus } from './leftFocus';
 import { TrayTab } from './messages';
 
 const storageEvent = (key: string | null, newValue: string | null = null) => Object.assign(new Event('storage'), { key, newValue });
@@ -109,6 +110,38 @@ describe('tray applet', () => {
     applet.hiddenOnBlurAt = 10_000 - 100;
     await applet.onEvent({ type: 'Click', button: 'Left', state: 'Up' });
     expect(calls.at(-1)).toBe('plugin:window|is_visible');
+  });
+
+  it.each([
+    ['a popover left before it was built hides once built', ['host://focus', 'host://blur'], false, ['hide', 'main tray:blurred']],
+    ['one left and focused again stays', ['host://focus', 'host://blur', 'host://focus'], true, []],
+    ['one left but focused when built stays', ['host://focus', 'host://blur'], true, []],
+    ['one never focused yet (a window manager slow to give the focus) stays', [], false, []],
+    ["one whose other window lost the focus stays", ['host://focus', 'other:host://blur'], false, []],
+  ] as const)('%s', async (_, events, focusedAtBuild, expected) => {
+    const handlers = new Map<string, ((event: { source: string | null; payload: unknown }) => void)[]>();
+    const done: string[] = [];
+    const bridge = {
+      listen: vi.fn(async (event: string, handler: never) => {
+        handlers.set(event, [...(handlers.get(event) ?? []), handler]);
+        return () => handlers.set(event, (handlers.get(event) ?? []).filter((h) => h !== handler));
+      }),
+      invoke: vi.fn(async (command: string) => {
+        if (command === 'plugin:window|is_focused') return focusedAtBuild;
+        if (command === 'plugin:window|hide') done.push('hide');
+        return null;
+      }),
+      emitTo: vi.fn(async (target: string, event: string) => void done.push(`${target} ${event}`)),
+    } as never;
+    await popoverFocus.follow(bridge);
+    for (const event of events) {
+      const [source, name] = event.startsWith('other:') ? ['main', event.slice(6)] : [null, event];
+      for (const handler of handlers.get(name) ?? []) handler({ source, payload: null });
+    }
+    await new Applet(new Container(), bridge).asPopover();
+    expect(done).toEqual(expected);
+    // It stops following once the popover listens itself.
+    expect(handlers.get('host://focus')).toEqual([]);
   });
 
   it('the tab message goes before the popover opens', async () => {

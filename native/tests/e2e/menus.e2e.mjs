@@ -71,6 +71,14 @@ test('the tray icon opens the popover centred on it, on its tab; a second click 
     await host.evaluate('main', `__service('preferences').changeTheme('${theme}'); return true`);
     assert.equal(await until(trayTheme, (t) => t === theme), theme);
   }
+  // Shown and left at once, while it still builds: it hides once built.
+  await call('tray', 'plugin:window|show');
+  await call('tray', 'plugin:window|set_focus');
+  await until(async () => (await call('tray', 'plugin:window|is_focused')).ok, (f) => f === true);
+  await call('main', 'plugin:window|set_focus');
+  assert.equal(await until(() => host.evaluate('tray', 'return document.documentElement.dataset.app'), (a) => a === 'running'), 'running');
+  assert.equal(await until(() => visible('tray'), (v) => v === false), false);
+  await sleep(600); // past the guard against the click that took its focus
   xdotool('mousemove', String(cx), String(cy), 'click', '1');
   assert.equal(await until(() => visible('tray'), (v) => v === true), true);
   assert.equal(await until(() => host.evaluate('tray', drawn), (n) => n === 2), 2);
