@@ -9,9 +9,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, pageTimes, readTrace, sleep } from './kit.mjs';
+import { startHost } from '../native/tests/e2e/harness.mjs';
+import { loadAverage, median, pageTimes, readTrace, sleep, startLocal } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -42,19 +41,16 @@ async function run(display, pages, executable, traceFile) {
 }
 
 const loadBefore = loadAverage();
-const standin = await startStandin({ port: 0 });
-const built = await buildLocalInterface(standin.url);
-const xvfb = await startXvfb();
+const local = await startLocal();
+const { display } = local.xvfb;
 const results = hosts.map(() => []);
 try {
-  await run(xvfb.display, built.dir, hosts[0], path.join(traceDir, 'warm.log'));
+  await run(display, local.pages.dir, hosts[0], path.join(traceDir, 'warm.log'));
   for (let i = 0; i < rounds; i++)
     for (const [h, exe] of hosts.entries())
-      results[h].push(await run(xvfb.display, built.dir, exe, path.join(traceDir, `h${h}-r${i}.log`)));
+      results[h].push(await run(display, local.pages.dir, exe, path.join(traceDir, `h${h}-r${i}.log`)));
 } finally {
-  xvfb.stop();
-  await standin.close();
-  built.remove();
+  await local.stop();
   fs.rmSync(traceDir, { recursive: true, force: true });
 }
 

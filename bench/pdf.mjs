@@ -9,17 +9,14 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { IDS } from '../standin/library.mjs';
-import { startStandin } from '../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, startHost } from '../native/tests/e2e/harness.mjs';
+import { median, startLocal } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const rounds = Number(process.env.ROUNDS ?? 6);
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const fmt = (ms) => `${ms.toFixed(0)} ms`;
 
-const standin = await startStandin({ port: 0 });
-const pages = await buildLocalInterface(standin.url);
-const xvfb = await startXvfb();
+const { pages, xvfb, stop } = await startLocal();
 const host = await startHost({
   display: xvfb.display,
   executable: process.env.SWK_E2E_HOST ?? path.join(root, 'build/native/scrollwick_e2e_pages'),
@@ -55,7 +52,5 @@ try {
   console.log(`  later openings, median of ${rounds}:  ${fmt(median(warm))}   (min ${fmt(Math.min(...warm))}, max ${fmt(Math.max(...warm))})`);
 } finally {
   await host.stop();
-  xvfb.stop();
-  await standin.close();
-  pages.remove();
+  await stop();
 }

@@ -7,9 +7,8 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, pageTimes, sleep, until } from './kit.mjs';
+import { startHost } from '../native/tests/e2e/harness.mjs';
+import { loadAverage, median, pageTimes, sleep, startLocal, until } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -49,16 +48,12 @@ async function run(display, pages) {
 }
 
 const loadBefore = loadAverage();
-const standin = await startStandin({ port: 0 });
-const built = await buildLocalInterface(standin.url);
-const xvfb = await startXvfb();
+const local = await startLocal();
 const runs = [];
 try {
-  for (let i = 0; i < rounds; i++) runs.push(await run(xvfb.display, built.dir));
+  for (let i = 0; i < rounds; i++) runs.push(await run(local.xvfb.display, local.pages.dir));
 } finally {
-  xvfb.stop();
-  await standin.close();
-  built.remove();
+  await local.stop();
 }
 const times = runs.map((r) => r.ms).sort((a, b) => a - b);
 console.log(`load average before ${loadBefore}, after ${loadAverage()}; ${rounds} cold starts`);

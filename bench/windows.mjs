@@ -11,20 +11,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startStandin } from '../standin/server.mjs';
-import {
-  EXPOSE_SERVICES_SCRIPT,
-  buildLocalInterface,
-  startHost,
-  startWindowManager,
-  startXvfb,
-} from '../native/tests/e2e/harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, startHost, startWindowManager } from '../native/tests/e2e/harness.mjs';
+import { median, sleep, startLocal } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const executable = process.env.SWK_E2E_HOST ?? path.join(root, 'build/native/scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 6);
-const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // At document start of every page: the wall-clock time of the first frame painted after a verse
 // is in the document.
@@ -45,9 +37,7 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-windows-'));
 const script = path.join(scratch, 'start.js');
 fs.writeFileSync(script, `${fs.readFileSync(EXPOSE_SERVICES_SCRIPT, 'utf8')}\n${WATCH}`);
 
-const standin = await startStandin({ port: 0 });
-const pages = await buildLocalInterface(standin.url);
-const xvfb = await startXvfb();
+const { pages, xvfb, stop } = await startLocal();
 const wm = await startWindowManager(xvfb.display);
 const host = await startHost({ display: xvfb.display, executable, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: script } });
 try {
@@ -83,8 +73,6 @@ try {
 } finally {
   await host.stop();
   wm.stop();
-  xvfb.stop();
-  await standin.close();
-  pages.remove();
+  await stop();
   fs.rmSync(scratch, { recursive: true, force: true });
 }
