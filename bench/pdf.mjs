@@ -25,7 +25,7 @@ const host = await startHost({
 try {
   await host.waitForPage('main');
   const src = await host.evaluate('main', `
-    const library = __service('library');
+    const library = await __ready('library');
     window.__book = await library.get(${JSON.stringify(IDS.genesis)}, 'eng', { expands: ['resource.attachment'], includes: ['resource.languages', 'resource.collections'] });
     await library.languages();
     return (await window.__book.attachments())[0].uri;
