@@ -16,9 +16,10 @@ export const EXPOSE_SERVICES_SCRIPT = path.join(repoRoot, 'interface/tests/brows
 
 /**
  * Builds the interface as a local build whose API addresses are `apiUrl` into a fresh temporary
- * folder, for the host that serves pages from a folder (SWK_E2E_PAGES). Answers {dir, remove()}.
+ * folder, for the host that serves pages from a folder (SWK_E2E_PAGES). `sourcemap` writes each
+ * script's map beside it. Answers {dir, remove()}.
  */
-export async function buildLocalInterface(apiUrl) {
+export async function buildLocalInterface(apiUrl, { sourcemap = false } = {}) {
   const { build } = await import('vite');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-pages-'));
   const saved = { url: process.env.VITE_SWK_LOCAL_API_URL, mode: process.env.VITE_SWK_DEFAULT_API_MODE };
@@ -28,7 +29,7 @@ export async function buildLocalInterface(apiUrl) {
     await build({
       configFile: path.join(repoRoot, 'interface', 'vite.config.ts'),
       logLevel: 'error',
-      build: { outDir: dir, emptyOutDir: true },
+      build: { outDir: dir, emptyOutDir: true, sourcemap },
     });
   } catch (error) {
     fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
