@@ -13,7 +13,9 @@ void prepare_web_environment() {
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   // The script engine's optimising tier holds ~8 MiB of compiled code and its data in the web
   // process; the interface's hot paths (paging, rendering a chapter) are as quick on the baseline
-  // tier, which stays on.
+  // tier, which stays on: without it (the interpreter alone) the web process holds ~10 MiB less,
+  // but a page turn takes a third longer, and compiling later (a higher warm-up threshold) saves
+  // 3-6 MiB for 4-7 ms more per turn.
   setenv("JSC_useDFGJIT", "0", 0);
   const bool reachable = accessibility_bus_reachable([](const char* name) { return std::getenv(name); },
                                                      [](const std::string& path) {
