@@ -71,8 +71,10 @@ function areaOf(source) {
     const parts = source.slice(modules + 'node_modules/'.length).split('/');
     return parts[0].startsWith('@') ? `${parts[0]}/${parts[1]}` : parts[0];
   }
-  const inside = source.split('interface/').pop();
-  return inside.includes('/') ? `interface/${inside.split('/')[0]}` : `interface/${inside}`;
+  const at = source.lastIndexOf('interface/');
+  if (at < 0) return source;
+  const inside = source.slice(at + 'interface/'.length);
+  return `interface/${inside.split('/')[0]}`;
 }
 
 /** Executed and loaded bytes by area, from a script's coverage and its source map. */
