@@ -9,8 +9,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startHost } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, pageTimes, readTrace, sleep, startLocal } from './kit.mjs';
+import { startHost, startLocal } from '../native/tests/e2e/harness.mjs';
+import { loadAverage, median, pageTimes, readTrace, sleep } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));

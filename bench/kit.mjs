@@ -1,10 +1,9 @@
-// What the host benchmarks share: their local set-up, waiting on a reading, and order statistics.
+// What the host benchmarks share: waiting on a reading, and order statistics.
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, until as poll, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { until as poll, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -25,29 +24,6 @@ export const loadAverage = () => fs.readFileSync('/proc/loadavg', 'utf8').split(
 export async function treeInterface(tree, url) {
   const harness = await import(pathToFileURL(path.join(path.resolve(tree), 'native/tests/e2e/harness.mjs')).href);
   return harness.buildLocalInterface(url);
-}
-
-/**
- * What a benchmark of the real host starts from: the stand-in on loopback, this checkout's
- * interface built against it and an Xvfb. Answers {standin, pages, xvfb, stop()}; a failed start
- * stops what it started.
- */
-export async function startLocal() {
-  const local = {};
-  local.stop = async () => {
-    local.xvfb?.stop();
-    await local.standin?.close();
-    local.pages?.remove();
-  };
-  try {
-    local.standin = await startStandin({ port: 0 });
-    local.pages = await buildLocalInterface(local.standin.url);
-    local.xvfb = await startXvfb();
-  } catch (error) {
-    await local.stop();
-    throw error;
-  }
-  return local;
 }
 
 /**

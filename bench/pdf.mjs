@@ -9,8 +9,8 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { IDS } from '../standin/library.mjs';
-import { EXPOSE_SERVICES_SCRIPT, startHost } from '../native/tests/e2e/harness.mjs';
-import { median, startLocal } from './kit.mjs';
+import { EXPOSE_SERVICES_SCRIPT, startHost, startLocal } from '../native/tests/e2e/harness.mjs';
+import { median } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const rounds = Number(process.env.ROUNDS ?? 6);

@@ -7,8 +7,8 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startHost } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, pageTimes, sleep, startLocal, until } from './kit.mjs';
+import { startHost, startLocal } from '../native/tests/e2e/harness.mjs';
+import { loadAverage, median, pageTimes, sleep, until } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));

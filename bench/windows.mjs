@@ -11,8 +11,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { EXPOSE_SERVICES_SCRIPT, startHost, startWindowManager } from '../native/tests/e2e/harness.mjs';
-import { median, sleep, startLocal } from './kit.mjs';
+import { EXPOSE_SERVICES_SCRIPT, startHost, startLocal, startWindowManager } from '../native/tests/e2e/harness.mjs';
+import { median, sleep } from './kit.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const executable = process.env.SWK_E2E_HOST ?? path.join(root, 'build/native/scrollwick_e2e_pages');

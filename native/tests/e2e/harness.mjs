@@ -44,33 +44,49 @@ export async function buildLocalInterface(apiUrl, { sourcemap = false } = {}) {
 }
 
 /**
- * The application against a local service: a stand-in started here, a local build of the interface
- * pointed at it, an Xvfb and the host serving that build with every page's services exposed, its
- * main page loaded. Answers {standin, pages, xvfb, host, stop()}; a failed start stops what it started.
+ * What a run of the real host starts from: a stand-in started here on loopback, a local build of
+ * the interface pointed at it and an Xvfb. Answers {standin, pages, xvfb, stop()}; a failed start
+ * stops what it started.
  */
-export async function startLocalApp() {
+export async function startLocal() {
   const { startStandin } = await import('../../../standin/server.mjs');
-  const parts = {};
-  const stop = async () => {
-    await parts.host?.stop();
-    parts.xvfb?.stop();
-    await parts.standin?.close();
-    parts.pages?.remove();
+  const local = {};
+  local.stop = async () => {
+    local.xvfb?.stop();
+    await local.standin?.close();
+    local.pages?.remove();
   };
   try {
-    parts.standin = await startStandin({ port: 0 });
-    parts.pages = await buildLocalInterface(parts.standin.url);
-    parts.xvfb = await startXvfb();
-    parts.host = await startHost({
-      display: parts.xvfb.display,
-      env: { SWK_E2E_PAGES: parts.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-    });
-    await parts.host.waitForPage('main');
+    local.standin = await startStandin({ port: 0 });
+    local.pages = await buildLocalInterface(local.standin.url);
+    local.xvfb = await startXvfb();
+  } catch (error) {
+    await local.stop();
+    throw error;
+  }
+  return local;
+}
+
+/**
+ * The application against a local service (`startLocal`) and the host serving that build with
+ * every page's services exposed, its main page loaded. Answers {standin, pages, xvfb, host, stop()};
+ * a failed start stops what it started.
+ */
+export async function startLocalApp() {
+  const { standin, pages, xvfb, stop: stopLocal } = await startLocal();
+  let host;
+  const stop = async () => {
+    await host?.stop();
+    await stopLocal();
+  };
+  try {
+    host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
+    await host.waitForPage('main');
   } catch (error) {
     await stop();
     throw error;
   }
-  return { standin: parts.standin, pages: parts.pages, xvfb: parts.xvfb, host: parts.host, stop };
+  return { standin, pages, xvfb, host, stop };
 }
 
 export const startLocalHost = startLocalApp;
