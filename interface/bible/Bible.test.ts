@@ -194,6 +194,29 @@ describe('loading a chapter', () => {
     expect(service.calls.length - before).toBe(3);
   });
 
+  it('a load of a neighbour still being asked for takes that request over', async () => {
+    const { model, service } = await loadedModel(1, 2, { failures: { '/bible/1/1': 500 } });
+    const shown = await model.verses();
+    const before = service.calls.length;
+    model.holdAround(shown);
+    // Paged before the answers came: the next chapter's request is taken over, also by a preload.
+    model.nextChapter();
+    expect(model.heldChapter()).toBeNull();
+    model.preload();
+    expect((await model.verses()).data).toEqual(chapterRows(1, 3));
+    expect(service.calls.slice(before).map((c) => c.split('?')[0])).toEqual(['GET /bible/1/3', 'GET /bible/1/1']);
+    // So is one that fails, and the failure reaches the load.
+    model.book(1, true).chapter(2, true);
+    const asked = service.calls.length;
+    model.holdAround(shown);
+    model.previousChapter();
+    await expect(model.verses()).rejects.toBeInstanceOf(RequestFailedError);
+    expect(service.calls.slice(asked).map((c) => c.split('?')[0])).toEqual(['GET /bible/1/1']);
+    // Once answered, nothing is on its way: the failed one is asked again.
+    await expect(model.verses()).rejects.toBeInstanceOf(RequestFailedError);
+    expect(service.calls.length - asked).toBe(2);
+  });
+
   it('recognises a missing chapter by its failure', async () => {
     const { model } = await loadedModel(43, 3, { online: false, offlineRunner: async () => [] });
     await expect(model.verses()).rejects.toBeInstanceOf(RecordNotFoundError);

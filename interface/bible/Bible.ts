@@ -128,9 +128,13 @@ export class Bible {
   private readonly ahead: { current: { key: string; reply: Promise<ChapterReply> } | null } = ref({ current: null });
   /**
    * Answers kept for the chapter on show and its neighbours (null while asked), so paging to a
-   * neighbour needs no round trip. Shared by the store's copies like `ahead`.
+   * neighbour needs no round trip, and the requests still on their way, which a load of that
+   * chapter takes over rather than asking again. Shared by the store's copies like `ahead`.
    */
-  private readonly near: { chapters: Map<string, ChapterReply | null> } = ref({ chapters: new Map() });
+  private readonly near: { chapters: Map<string, ChapterReply | null>; asked: Map<string, Promise<ChapterReply>> } = ref({
+    chapters: new Map(),
+    asked: new Map(),
+  });
   /** The answer on its way for the chapter on show, while there is one. */
   private readonly showing: { current: Promise<unknown> | null } = ref({ current: null });
   /** Where `state.audio` holds, shared by the store's copies like `state` itself. */
@@ -420,7 +424,8 @@ export class Bible {
     const book = this.state.book;
     const ahead = this.ahead.current;
     this.ahead.current = null;
-    const taken = ahead && ahead.key === this.chapterKey(includes, expands) ? ahead.reply : null;
+    const key = this.chapterKey(includes, expands);
+    const taken = (ahead && ahead.key === key ? ahead.reply : null) ?? this.near.asked.get(key) ?? null;
     const request = new ChapterRequest(book, this.state.chapter)
       .language(this.state.language)
       .includes(includes)
@@ -448,7 +453,7 @@ export class Bible {
       .language(this.state.language)
       .includes(includes)
       .expands(expands);
-    const reply = this.whileShowing(this.deps.send(request));
+    const reply = this.whileShowing(this.near.asked.get(key) ?? this.deps.send(request));
     reply.catch(() => {});
     this.ahead.current = { key, reply };
   }
@@ -479,23 +484,32 @@ export class Bible {
    * asks again and meets the failure as before.
    */
   holdAround(reply: ChapterReply, includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): void {
-    const held = this.near.chapters;
+    const { chapters: held, asked } = this.near;
     const here = this.chapterKey(includes, expands);
     const wanted = new Map<string, [number, number]>();
     for (const [book, chapter] of [this.chapterAfter(null), this.chapterBefore(null)]) {
       wanted.set(this.chapterKey(includes, expands, book, chapter), [book, chapter]);
     }
-    for (const key of [...held.keys()]) if (key !== here && !wanted.has(key)) held.delete(key);
+    for (const key of [...held.keys()]) {
+      if (key !== here && !wanted.has(key)) {
+        held.delete(key);
+        asked.delete(key);
+      }
+    }
     held.set(here, reply);
     for (const [key, [book, chapter]] of wanted) {
       if (held.has(key)) continue;
       held.set(key, null);
       const request = new ChapterRequest(book, chapter).language(this.state.language).includes(includes).expands(expands);
-      this.deps.send(request).then(
+      const pending = this.deps.send(request);
+      asked.set(key, pending);
+      pending.then(
         (answer) => {
+          if (asked.get(key) === pending) asked.delete(key);
           if (held.has(key)) held.set(key, this.withMeta(answer, book));
         },
         () => {
+          if (asked.get(key) === pending) asked.delete(key);
           if (held.get(key) === null) held.delete(key);
         },
       );
@@ -611,6 +625,7 @@ export class Bible {
     const downloaded = await offline.has(language);
     // Answers kept while the download ran came from the service; the database answers from now on.
     this.near.chapters.clear();
+    this.near.asked.clear();
     this.state.downloadedAt = version;
     this.state.downloaded = downloaded;
     this.report();
@@ -619,6 +634,7 @@ export class Bible {
 
   async removeDownload(): Promise<this> {
     this.near.chapters.clear();
+    this.near.asked.clear();
     try {
       await this.deps.offline?.remove(this.state.language);
     } finally {
