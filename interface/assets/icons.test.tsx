@@ -15,7 +15,7 @@ import { AppLogo } from './logos/wordmark';
 /** Grids on which drawings take their colour from a fill class instead of the text colour. */
 const FILL_GRIDS = new Set(['320 512', '384 512', '448 512', '512 512', '576 512', '640 512', '640 640']);
 
-type Expectation = { grid: string; origin?: string; size?: number; defaultTitle?: string };
+type Expectation = { grid: string; origin?: string; size?: number; defaultTitle?: string; paint?: 'text' | 'fill' };
 
 /** Every pictogram with the grid its callers rely on. */
 const EXPECTED: Record<string, Expectation> = {
@@ -43,7 +43,8 @@ const EXPECTED: Record<string, Expectation> = {
   PreferencesIcon: { grid: '512 512' },
   SearchIcon: { grid: '42 42' },
   SparkleIcon: { grid: '25 26' },
-  HistoryIcon: { grid: '640 640' },
+  // On a fill grid, but coloured by the text like the search box's other buttons.
+  HistoryIcon: { grid: '640 640', paint: 'text' },
   SettingsIcon: { grid: '42 42' },
   ArrowRightIcon: { grid: '42 37', defaultTitle: 'Arrow Right Icon' },
   UnderlineIcon: { grid: '448 512' },
@@ -112,7 +113,7 @@ describe('icon contract', () => {
     }
 
     const painted = [...svg.querySelectorAll('*')].filter((el) => el.tagName !== 'title');
-    if (FILL_GRIDS.has(expected.grid)) {
+    if ((expected.paint ?? (FILL_GRIDS.has(expected.grid) ? 'fill' : 'text')) === 'fill') {
       // Second kind: no colour of its own, so a fill class (or inheritance) decides.
       expect(Icon.paint).toBe('fill');
       expect(svg.hasAttribute('fill')).toBe(false);

@@ -104,7 +104,8 @@ const historyArrow = (() => {
 
 export const HistoryIcon = createIcon(
   'HistoryIcon',
-  { viewBox: '0 0 640 640', paint: 'fill' },
+  // Drawn on a large grid, but coloured by the text, like the search box's other buttons.
+  { viewBox: '0 0 640 640', paint: 'text' },
   <>
     <path d={historyArrow.ring} />
     <path d={historyArrow.head} />

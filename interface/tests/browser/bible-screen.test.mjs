@@ -59,6 +59,8 @@ describe('readable, and laid out inside the window', () => {
         const { context, page } = await openAt(size, theme);
         const name = (state) => `bible/${theme}-${sizeName(size)}-${state}`;
         await showing(page, '1:1');
+        // A term in the search history: the history button is enabled, so its pictogram is checked too.
+        await page.evaluate(() => window.__service('search').remember('light'));
         await settle(page);
         const problems = await lookAt(page, name('text'), SCREEN);
 
