@@ -98,6 +98,9 @@ function resolveDeps(deps: BibleDeps = {}): ResolvedDeps {
   };
 }
 
+/** A kept answer, or null for none or one still asked. */
+const answered = (held: ChapterReply | Promise<ChapterReply> | undefined): ChapterReply | null => (held instanceof Promise ? null : (held ?? null));
+
 export class Bible {
   // The pure verse operations, reachable without an instance.
   static readonly vx = verses.vx;
@@ -127,14 +130,11 @@ export class Bible {
    */
   private readonly ahead: { current: { key: string; reply: Promise<ChapterReply> } | null } = ref({ current: null });
   /**
-   * Answers kept for the chapter on show and its neighbours (null while asked), so paging to a
-   * neighbour needs no round trip, and the requests still on their way, which a load of that
-   * chapter takes over rather than asking again. Shared by the store's copies like `ahead`.
+   * Answers kept for the chapter on show and its neighbours, so paging to a neighbour needs no
+   * round trip; while one is asked, its request, which a load of that chapter takes over rather than
+   * asking again. Shared by the store's copies like `ahead`.
    */
-  private readonly near: { chapters: Map<string, ChapterReply | null>; asked: Map<string, Promise<ChapterReply>> } = ref({
-    chapters: new Map(),
-    asked: new Map(),
-  });
+  private readonly near: { chapters: Map<string, ChapterReply | Promise<ChapterReply>> } = ref({ chapters: new Map() });
   /** The answer on its way for the chapter on show, while there is one. */
   private readonly showing: { current: Promise<unknown> | null } = ref({ current: null });
   /** Where `state.audio` holds, shared by the store's copies like `state` itself. */
@@ -377,7 +377,8 @@ export class Bible {
     // A held answer's audio goes with the move's own report: set when its rows show, it would be
     // a second report, and a second render of every view of the model, inside the page turn.
     const prefix = this.chapterPrefix(book, chapter);
-    for (const [key, reply] of this.near.chapters) {
+    for (const [key, held] of this.near.chapters) {
+      const reply = answered(held);
       if (!key.startsWith(prefix) || !reply?.links?.audio) continue;
       this.state.audio = reply.links.audio;
       this.audioLocation = `${book}:${chapter}`;
@@ -425,7 +426,7 @@ export class Bible {
     const ahead = this.ahead.current;
     this.ahead.current = null;
     const key = this.chapterKey(includes, expands);
-    const taken = (ahead && ahead.key === key ? ahead.reply : null) ?? this.near.asked.get(key) ?? null;
+    const taken = (ahead && ahead.key === key ? ahead.reply : null) ?? this.askedChapter(key);
     const request = new ChapterRequest(book, this.state.chapter)
       .language(this.state.language)
       .includes(includes)
@@ -453,7 +454,7 @@ export class Bible {
       .language(this.state.language)
       .includes(includes)
       .expands(expands);
-    const reply = this.whileShowing(this.near.asked.get(key) ?? this.deps.send(request));
+    const reply = this.whileShowing(this.askedChapter(key) ?? this.deps.send(request));
     reply.catch(() => {});
     this.ahead.current = { key, reply };
   }
@@ -475,7 +476,13 @@ export class Bible {
 
   /** The answer kept for the current chapter with these includes and expands, or null. */
   heldChapter(includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): ChapterReply | null {
-    return this.near.chapters.get(this.chapterKey(includes, expands)) ?? null;
+    return answered(this.near.chapters.get(this.chapterKey(includes, expands)));
+  }
+
+  /** The request on its way for the chapter of `key`, kept while its neighbour was shown, or null. */
+  private askedChapter(key: string): Promise<ChapterReply> | null {
+    const held = this.near.chapters.get(key);
+    return held instanceof Promise ? held : null;
   }
 
   /**
@@ -484,33 +491,25 @@ export class Bible {
    * asks again and meets the failure as before.
    */
   holdAround(reply: ChapterReply, includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): void {
-    const { chapters: held, asked } = this.near;
+    const held = this.near.chapters;
     const here = this.chapterKey(includes, expands);
     const wanted = new Map<string, [number, number]>();
     for (const [book, chapter] of [this.chapterAfter(null), this.chapterBefore(null)]) {
       wanted.set(this.chapterKey(includes, expands, book, chapter), [book, chapter]);
     }
-    for (const key of [...held.keys()]) {
-      if (key !== here && !wanted.has(key)) {
-        held.delete(key);
-        asked.delete(key);
-      }
-    }
+    for (const key of [...held.keys()]) if (key !== here && !wanted.has(key)) held.delete(key);
     held.set(here, reply);
     for (const [key, [book, chapter]] of wanted) {
       if (held.has(key)) continue;
-      held.set(key, null);
       const request = new ChapterRequest(book, chapter).language(this.state.language).includes(includes).expands(expands);
       const pending = this.deps.send(request);
-      asked.set(key, pending);
+      held.set(key, pending);
       pending.then(
         (answer) => {
-          if (asked.get(key) === pending) asked.delete(key);
           if (held.has(key)) held.set(key, this.withMeta(answer, book));
         },
         () => {
-          if (asked.get(key) === pending) asked.delete(key);
-          if (held.get(key) === null) held.delete(key);
+          if (held.get(key) instanceof Promise) held.delete(key);
         },
       );
     }
@@ -625,7 +624,6 @@ export class Bible {
     const downloaded = await offline.has(language);
     // Answers kept while the download ran came from the service; the database answers from now on.
     this.near.chapters.clear();
-    this.near.asked.clear();
     this.state.downloadedAt = version;
     this.state.downloaded = downloaded;
     this.report();
@@ -634,7 +632,6 @@ export class Bible {
 
   async removeDownload(): Promise<this> {
     this.near.chapters.clear();
-    this.near.asked.clear();
     try {
       await this.deps.offline?.remove(this.state.language);
     } finally {
