@@ -171,9 +171,9 @@ describe('Composition roots', () => {
     } finally {
       vi.useRealTimers();
     }
-    // The boot asked for the markings' sync, whose code loads on demand: let it arrive before this
-    // file's environment is torn down.
-    await import('../markings/changes');
+    // The boot asked for the device registration and the markings' sync, whose code loads on
+    // demand: let it arrive before this file's environment is torn down.
+    await Promise.all([import('../markings/changes'), import('../data/registration')]);
   });
 });
 
