@@ -156,7 +156,7 @@ export function NotebookScreen() {
   return (
     <div className="relative flex h-full flex-col bg-white text-dark dark:bg-dark dark:text-light">
       {header}
-      <main id="notebook" className="min-h-0 flex-1 overflow-y-auto px-4 pt-28 pb-24">
+      <main id="notebook" className="min-h-0 flex-1 overflow-y-auto px-4 pt-32 pb-24 sm:pt-28">
         <section aria-label="Recents" className="mx-auto max-w-5xl">
           <div className="mb-3 flex items-center gap-2">
             <h2 className="text-lg font-bold">Recents</h2>

@@ -103,6 +103,21 @@ describe('notes', () => {
     await context.close();
   });
 
+  it("the notebook's first row starts below the header and the fade that hangs from it, narrow and wide", async () => {
+    for (const size of [{ width: 390, height: 844 }, { width: 1280, height: 800 }]) {
+      const context = await app.newContext();
+      const main = await reader.mainAt(context, null, { answers: WINDOWS, size });
+      await notebookIn(main);
+      await main.waitForSelector('button[aria-label="New Note"]');
+      const [headerBottom, rowTop] = await main.evaluate(() => [
+        Math.max(...[...document.querySelectorAll('#header, #header *')].map((e) => e.getBoundingClientRect().bottom)),
+        document.querySelector('section[aria-label="Recents"]').getBoundingClientRect().top,
+      ]);
+      assert.ok(rowTop >= headerBottom, `at ${size.width} px the recents start at ${rowTop}, under the header down to ${headerBottom}`);
+      await context.close();
+    }
+  });
+
   it('a comment on a verse opens its note from the comment label, through the explorer', async () => {
     const context = await app.newContext();
     // A window the fake host makes never starts; the test looks at what was asked for.
