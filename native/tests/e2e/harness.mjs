@@ -153,6 +153,16 @@ export async function pixel(display, x, y) {
   return [raw[0], raw[1], raw[2]];
 }
 
+/** The screen's colours in a rectangle, as rows of [r, g, b]. */
+export async function pixels(display, x, y, width, height) {
+  const { execFileSync } = await import('node:child_process');
+  const raw = execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'x11grab', '-video_size', `${width}x${height}`, '-i', `${display}+${x},${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return Array.from({ length: height }, (_, row) => Array.from({ length: width }, (_, col) => {
+    const i = (row * width + col) * 3;
+    return [raw[i], raw[i + 1], raw[i + 2]];
+  }));
+}
+
 /** Saves a picture of the whole screen (PNG) for a person to look at. */
 export async function screenshot(display, file) {
   const { execFileSync } = await import('node:child_process');
