@@ -629,11 +629,13 @@ export function SelectScheduleSheet({ type = 'devotional', permalink = null, dat
           disabled={!plan}
           className="flex size-10 items-center justify-center rounded-full bg-light-gray text-default disabled:opacity-40 dark:bg-darker-gray"
           onClick={() => {
-            if (!plan) return;
-            plan.reset();
+            // The live plan: what the render read is a frozen picture of it.
+            const live = container.make<ScheduleStore>('schedules').get(selected);
+            if (!live) return;
+            live.reset();
             setOnClose?.(null);
             close?.();
-            if (plan.permalink !== permalink) container.make<Stage>('stage').pushScreen('screen-schedule', { props: { type: plan.type, permalink: plan.permalink } });
+            if (live.permalink !== permalink) container.make<Stage>('stage').pushScreen('screen-schedule', { props: { type: live.type, permalink: live.permalink } });
           }}
         >
           <ResetIcon className="size-5" />
