@@ -1,10 +1,9 @@
 // The explorer in the real host: a cross-reference of Matthew 19:19 is opened with a real click, and
 // the phrase it quotes is painted in the passage, as the screen's own pixels show, in both themes.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
-import { pixels, screenshotInto, startLocalApp, until, untilRead } from './harness.mjs';
+import { clickSettled, pixels, screenshotInto, startLocalApp, until, untilRead } from './harness.mjs';
 
 let app;
 let xvfb;
@@ -20,7 +19,6 @@ after(async () => {
 });
 
 const inMain = (body) => host.evaluate('main', body);
-const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
 const settle = () => inMain(`await document.fonts.ready; await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true`);
 
 // Where the page's (0, 0) lies on the screen: right under the window's menu bar.
@@ -60,18 +58,8 @@ test('a cross-reference opened with a click shows its phrase painted, in both th
   await inMain(`__service('router').push('bible', { book: 40, chapter: 19, verse: 19 }); return true`);
   await untilRead(() => inMain(`return document.querySelector('[data-pane="primary"]')?.getAttribute('data-chapter')`), (c) => c === '40:19');
   await inMain(`__service('stage').pushSheet('sheet-explorer', { props: { verses: [{ vx: '40019019' }], language: 'eng' } }); return true`);
-  // The reference's place once the sheet has come to rest.
-  const place = () => inMain(`const r = document.querySelector('[data-crossrefs] [data-range="3:19:18-18"]')?.getBoundingClientRect(); return r && r.width > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null`);
-  let token = null;
-  await untilRead(async () => {
-    const before = await place();
-    await settle();
-    token = await place();
-    return before && token && before.x === token.x && before.y === token.y;
-  }, (still) => still === true);
-  const origin = await pageOrigin();
-  xdotool('mousemove', '--sync', String(Math.round(origin.x + token.x)), String(Math.round(origin.y + token.y)));
-  xdotool('click', '1');
+  await settle();
+  await clickSettled(host, xvfb.display, 'main', '[data-crossrefs] [data-range="3:19:18-18"]');
 
   for (const theme of ['light', 'dark']) {
     await inMain(`__service('preferences').changeTheme('${theme}'); return true`);

@@ -2,10 +2,9 @@
 // window shows as completed in the main window too; reset with real clicks in the plan's window,
 // the day is no longer completed in either window nor in storage, and stays so.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
-import { screenshotInto, startLocalApp, startWindowManager, until, untilRead } from './harness.mjs';
+import { clickSettled, screenshotInto, startLocalApp, startWindowManager, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -27,7 +26,6 @@ after(async () => {
 });
 
 const PLAN = 'gospel-of-john';
-const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
 
 // What a window knows of today: its store's days of the plan, and its screen's complete button.
 const todayIn = (label) =>
@@ -39,21 +37,10 @@ const todayIn = (label) =>
               button: document.querySelector('[data-screen="schedule"] [data-complete]')?.getAttribute('data-complete') ?? null };`,
   );
 
-// Clicks, for real, the middle of what `selector` finds in the window, brought to the front, once it
-// has come to rest.
+// Brings the window to the front and clicks, for real, what `selector` finds in it.
 async function click(label, selector) {
   await host.evaluate(label, `await __SWK_HOST__.invoke('plugin:window|set_focus', { target: ${JSON.stringify(label)} }); return true`);
-  const place = () => host.evaluate(label, `const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect(); return r && r.width > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null`);
-  let at = null;
-  await untilRead(async () => {
-    const before = await place();
-    await sleep(250);
-    at = await place();
-    return before && at && before.x === at.x && before.y === at.y;
-  }, (still) => still === true);
-  const bar = await until(() => host.automation(label, { op: 'menubar' }), (b) => b?.visible && b.height > 0);
-  xdotool('mousemove', '--sync', String(Math.round(bar.x + at.x)), String(Math.round(bar.y + bar.height + at.y)));
-  xdotool('click', '1');
+  await clickSettled(host, xvfb.display, label, selector);
 }
 
 test('a reset in the plan\'s window takes today\'s completion away there, in the main window and in storage', async () => {

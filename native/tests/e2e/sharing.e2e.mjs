@@ -2,11 +2,10 @@
 // another one reaches it from a second start; each shows the received-share modal, and its "Read
 // resource" button, clicked for real, opens the resource's screen in a window of its own.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
 import { IDS } from '../../../standin/library.mjs';
-import { EXPOSE_SERVICES_SCRIPT, screenshotInto, startHost, startLocal, until, untilRead } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, clickSettled, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
 
 let local;
 let host;
@@ -28,26 +27,14 @@ async function resourceLink(id) {
   return data.url.replace(/^https?:\/\/[^/]+/, 'scrollwick:/');
 }
 
-const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: local.xvfb.display }, encoding: 'utf8' }).trim();
-
-// Waits for the modal to show the resource's title and come to rest, then clicks its read button.
+// Waits for the modal to show the resource's title, then clicks its read button.
 async function readFromModal(title) {
   const modal = await untilRead(() => host.evaluate('main', `return document.querySelector('[data-modal="share"]')?.innerText ?? null`), (text) => typeof text === 'string' && text.includes(title));
   assert.match(modal, /Your friend shared a resource with you:/);
   assert.match(modal, /Read resource/);
-  const place = () => host.evaluate('main', `const r = document.querySelector('[data-share-read]')?.getBoundingClientRect(); return r ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null`);
-  let button = null;
-  await untilRead(async () => {
-    const before = await place();
-    await new Promise((r) => setTimeout(r, 250));
-    button = await place();
-    return before && button && before.x === button.x && before.y === button.y;
-  }, (still) => still === true);
   // What lies at the button's centre is the button itself, not the fade of the box above it.
   assert.equal(await host.evaluate('main', `const r = document.querySelector('[data-share-read]').getBoundingClientRect(); return document.elementFromPoint(r.left + r.width / 2, r.bottom - 3)?.closest('[data-share-read]') !== null`), true);
-  const bar = await until(() => host.automation('main', { op: 'menubar' }), (b) => b?.visible && b.height > 0);
-  xdotool('mousemove', '--sync', String(Math.round(bar.x + button.x)), String(Math.round(bar.y + bar.height + button.y)));
-  xdotool('click', '1');
+  await clickSettled(host, local.xvfb.display, 'main', '[data-share-read]');
 }
 
 // The resource's window and what it shows: its screen (the resource, or the one document it holds) and title.
