@@ -90,7 +90,8 @@ async function turn(side, host, chapter, act) {
   const input = typeof started === 'number' ? started : (await side.watch.input(before)).at;
   const marks = await until(() => host.evaluate('main', `const t = window.__turn;
     return t.rows && t.painted ? { rows: t.rows, mark: t.painted - (window.__keyAt ?? t.calledAt) } : null`), chapter);
-  const screen = await side.watch.first(marks.rows);
+  // The text is thousands of pixels; a header's word changing meanwhile is not it.
+  const screen = await side.watch.first(marks.rows, (c) => c.pixels >= 2000);
   const any = await side.watch.first(input);
   return { screen: screen.at - input, mark: marks.mark, any: any.at - input, pixels: screen.pixels };
 }
