@@ -111,7 +111,8 @@ export function NoteEditor({
   // New content from outside replaces the document only when it really differs.
   useEffect(() => {
     const wanted = startingHtml(content, placeholder);
-    if (normalizeHtml(wanted) !== normalizeHtml(editor.getHTML())) editor.commands.setContent(wanted, { emitUpdate: false });
+    // Not an edit of the user's: Undo must not bring back what was there before the note loaded.
+    if (normalizeHtml(wanted) !== normalizeHtml(editor.getHTML())) editor.chain().setMeta('addToHistory', false).setContent(wanted, { emitUpdate: false }).run();
   }, [editor, content, placeholder]);
 
   // Switching editability emits nothing the toolbar watches, so the toolbar is drawn again once the
@@ -181,7 +182,8 @@ function Toolbar({ editor, toolsEnd, preferences }: { editor: Editor; toolsEnd: 
   const Align = ALIGN_ICONS[state.align];
   const icon = (node: ReactNode) => node;
   return (
-    <div role="toolbar" aria-label="Formatting" className="hide-scrollbar flex shrink-0 items-center gap-0.5 overflow-x-auto rounded-xl bg-light-gray p-1 dark:bg-darker-gray">
+    // A narrow sheet wraps the tools onto a second row rather than hiding the last ones past its edge.
+    <div role="toolbar" aria-label="Formatting" className="flex shrink-0 flex-wrap items-center gap-0.5 rounded-xl bg-light-gray p-1 dark:bg-darker-gray">
       <ToolbarButton label="Undo" disabled={!state.canUndo} icon={<UndoIcon className="size-4" />} onClick={run((c) => c.undo())} />
       <ToolbarButton label="Redo" disabled={!state.canRedo} icon={<UndoIcon className="size-4 -scale-x-100" />} onClick={run((c) => c.redo())} />
       <ToolbarSeparator />
