@@ -96,6 +96,12 @@ describe('SearchPanel', () => {
     expect($('[data-facet-group="note"]')).not.toBeNull();
   });
 
+  it('widens a locked facet for a Back pressed on the light box before the panel came', async () => {
+    await mount({ forceOpen: true, lockedFacet: 'note', allowLockedFacetBack: true, handOver: { term: '', caret: null, asked: ['back'] } });
+    expect($('#search [data-facet-pill]')).toBeNull();
+    expect($('button[aria-label="Search History"]')).not.toBeNull();
+  });
+
   it('ignores a term sent while a search runs, and Enter while the settings view is open', async () => {
     await mount({ forceOpen: true });
     await type('water');

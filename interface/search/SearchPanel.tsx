@@ -289,7 +289,12 @@ export function SearchPanel({
     }
   }, []);
 
+  // Only a change: at mount the facet already starts locked, and a Back pressed on the light box
+  // before this panel came (run above) has widened it.
+  const lockedWas = useRef(lockedFacet);
   useEffect(() => {
+    if (lockedWas.current === lockedFacet) return;
+    lockedWas.current = lockedFacet;
     setFacet(lockedFacet);
   }, [lockedFacet]);
 

@@ -135,6 +135,14 @@ test('a note typed with the keyboard, moved from title to body with Tab and save
   await host?.stop().catch(() => {});
   host = await start();
   await openNotebook();
+  // The menu bar arrives after the page and moves it down: points are read once it is there.
+  await until(async () => {
+    const bar = await host.automation('notebook', { op: 'menubar' });
+    return bar?.visible && bar.height > 0 && (await inNotebook(`return outerHeight - innerHeight;`)) === bar.height;
+  }, 'the menu bar above the notebook');
+  // The notebook's search starts on notes and its left button widens it to everything.
+  await clickOn('notebook', `document.querySelector('#search button[aria-label="Back"]')`, '^Notebook');
+  await until(() => inNotebook(`return !document.querySelector('#search [data-facet-pill]');`), 'the search widened');
   await clickOn('notebook', `document.querySelector('button[aria-label="New Note"]')`, '^Notebook');
   await until(() => inNotebook(`return document.activeElement?.getAttribute('aria-label') === 'Note title';`), 'the title focused');
 
