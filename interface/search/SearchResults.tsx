@@ -166,8 +166,9 @@ export function SearchResultItem({ result, term, onOpen, watch = null }: ItemPro
       onClick={clickable ? () => onOpen(result) : undefined}
       onKeyDown={clickable ? (event) => event.key === 'Enter' && onOpen(result) : undefined}
     >
-      {/* The markup of both cells is built from escaped reply text plus the keyword span and italics only. */}
-      <span className={`isolate truncate ${facet === 'bible' ? 'font-bold' : ''}`} dangerouslySetInnerHTML={{ __html: cells.left }} />
+      {/* The markup of both cells is built from escaped reply text plus the keyword span and italics only;
+          the left one keeps room for the keyword backdrop inside its clipped box. */}
+      <span className={`isolate truncate px-0.5 ${facet === 'bible' ? 'font-bold' : ''}`} dangerouslySetInnerHTML={{ __html: cells.left }} />
       <span className="isolate line-clamp-3" dangerouslySetInnerHTML={{ __html: cells.right }} />
     </div>
   );
