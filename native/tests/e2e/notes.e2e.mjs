@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, PAGE_ORIGIN, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -105,16 +105,13 @@ test('a note written and saved is in the notebook after the application starts a
 
 const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
 
-/**
- * The middle on the screen of the element that the expression `find` gives, once it is laid out
- * (the page starts past the menu bar above it).
- */
+/** The middle on the screen of the element that the expression `find` gives, once it is laid out. */
 const onScreen = (label, find) =>
   until(
     () =>
       host.evaluate(
         label,
-        `const pageX0 = screenX + outerWidth - innerWidth, pageY0 = screenY + outerHeight - innerHeight;
+        `${PAGE_ORIGIN}
          const r = (${find})?.getBoundingClientRect();
          return r && r.width > 0 && r.height > 0 ? [Math.round(pageX0 + r.left + r.width / 2), Math.round(pageY0 + r.top + r.height / 2)] : null;`,
       ),

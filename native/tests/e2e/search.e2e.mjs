@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { pixel, startLocalApp } from './harness.mjs';
+import { PAGE_ORIGIN, pixel, startLocalApp } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -76,9 +76,6 @@ test('a search typed in the header finds "living water" and opens John 4:10', as
   assert.equal(located, 'eng-43004010');
   shot('search-opened');
 });
-
-// Where the page starts on the screen: the window's corner, past the menu bar above the page.
-const PAGE_ORIGIN = 'const pageX0 = screenX + outerWidth - innerWidth, pageY0 = screenY + outerHeight - innerHeight;';
 
 /** Types a new term into the header's field with the keyboard and sends it with Return. */
 async function searchFor(term) {
