@@ -8,6 +8,7 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { BOOKS } from './books.mjs';
+import { swordRoots } from './paths.mjs';
 
 // Per language, by canonical name: forms people write that the locale data does not carry.
 // A beginning of three letters or more of a name needs no entry (references match those too).
@@ -33,17 +34,13 @@ const COMMON = {
 // The locale file of each language in the library's locale folder.
 const LOCALE_FILES = { eng: 'abbr.conf', spa: 'es-utf8.conf' };
 
-function localeRoots() {
-  return [process.env.SWORD_PATH, '/usr/share/sword', '/usr/local/share/sword'].filter(Boolean).map((r) => path.join(r, 'locales.d'));
-}
-
 /** The text of a language's locale file, or '' when the library's locale data is not installed. */
 export async function readLocale(iso3) {
   const name = LOCALE_FILES[iso3];
   if (!name) return '';
-  for (const root of localeRoots()) {
+  for (const root of swordRoots()) {
     try {
-      return await fs.readFile(path.join(root, name), 'utf8');
+      return await fs.readFile(path.join(root, 'locales.d', name), 'utf8');
     } catch {
       // not in this root
     }

@@ -6,15 +6,11 @@ import path from 'node:path';
 import { localeStamp, nameKey, readLocale, shortNames } from './booknames.mjs';
 import { BOOKS, bookByModuleKey } from './books.mjs';
 import { translationFor } from './catalogue.mjs';
-import { defaultCacheDir } from './paths.mjs';
+import { defaultCacheDir, swordRoots } from './paths.mjs';
 import { convertMarkup, exportModule, joinHeadings, parseExport } from './sword.mjs';
 
 // Bump whenever the converted form changes, so that cached conversions are redone.
 const CONVERTER_VERSION = 6;
-
-function swordRoots() {
-  return [process.env.SWORD_PATH, '/usr/share/sword', '/usr/local/share/sword'].filter(Boolean);
-}
 
 /** The module's version fields from its configuration file: {version, date}. */
 export async function moduleInfo(moduleName) {
