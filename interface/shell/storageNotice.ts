@@ -1,0 +1,50 @@
+// Tells the user when saved data could not be read back: a storage file the host had to rebuild at
+// start, or a single stored value that no longer parses (kept aside by the storage driver).
+import { label } from '../framework/bridge';
+import { DAMAGE_REPORT_KEY, storeNames, type StorageRepository } from '../framework/storage';
+import { Toasts } from './toasts';
+
+export interface DamageReport {
+  copy?: string;
+  lost?: string[];
+  whole?: boolean;
+}
+
+/** The message for the host's report of a rebuilt storage file; null when nothing was lost. */
+export function reportText(report: DamageReport): string | null {
+  if (report.whole) return 'Your saved data could not be read and starts afresh. A copy of the damaged file was kept.';
+  const lost = Array.isArray(report.lost) ? report.lost.filter((key) => typeof key === 'string') : [];
+  if (lost.length === 0) return null;
+  return `Some saved data could not be read and was lost: ${storeNames(lost).join(', ')}. A copy of the damaged file was kept.`;
+}
+
+/** The message for values found damaged in this page. */
+export function keysText(keys: readonly string[]): string {
+  return `Some saved data could not be read: ${storeNames(keys).join(', ')}. It was kept aside.`;
+}
+
+/** Shown here and kept until clicked away: the user should not miss it while the page starts. */
+function tell(id: string, text: string): void {
+  Toasts.local.error(text, { id, duration: Infinity });
+}
+
+/**
+ * Shows the host's report once, in the main window, and then drops it; and tells of every value
+ * this page finds damaged, in one message that grows.
+ */
+export function watchStorageDamage(storage: StorageRepository): void {
+  if (label() === 'main') {
+    void storage.get<DamageReport>(DAMAGE_REPORT_KEY).then(async (report) => {
+      if (!report || typeof report !== 'object') return;
+      console.error('The storage file was damaged and rebuilt.', report);
+      const text = reportText(report);
+      if (text) tell('storage-damage', text);
+      await storage.forget(DAMAGE_REPORT_KEY);
+    });
+  }
+  const keys: string[] = [];
+  storage.onDamaged((key) => {
+    keys.push(key);
+    tell('storage-damaged-keys', keysText(keys));
+  });
+}
