@@ -7,6 +7,7 @@ import { Toasts } from './toasts';
 export interface DamageReport {
   copy?: string;
   lost?: string[];
+  unnamed?: boolean;
   whole?: boolean;
 }
 
@@ -14,8 +15,8 @@ export interface DamageReport {
 export function reportText(report: DamageReport): string | null {
   if (report.whole) return 'Your saved data could not be read and starts afresh. A copy of the damaged file was kept.';
   const lost = Array.isArray(report.lost) ? report.lost.filter((key) => typeof key === 'string') : [];
-  if (lost.length === 0) return null;
-  return `Some saved data could not be read and was lost: ${storeNames(lost).join(', ')}. A copy of the damaged file was kept.`;
+  if (lost.length > 0) return `Some saved data could not be read and was lost: ${storeNames(lost).join(', ')}. A copy of the damaged file was kept.`;
+  return report.unnamed ? 'Some saved data could not be read and was lost. A copy of the damaged file was kept.' : null;
 }
 
 /** The message for values found damaged in this page. */
