@@ -61,7 +61,10 @@ describe('StorageRepository', () => {
     const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
+    const heard: string[] = [];
+    storage.onTrouble(({ kind, key }) => heard.push(`${kind} ${key}`));
     expect(await storage.put('k', 'v')).toBe(false);
+    expect(heard).toEqual(['unsaved k']);
     setItem.mockRestore();
     const clear = vi.spyOn(Storage.prototype, 'clear').mockImplementation(() => {
       throw new Error('refused');
@@ -103,7 +106,7 @@ describe('damaged values', () => {
   it('keeps a value that does not parse aside, once per finding, tells listeners early and late, and reads the default', async () => {
     const storage = repository();
     const heard: string[] = [];
-    storage.onDamaged((key) => heard.push(key));
+    storage.onTrouble(({ kind, key }) => heard.push(`${kind} ${key}`));
     localStorage.setItem('notes', '[{"id":"01H');
     expect(await storage.get('notes', [])).toEqual([]);
     expect(localStorage.getItem('notes')).toBeNull();
@@ -119,14 +122,14 @@ describe('damaged values', () => {
       'The stored value of "notes" is not JSON; it is kept under "damaged:notes".',
     ]);
     const late: string[] = [];
-    storage.onDamaged((key) => late.push(key));
-    expect([heard, late]).toEqual([['notes', 'notes'], ['notes', 'notes']]);
+    storage.onTrouble(({ kind, key }) => late.push(`${kind} ${key}`));
+    expect([heard, late]).toEqual([['damaged notes', 'damaged notes'], ['damaged notes', 'damaged notes']]);
   });
 
   it('leaves the value in place when it cannot be kept aside, and never moves a damaged record of damage', async () => {
     const storage = repository();
     const heard: string[] = [];
-    storage.onDamaged((key) => heard.push(key));
+    storage.onTrouble(({ kind, key }) => heard.push(`${kind} ${key}`));
     localStorage.setItem('damaged:markings', 'not json');
     expect(await storage.get('damaged:markings')).toBeNull();
     expect(localStorage.getItem('damaged:markings')).toBe('not json');
@@ -140,7 +143,7 @@ describe('damaged values', () => {
     setItem.mockRestore();
     expect(localStorage.getItem('preferences')).toBe('{"theme":');
     expect(errors.mock.calls.at(-1)?.[0]).toBe('The stored value of "preferences" is not JSON; it could not be kept aside.');
-    expect(heard).toEqual(['preferences']);
+    expect(heard).toEqual(['damaged preferences']);
   });
 
   it.each([

@@ -73,7 +73,13 @@ export interface StorageDriver {
   has?(key: string): Promise<boolean>;
   keys?(): Promise<string[]>;
   add?(key: string, value: unknown): Promise<boolean>;
-  onDamaged?(listener: (key: string) => void): () => void;
+  onTrouble?(listener: (trouble: StorageTrouble) => void): () => void;
+}
+
+/** A value found damaged (and kept aside), or one that could not be written (storage full). */
+export interface StorageTrouble {
+  kind: 'damaged' | 'unsaved';
+  key: string;
 }
 
 /** A web storage that holds nothing: reads as empty and ignores writes. */
@@ -96,17 +102,23 @@ function isFalsy(value: unknown): boolean {
 
 /**
  * A driver over the page's web storage; every failure is logged and turned into a default. A value
- * that does not parse is moved aside (see DAMAGED_PREFIX) and reported to `onDamaged` listeners.
+ * that does not parse is moved aside (see DAMAGED_PREFIX); it and every refused write are told to
+ * `onTrouble` listeners.
  */
 export class LocalStorageDriver implements StorageDriver {
-  /** Keys found damaged in this page, in order; listeners that come later hear of them too. */
-  readonly damaged: string[] = [];
-  private readonly damageListeners = new Set<(key: string) => void>();
+  /** What went wrong in this page, in order; listeners that come later hear of it too. */
+  readonly troubles: StorageTrouble[] = [];
+  private readonly listeners = new Set<(trouble: StorageTrouble) => void>();
 
-  onDamaged(listener: (key: string) => void): () => void {
-    this.damageListeners.add(listener);
-    for (const key of this.damaged) listener(key);
-    return () => this.damageListeners.delete(listener);
+  onTrouble(listener: (trouble: StorageTrouble) => void): () => void {
+    this.listeners.add(listener);
+    for (const trouble of this.troubles) listener(trouble);
+    return () => this.listeners.delete(listener);
+  }
+
+  private tell(trouble: StorageTrouble): void {
+    this.troubles.push(trouble);
+    for (const listener of this.listeners) listener(trouble);
   }
 
   /** Looked up at every operation: storage may be unavailable, or replaced in tests. */
@@ -133,10 +145,7 @@ export class LocalStorageDriver implements StorageDriver {
     } catch (error) {
       const aside = this.keepAside(key, text);
       console.error(`The stored value of "${key}" is not JSON; ${aside ? `it is kept under "${aside}"` : 'it could not be kept aside'}.`, error);
-      if (!key.startsWith(DAMAGED_PREFIX)) {
-        this.damaged.push(key);
-        for (const listener of this.damageListeners) listener(key);
-      }
+      if (!key.startsWith(DAMAGED_PREFIX)) this.tell({ kind: 'damaged', key });
       return fallback;
     }
   }
@@ -170,7 +179,8 @@ export class LocalStorageDriver implements StorageDriver {
       this.storage().setItem(key, JSON.stringify(value));
       return true;
     } catch (error) {
-      console.error(error);
+      console.error(`Could not store "${key}".`, error);
+      this.tell({ kind: 'unsaved', key });
       return false;
     }
   }
@@ -248,9 +258,9 @@ export class StorageRepository {
     return this.driver.put(key, value);
   }
 
-  /** Hears of every key whose value was found damaged in this page, those found before included. */
-  onDamaged(listener: (key: string) => void): () => void {
-    return this.driver.onDamaged?.(listener) ?? (() => {});
+  /** Hears of every damaged value and refused write of this page, those before it included. */
+  onTrouble(listener: (trouble: StorageTrouble) => void): () => void {
+    return this.driver.onTrouble?.(listener) ?? (() => {});
   }
 
   set(key: string, value: unknown): Promise<boolean> {

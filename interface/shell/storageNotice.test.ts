@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { keysText, reportText } from './storageNotice';
+import { keysText, reportText, unsavedText } from './storageNotice';
 
 describe('storage damage in words', () => {
   it.each([
@@ -13,5 +13,6 @@ describe('storage damage in words', () => {
 
   it('names the stores of damaged values', () => {
     expect(keysText(['search-history', 'markings'])).toBe('Some saved data could not be read: search history, highlights and bookmarks. It was kept aside.');
+    expect(unsavedText(['notes', 'preferences:main'])).toBe("Couldn't save your notes, preferences: there is no room left to store it.");
   });
 });

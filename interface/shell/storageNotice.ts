@@ -1,5 +1,6 @@
-// Tells the user when saved data could not be read back: a storage file the host had to rebuild at
-// start, or a single stored value that no longer parses (kept aside by the storage driver).
+// Tells the user when saved data could not be read back (a storage file the host had to rebuild at
+// start, or a single stored value that no longer parses, kept aside by the storage driver) or could
+// not be written (the storage is full).
 import { label } from '../framework/bridge';
 import { DAMAGE_REPORT_KEY, storeNames, type StorageRepository } from '../framework/storage';
 import { Toasts } from './toasts';
@@ -24,6 +25,11 @@ export function keysText(keys: readonly string[]): string {
   return `Some saved data could not be read: ${storeNames(keys).join(', ')}. It was kept aside.`;
 }
 
+/** The message for writes the storage refused (it is full). */
+export function unsavedText(keys: readonly string[]): string {
+  return `Couldn't save your ${storeNames(keys).join(', ')}: there is no room left to store it.`;
+}
+
 /** Shown here and kept until clicked away: the user should not miss it while the page starts. */
 function tell(id: string, text: string): void {
   Toasts.local.error(text, { id, duration: Infinity });
@@ -31,7 +37,7 @@ function tell(id: string, text: string): void {
 
 /**
  * Shows the host's report once, in the main window, and then drops it; and tells of every value
- * this page finds damaged, in one message that grows.
+ * this page finds damaged, and every write refused, in one message of each kind that grows.
  */
 export function watchStorageDamage(storage: StorageRepository): void {
   if (label() === 'main') {
@@ -43,9 +49,10 @@ export function watchStorageDamage(storage: StorageRepository): void {
       await storage.forget(DAMAGE_REPORT_KEY);
     });
   }
-  const keys: string[] = [];
-  storage.onDamaged((key) => {
-    keys.push(key);
-    tell('storage-damaged-keys', keysText(keys));
+  const found = { damaged: new Set<string>(), unsaved: new Set<string>() };
+  storage.onTrouble(({ kind, key }) => {
+    found[kind].add(key);
+    if (kind === 'damaged') tell('storage-damaged-keys', keysText([...found.damaged]));
+    else tell('storage-unsaved', unsavedText([...found.unsaved]));
   });
 }
