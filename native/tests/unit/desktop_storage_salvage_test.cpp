@@ -129,7 +129,7 @@ TEST_F(StorageSalvageTest, ADamagedFileIsKeptAndRebuiltFromWhatStillReads) {
     auto now = entries(file);
     ASSERT_TRUE(now.count("storage-damage"));
     EXPECT_EQ(nlohmann::json::parse(now["storage-damage"]),
-              nlohmann::json({{"copy", salvage.copy.string()}, {"lost", c.lost}, {"unnamed", false}, {"whole", c.whole}}));
+              nlohmann::json({{"copy", salvage.copy.string()}, {"lost", c.lost}, {"unnamed", c.whole}, {"whole", c.whole}}));
     now.erase("storage-damage");
     std::map<std::string, std::string> kept;
     if (!c.whole) kept = {{"app-id", stored[0].second}, {"preferences", stored[1].second}};

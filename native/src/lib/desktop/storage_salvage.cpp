@@ -152,6 +152,9 @@ StorageSalvage salvage_local_storage(const fs::path& file, std::string_view stam
   bool all_named = false;
   std::map<std::string, std::string> rows;
   bool scanned = false;
+  // A file cut short claims more pages than it holds, which SQLite refuses unless the schema may
+  // be written: with that allowance it reads the pages that are there. Nothing is written.
+  if (opened) sqlite3_exec(db.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
   if (opened) {
     Statement keys(db.handle, "SELECT key FROM ItemTable ORDER BY key");
     if (keys) {
