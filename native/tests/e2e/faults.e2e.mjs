@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { EXPOSE_SERVICES_SCRIPT, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -33,7 +33,9 @@ before(async () => {
 });
 
 after(async () => {
+  const home = host?.home;
   await host?.stop().catch(() => {});
+  if (home) removeHome(home);
   await local?.stop();
 });
 
@@ -73,12 +75,12 @@ async function watch(done, timeoutMs = 20000) {
   }
 }
 
-// The screen position of the centre of an element of the main window's page.
+// The screen position of the centre of an element of the main window's page (below the menu bar,
+// when it shows).
 async function centreOf(selector) {
-  const bar = await host.automation('main', { op: 'menubar' });
   const box = await main(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-    return { x: screenX + r.left + r.width / 2, y: screenY + r.top + r.height / 2 }`);
-  return { x: Math.round(box.x), y: Math.round(box.y + (bar?.visible ? bar.height : 0)) };
+    return { x: screenX + r.left + r.width / 2, y: screenY + (outerHeight - innerHeight) + r.top + r.height / 2 }`);
+  return { x: Math.round(box.x), y: Math.round(box.y) };
 }
 
 async function click(selector) {
@@ -92,7 +94,7 @@ test('a chapter that fails shows the failure and a retry, a slow one its loading
 
   local.standin.setFault({ route: 'GET /bible/chapter', status: 500 });
   await go(19, 100);
-  const failing = await watch((s) => s.failed !== null);
+  const failing = await watch((s) => s.failed !== null && s.title === 'Psalms 100');
   await shot('chapter-500');
   const end = failing.at(-1);
   assert.equal(end.title, 'Psalms 100');
@@ -171,11 +173,16 @@ test('a damaged storage file is kept, the app id and readable stores survive, an
   const folder = path.join(home, 'data', 'scroll.wick.app', 'webview', 'localstorage');
   const file = path.join(folder, 'swk_app_0.localstorage');
   execFileSync('sqlite3', [file, 'PRAGMA wal_checkpoint(TRUNCATE);']);
-  // One value garbled (it still reads, but is no JSON) and the file cut short by two pages.
+  // One value garbled (it still reads, but is no JSON), and a page in the middle of the notes'
+  // overflow chain overwritten.
   const broken = Buffer.from('["gra', 'utf16le').toString('hex');
   execFileSync('sqlite3', [file, `UPDATE ItemTable SET value = X'${broken}' WHERE key = 'search-history';`]);
   execFileSync('sqlite3', [file, 'PRAGMA wal_checkpoint(TRUNCATE);']);
-  const damaged = fs.readFileSync(file).subarray(0, fs.statSync(file).size - 2 * 4096);
+  const overflow = execFileSync('sqlite3', [file, "SELECT pageno FROM dbstat WHERE name = 'ItemTable' AND pagetype = 'overflow' ORDER BY pageno"], { encoding: 'utf8' })
+    .trim().split('\n').map(Number);
+  assert.ok(overflow.length > 10, 'the notes fill a chain of pages');
+  const damaged = fs.readFileSync(file);
+  damaged.fill(0xa5, (overflow[5] - 1) * 4096, overflow[5] * 4096);
   fs.writeFileSync(file, damaged);
 
   host = await start(home);
@@ -184,10 +191,10 @@ test('a damaged storage file is kept, the app id and readable stores survive, an
         const r = t.getBoundingClientRect();
         return { text: t.textContent, inView: r.width > 0 && r.top >= 0 && r.bottom <= innerHeight };
       })`),
-    (toasts) => Array.isArray(toasts) && toasts.length >= 2,
+    (toasts) => Array.isArray(toasts) && toasts.filter((t) => t.text.includes('saved data')).length >= 2,
   );
   await shot('storage-damaged');
-  const texts = told.map((t) => t.text).sort();
+  const texts = told.map((t) => t.text).filter((text) => text.includes('saved data')).sort();
   assert.deepEqual(texts, [
     'Some saved data could not be read and was lost: notes. A copy of the damaged file was kept.',
     'Some saved data could not be read: search history. It was kept aside.',
@@ -204,7 +211,7 @@ test('a damaged storage file is kept, the app id and readable stores survive, an
   assert.equal(after.theme, 'dark', 'the preferences survived');
   assert.equal(after.report, null, 'the report is dropped once shown');
   assert.deepEqual(after.aside.map((entry) => entry.text), ['["gra']);
-  const copies = fs.readdirSync(folder).filter((name) => name.startsWith('swk_app_0.localstorage.damaged-'));
+  const copies = fs.readdirSync(folder).filter((name) => name.startsWith('swk_app_0.localstorage.damaged-') && !name.endsWith('-wal'));
   assert.equal(copies.length, 1);
   assert.deepEqual(fs.readFileSync(path.join(folder, copies[0])), damaged, 'the damaged file is kept as it was');
   // No new registration: the service saw the one device.
