@@ -376,7 +376,6 @@ export function ChapterView({
             }
             if (!model.isDownloaded && !(error instanceof RequestFailedError)) reports.current.setShowOffline(true);
             else setFailed(chapterKey);
-            console.error(`Failed to load ${chapterKey}.`, error);
             if (store.isSyncing) store.sync(false);
           },
         )
