@@ -33,6 +33,7 @@ function fakeHost() {
     mkdirAll: vi.fn(async (path: string) => void log.push(`mkdir ${path}`)),
     openForWrite: vi.fn(async (path: string) => {
       log.push(`open ${path}`);
+      files.set(path, 'written');
       written[nextRid] = [];
       return nextRid++;
     }),
