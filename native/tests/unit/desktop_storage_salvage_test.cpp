@@ -139,6 +139,19 @@ TEST_F(StorageSalvageTest, ADamagedFileIsKeptAndRebuiltFromWhatStillReads) {
   }
 }
 
+TEST_F(StorageSalvageTest, AFileAnotherProcessHoldsIsLeftAlone) {
+  // An exclusive lock as a writer holds it while it commits: the check cannot read, which is no damage.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto salvage = salvage_local_storage(file, "1");
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_FALSE(salvage.damaged);
+  EXPECT_EQ(*try_read_file(file), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(StorageSalvageTest, TheFolderIsSearchedForLocalStorageFilesOnly) {
   rewrite([](std::string& b) { b.resize(b.size() - 2 * kPage); });
   fs::copy_file(file, dir / "other.sqlite");

@@ -53,11 +53,22 @@ std::string blob_column(sqlite3_stmt* s, int column) {
               : std::string();
 }
 
-// A readable file whose structure checks out (an empty or table-less one included).
-bool is_sound(sqlite3* db) {
+enum class Check { sound, damaged, in_use };
+
+bool in_use(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// Whether the file reads and its structure checks out (an empty or table-less one included). A
+// file another process still holds (the web view of a program that is ending) is in use, not
+// damaged: it is left to that process.
+Check check_file(sqlite3* db) {
   Statement check(db, "PRAGMA integrity_check");
-  if (!check || sqlite3_step(check.handle) != SQLITE_ROW) return false;
-  return text_column(check.handle, 0) == "ok" && sqlite3_step(check.handle) == SQLITE_DONE;
+  if (!check) return in_use(sqlite3_errcode(db)) ? Check::in_use : Check::damaged;
+  int rc = sqlite3_step(check.handle);
+  if (in_use(rc)) return Check::in_use;
+  if (rc != SQLITE_ROW || text_column(check.handle, 0) != "ok") return Check::damaged;
+  rc = sqlite3_step(check.handle);
+  if (in_use(rc)) return Check::in_use;
+  return rc == SQLITE_DONE ? Check::sound : Check::damaged;
 }
 
 // Rows of `sql` (key, value) until the end or the first unreadable page; answers whether it ended.
@@ -136,7 +147,16 @@ StorageSalvage salvage_local_storage(const fs::path& file, std::string_view stam
   // Read-write, as the web view opens it, so that a write-ahead log left by a hard stop is read
   // the same way; nothing is written before the copy is taken.
   const bool opened = sqlite3_open_v2(file.c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-  if (opened && is_sound(db.handle)) return result;
+  if (opened) {
+    // A program that is ending (a restart) may still be closing the file.
+    sqlite3_busy_timeout(db.handle, 3000);
+    const Check state = check_file(db.handle);
+    if (state == Check::sound) return result;
+    if (state == Check::in_use) {
+      std::fprintf(stderr, "local storage %s is in use by another process; not checked\n", file.c_str());
+      return result;
+    }
+  }
   result.damaged = true;
 
   const fs::path copy = with_suffix(file, std::string(".damaged-") + std::string(stamp));
