@@ -46,7 +46,7 @@ export function TrayPopover() {
         {tab === 'daily-word' && <DailyWordSheet close={close} setOnClose={(fn) => (onClose.current = fn ? () => void fn() : null)} />}
         {tab === 'audio' && <TrayAudioTab />}
         {tab === 'preferences' && (
-          <div id="tray-preferences">
+          <div id="tray-preferences" className="h-full">
             <PreferencesSheet />
           </div>
         )}
