@@ -376,4 +376,17 @@ test('"Cache cleared." shows in the popover, after its reload', async () => {
   assert.equal(await visible('tray'), true);
   await shot('cache-cleared');
   assert.equal(await inPage('main', `return document.body.innerText.includes('Cache cleared.')`), false);
+
+  // The same from the preferences sheet of the main window: the toast is in main.
+  await call('tray', 'plugin:window|hide');
+  await call('main', 'plugin:window|set_focus');
+  await inPage('main', `window.__beforeClear = true; __service('stage').pushSheet('sheet-preferences'); return true`);
+  const held = await centre('main', '[data-sheet="sheet-preferences"] .title');
+  xdotool('mousemove', String(held.x), String(held.y), 'mousedown', '1');
+  await sleep(700);
+  xdotool('mouseup', '1');
+  await click('main', '[data-sheet="sheet-preferences"] [data-preference="Cache"] button');
+  await until(() => inPage('main', `return window.__beforeClear === undefined`), (v) => v === true, 20000);
+  assert.equal(await until(() => inPage('main', `return document.body.innerText.includes('Cache cleared.')`), (v) => v === true, 20000), true);
+  await shot('cache-cleared-main');
 });
