@@ -6,63 +6,29 @@
 // in the popover after its reload. At start the desktop asks the service for a newer release of
 // this platform and says so. Screenshots land in .cache/screenshots/tray/.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
 import {
-  EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, pixel, screenshotInto, startHost, startTray, startWindowManager, startXvfb, until,
+  EXPOSE_SERVICES_SCRIPT, buildLocalInterface, findMenuItem, invokeIn, pixel, screenshotInto, startHost, startNotificationRecorder, startSessionBus,
+  startTray, startWindowManager, startXvfb, until,
 } from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let standin, pages, xvfb, wm, tray, bus, recorder, host, notices;
+let standin, pages, xvfb, wm, tray, bus, recorder, host, notices, noticesDir;
 
 const call = (label, command, args = {}) => invokeIn(host, label, command, args);
 const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
 const visible = async (label) => (await call(label, 'plugin:window|is_visible')).ok;
 const menubar = () => host.automation('main', { op: 'menubar' });
-const find = (items, ...texts) => {
-  let list = items;
-  let item = null;
-  for (const text of texts) {
-    item = list?.find((entry) => entry.text === text) ?? null;
-    list = item?.items;
-  }
-  return item;
-};
+const find = findMenuItem;
 const inPage = (label, body) => host.evaluate(label, body).catch(() => null);
 const shot = (name) => screenshotInto(xvfb.display, 'tray', name);
-
-// A session bus of our own with a notification service that records what it is sent.
-async function startBus() {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await new Promise((resolve, reject) => {
-    let text = '';
-    daemon.stdout.on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-  });
-  return { address, stop: () => daemon.kill('SIGTERM') };
-}
-
-async function startRecorder(address, log) {
-  const child = spawn('/usr/bin/python3', [path.join(here, 'notification_recorder.py'), log], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => String(d).includes('ready') && resolve());
-    child.on('exit', (code) => reject(new Error(`the notification recorder exited with ${code}`)));
-  });
-  return { stop: () => child.kill('SIGTERM') };
-}
 
 before(async () => {
   standin = await startStandin({ port: 0 });
@@ -72,8 +38,9 @@ before(async () => {
   xvfb = await startXvfb();
   wm = await startWindowManager(xvfb.display);
   tray = await startTray(xvfb.display);
-  bus = await startBus();
-  const log = path.join(fs.mkdtempSync(path.join((await import('node:os')).tmpdir(), 'swk-notices-')), 'notifications.jsonl');
+  bus = await startSessionBus();
+  noticesDir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-notices-'));
+  const log = path.join(noticesDir, 'notifications.jsonl');
   notices = () => {
     try {
       return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
@@ -81,7 +48,7 @@ before(async () => {
       return [];
     }
   };
-  recorder = await startRecorder(bus.address, log);
+  recorder = await startNotificationRecorder(bus.address, log);
   host = await startHost({
     display: xvfb.display,
     env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, DBUS_SESSION_BUS_ADDRESS: bus.address },
@@ -101,6 +68,7 @@ after(async () => {
   xvfb?.stop();
   await standin?.close();
   pages?.remove();
+  if (noticesDir) fs.rmSync(noticesDir, { recursive: true, force: true });
 });
 
 /** Where an element of a window's page is on the screen: its centre, once it has stopped moving. */
