@@ -3,7 +3,8 @@
 // of an async function in the window `label` and answers {"id", "ok", "value"} or
 // {"id", "ok": false, "error"} on one line. {"id", "label", "op": "close"} asks the window to close
 // the way a window manager's close button does (a delete event), and answers once it was asked;
-// other ops read the menus the user sees ("menubar", "popups") or pick a menu bar item.
+// other ops read the menus the user sees ("menubar", "popups"), pick a menu bar item, or read and
+// close an open About dialog ("about").
 // When SWK_E2E_START_SCRIPT names a file, its text runs at document start in every page of the
 // windows, those that exist once the host has started and those opened later, before any page script: tests
 // use it to reach a page's running services the way developer tools do.
@@ -132,6 +133,22 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     }
     g_list_free(toplevels);
     reply(true, menus.dump());
+  } else if (request.value("op", "") == "about") {
+    // {"op": "about"} answers what an open About dialog shows, or null.
+    json about = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* t = toplevels; t; t = t->next) {
+      if (!GTK_IS_ABOUT_DIALOG(t->data) || !gtk_widget_get_visible(GTK_WIDGET(t->data))) continue;
+      auto* dialog = GTK_ABOUT_DIALOG(t->data);
+      const char* version = gtk_about_dialog_get_version(dialog);
+      GdkPixbuf* logo = gtk_about_dialog_get_logo(dialog);
+      about = {{"name", gtk_about_dialog_get_program_name(dialog)},
+               {"version", version ? version : ""},
+               {"logo", logo ? gdk_pixbuf_get_width(logo) : 0}};
+      gtk_widget_destroy(GTK_WIDGET(dialog));
+    }
+    g_list_free(toplevels);
+    reply(true, about.dump());
   } else if (request.value("op", "") == "menubar" || request.value("op", "") == "menu-activate") {
     // {"op": "menubar"} answers the bar's items; {"op": "menu-activate", "path": [texts]} picks one.
     try {
@@ -150,6 +167,9 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
         int natural = 0;
         gtk_widget_get_preferred_width(bar, nullptr, &natural);
         out["naturalWidth"] = natural;
+        int requested = 0;
+        gtk_widget_get_preferred_height(frame, nullptr, &requested);
+        out["requested"] = requested;
         int tx = 0, ty = 0, ox = 0, oy = 0;
         gtk_widget_translate_coordinates(frame, toplevel, 0, 0, &tx, &ty);
         if (GdkWindow* w = gtk_widget_get_window(toplevel)) gdk_window_get_origin(w, &ox, &oy);

@@ -37,6 +37,8 @@ struct GtkHost::View {
   // Its maximized, minimized and full-screen state then: a window the desktop has withdrawn no
   // longer reports it.
   GdkWindowState last_state = GdkWindowState(0);
+  // Size and position (logical) when it was last neither maximized, full screen nor minimized.
+  std::optional<GdkRectangle> last_normal;
   bool always_on_top = false;
   bool destroyed = false;
   // The page a hidden window loads once the first window's page has loaded (empty: none waits).
@@ -844,6 +846,8 @@ void GtkHost::remember_geometry(View& v) {
   gtk_window_get_size(v.window, &r.width, &r.height);
   v.last_on_screen = r;
   if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(v.window))) v.last_state = gdk_window_get_state(gdk);
+  constexpr int kNotNormal = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED;
+  if (!(v.last_state & kNotNormal)) v.last_normal = r;
 }
 
 std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view label) {
@@ -854,9 +858,19 @@ std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view
   const int scale = scale_of(v.window);
   // A hidden window is recorded as it was last seen.
   const GdkWindowState state = v.last_state;
+  const int bar = menus_.height(v.label);
   GdkRectangle inner = *v.last_on_screen;
-  inner.height = std::max(0, inner.height - menus_.height(v.label));
+  inner.height = std::max(0, inner.height - bar);
   const desktop::Rect r = physical(inner, scale);
+  std::optional<desktop::Size> normal_size;
+  std::optional<desktop::Point> normal_position;
+  if (v.last_normal) {
+    GdkRectangle before = *v.last_normal;
+    before.height = std::max(0, before.height - bar);
+    const desktop::Rect n = physical(before, scale);
+    normal_size = desktop::Size{n.width, n.height};
+    normal_position = desktop::Point{n.x, n.y};
+  }
   return desktop::WindowSnapshot{.label = v.label,
                                  .inner_size = {r.width, r.height},
                                  .outer_position = {r.x, r.y},
@@ -864,7 +878,9 @@ std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view
                                  .minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
                                  .visible = gtk_widget_get_visible(widget) != FALSE,
                                  .decorated = gtk_window_get_decorated(v.window) != FALSE,
-                                 .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0};
+                                 .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0,
+                                 .normal_size = normal_size,
+                                 .normal_position = normal_position};
 }
 
 void GtkHost::restore_window(std::string_view label, const desktop::RestorePlan& plan) {

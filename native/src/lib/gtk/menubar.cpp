@@ -40,10 +40,18 @@ void show_about(GtkMenuItem* item, gpointer) {
   if (version.empty() && program_version) version = *program_version;
   const std::string name = text("name"), website = text("website"), label = text("websiteLabel"),
                     legal = text("copyright"), credits = text("credits");
-  gtk_show_about_dialog(window, "program-name", name.c_str(), "version", version.empty() ? nullptr : version.c_str(),
+  // The program's icon at the size the dialog shows a logo.
+  GdkPixbuf* logo = nullptr;
+  GList* icons = gtk_window_get_default_icon_list();
+  for (GList* i = icons; i; i = i->next) {
+    const int width = gdk_pixbuf_get_width(GDK_PIXBUF(i->data));
+    if (width <= 128 && (!logo || width > gdk_pixbuf_get_width(logo))) logo = GDK_PIXBUF(i->data);
+  }
+  gtk_show_about_dialog(window, "logo", logo, "program-name", name.c_str(), "version", version.empty() ? nullptr : version.c_str(),
                         "website", website.empty() ? nullptr : website.c_str(), "website-label",
                         label.empty() ? nullptr : label.c_str(), "copyright", legal.empty() ? nullptr : legal.c_str(),
                         "comments", credits.empty() ? nullptr : credits.c_str(), nullptr);
+  g_list_free(icons);
 }
 
 const char* editing_command(const std::string& kind) {
@@ -190,6 +198,7 @@ void AppMenuBars::attach(const std::string& label, GtkWindow* window, GtkBox* bo
   gtk_box_reorder_child(box, frame, 0);
   // The bar is in place, with the height its menus give it, before the page paints: the menus
   // come from the page a moment after its first content, and the page must not move then.
+  gtk_widget_show_all(frame);
   GtkWidget* probe = gtk_menu_item_new_with_label("File");
   gtk_menu_shell_append(GTK_MENU_SHELL(bar.bar), probe);
   gtk_widget_show(probe);
@@ -197,7 +206,6 @@ void AppMenuBars::attach(const std::string& label, GtkWindow* window, GtkBox* bo
   gtk_widget_get_preferred_height(bar.bar, &minimum, &natural);
   gtk_widget_destroy(probe);
   gtk_widget_set_size_request(bar.bar, -1, natural);
-  gtk_widget_show_all(frame);
   auto [it, fresh] = bars_.insert_or_assign(label, bar);
   rebuild(it->second, "");
 }
