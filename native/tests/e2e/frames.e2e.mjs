@@ -82,10 +82,13 @@ test('the program has its icon on its windows, in the user icon theme beside its
   assert.deepEqual(about, { name: 'Scrollwick', version: '3.8.2', logo: 128 });
 });
 
-test('the dark theme reaches the window frame: the window asks the desktop for the dark variant', async () => {
+test('the dark theme reaches the window frame (the window asks the desktop for the dark variant) and the scroll bars', async () => {
   const variant = () => xprop('-id', mainXid(), '_GTK_THEME_VARIANT');
   await host.evaluate('main', `__service('preferences').changeTheme('dark'); return true`);
   assert.match(await until(async () => variant(), (v) => v.includes('"dark"')), /"dark"/);
+  // The web view's own parts (the scroll bars) take their dark variant too.
+  assert.equal(await host.evaluate('main', `return getComputedStyle(document.documentElement).colorScheme`), 'dark');
+  await host.evaluate('main', `document.querySelector('[data-scroll]').scrollTop = 400; return true`);
   await shot('dark');
   await host.evaluate('main', `__service('preferences').changeTheme('light'); return true`);
   assert.doesNotMatch(await until(async () => variant(), (v) => !v.includes('"dark"')), /"dark"/);
