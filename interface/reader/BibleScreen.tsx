@@ -407,7 +407,7 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
 /** A pane's scroll container; its text starts below the header, or below the tab of a lower pane. */
 function Scroller({ children, below = 'header' }: { children: ReactNode; below?: 'header' | 'tab' }) {
   return (
-    <div data-scroll="" className={`absolute inset-0 overflow-y-auto ${below === 'tab' ? 'pt-10' : ''}`} style={below === 'header' ? { paddingTop: 'var(--header-room, 6rem)' } : undefined}>
+    <div data-scroll="" tabIndex={-1} className={`absolute inset-0 overflow-y-auto outline-none ${below === 'tab' ? 'pt-10' : ''}`} style={below === 'header' ? { paddingTop: 'var(--header-room, 6rem)' } : undefined}>
       {children}
     </div>
   );

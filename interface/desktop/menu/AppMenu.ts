@@ -15,6 +15,7 @@ import { kindOf } from '../../windows/AppWindow';
 import { currentPlatform } from '../../sharing/platform';
 import { toast } from '../../shell/toasts';
 import { headline } from '../../framework/words';
+import { languageLabel } from '../../shell/views/language';
 import { DESTROYED, WindowManager } from '../WindowManager';
 import { heading, SEPARATOR, type CheckEntry, type MenuEntry, type NormalEntry, type SubmenuEntry } from './entries';
 import { MenuSync, type MenuOp } from './MenuSync';
@@ -364,10 +365,8 @@ export class AppMenu {
   private languageName(code: string | null): string {
     if (!code) return 'None';
     const language = this.languages().find((l) => l.iso3 === code);
-    const localized = language?.localized;
-    const own = language?.name;
-    if (localized && own && localized !== own) return `${localized} (${own})`;
-    return localized || own || code;
+    // Labelled as the page labels languages: a right-to-left name is isolated from the rest.
+    return language ? languageLabel(language, code) : code;
   }
 
   async bibleMenu(w: Working): Promise<SubmenuEntry> {
