@@ -33,6 +33,7 @@ import { loadPaneActions, withPaneActions } from './deferred';
 import type { FollowLike } from './paneActions';
 import { useVerseSelection } from './useVerseSelection';
 import { afterFrames, afterPaint, LoadingIndicator } from './utils';
+import { bringIntoBand, clearOfBottom, verseAtTop } from './band';
 import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
 
 export type PaneName = 'primary' | 'secondary';
@@ -69,6 +70,8 @@ interface Second {
 }
 
 const noop = () => {};
+/** A pane's scroll counts as at rest after this long without another scroll event. */
+const SCROLL_REST_MS = 150;
 /** How long a chapter stays on show before its neighbours are asked for. */
 export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
@@ -247,19 +250,37 @@ export function ChapterView({
   // Whether the pane's scroller has left the top, followed by its scroll events: setting (or even
   // reading) the position while a page turn is under way forces a layout of the new rows.
   const awayFromTop = useRef(true);
+  // The verse read at the top of the pane, noted once a scroll comes to rest: a change of
+  // translation (or of paragraph mode) on the same chapter shows the new text from that verse.
+  const readingAt = useRef<{ at: string; vx: string } | null>(null);
   useEffect(() => {
     const scroller = scrollParent(paneElement);
     if (!scroller) return;
+    let resting: ReturnType<typeof setTimeout> | undefined;
     const follow = () => {
       awayFromTop.current = scroller.scrollTop > 0;
+      clearTimeout(resting);
+      resting = setTimeout(() => {
+        const model = bibleRef.current;
+        const vx = verseAtTop(scroller);
+        readingAt.current = vx ? { at: `${model.book()}:${model.chapter()}`, vx } : null;
+      }, SCROLL_REST_MS);
     };
     scroller.addEventListener('scroll', follow, { passive: true });
-    return () => scroller.removeEventListener('scroll', follow);
+    return () => {
+      clearTimeout(resting);
+      scroller.removeEventListener('scroll', follow);
+    };
   }, [paneElement]);
+  /** The verse to show the chapter from when only its translation or layout changed, else null. */
+  const keptVerse = () => {
+    const kept = readingAt.current;
+    return kept && locating.current === null && kept.at === `${book}:${chapter}` ? kept.vx : null;
+  };
 
   /** How many of a chapter's rows go on screen first; null for all of them. */
   const firstOf = (verses: readonly ShownVerse[]): number | null => {
-    const first = locating.current === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
+    const first = locating.current === null && keptVerse() === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
     return first < verses.length ? first : null;
   };
   const loadedOf = (reply: ChapterReply, verses: ShownVerse[], previous: Loaded | null): Loaded => {
@@ -301,7 +322,13 @@ export function ChapterView({
       location = locationOf(verses, reply.meta ?? null);
       if (reply.links?.audio) model.audio(reply.links.audio);
       const scroller = scrollParent(paneElementRef.current);
-      if (scroller && awayFromTop.current) {
+      const kept = keptVerse();
+      if (kept !== null) {
+        afterFrames(() => {
+          const row = paneElementRef.current?.querySelector<HTMLElement>(`[id="${languageCode(model)}-${kept}"]`);
+          if (row) bringIntoBand(row, 'top', 'instant');
+        }, 2);
+      } else if (scroller && awayFromTop.current) {
         scroller.scrollTop = 0;
         awayFromTop.current = false;
       }
@@ -453,6 +480,15 @@ export function ChapterView({
     setClicked(null);
     clearText();
   }, [chapterKey, mode, paragraphMode, column, clearText]);
+
+  // A row clicked near the bottom would sit under the floating buttons that its selection brings.
+  useEffect(() => {
+    if (clicked === null) return;
+    afterFrames(() => {
+      const row = document.getElementById(clicked);
+      if (row) clearOfBottom(row);
+    });
+  }, [clicked]);
 
   const parts = text.selected?.parts ?? null;
   const lastPart = parts && parts.length > 0 ? parts[parts.length - 1] : null;
@@ -718,8 +754,11 @@ export function ChapterView({
         }}
         share={canShare && verses.length > 0}
         onShare={() => {
-          if (chapterSelected.length === 0 && verses.length > 0) bibleRef.current.addSelection(verses[0].vx);
-          shareVerses(chapterSelected.length > 0 ? chapterSelected : [verses[0].vx]);
+          const model = bibleRef.current;
+          if (chapterSelected.length === 0 && verses.length > 0) model.addSelection(verses[0].vx);
+          const chosen = chapterSelected.length > 0 ? chapterSelected : [verses[0].vx];
+          // As the pane's own sharable: going on to the link clears the translation's selection.
+          void loadPaneActions().then((actions) => actions.shareVerses(container, model, chosen, findText, L, () => model.clearSelections()));
         }}
       />
     </div>
