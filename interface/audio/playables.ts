@@ -2,7 +2,7 @@
 // asked), a reading-plan item (one clip per reference, cut out of its chapter's recording by the
 // verse timings) and a radio station (its stream); their keys, titles and addresses. How each
 // becomes clips is in `clips.ts`.
-import { bookName } from '../bible/books';
+import { bookName } from '../bible/bookName';
 import type { VX } from '../bible/verses';
 import { bibleKey, languageCode } from './keys';
 

@@ -16,10 +16,7 @@ export interface Book {
   chapters: number;
 }
 
-/** The name a reader of the translation knows a book by: its own title, else the canonical name. */
-export function bookName(book: { canonical?: string | null; title?: string | null } | null | undefined): string {
-  return (book?.title || book?.canonical || '').trim();
-}
+export { bookName } from './bookName';
 
 // Key order is significant: an entry's position (from 1) is its book number, and the first
 // abbreviation is the book's short name in reference tokens. None of the keys is an integer-like

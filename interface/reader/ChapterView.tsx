@@ -75,6 +75,20 @@ const SCROLL_REST_MS = 150;
 /** How long a chapter stays on show before its neighbours are asked for. */
 export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
+
+/**
+ * The verse read at the top of each pane, noted once a scroll comes to rest: a change of
+ * translation (or of paragraph mode) on the same chapter shows the new text from that verse. Kept
+ * by pane rather than by view, since a change of translation may build the pane's view anew.
+ */
+const readingAt = new Map<PaneName, { at: string; vx: string }>();
+
+/**
+ * The verse each pane last located, with the visit that asked for it: the same visit never scrolls
+ * there again, also after a change of translation builds the pane's view anew.
+ */
+const locatedIn = new Map<PaneName, string>();
+const locatedKey = (vx: VX, visit: number | null | undefined) => `${vx}@${visit ?? ''}`;
 const EXPANDS = ['bible.distributor'];
 
 /** The verses of a reply with their plain text and markup. */
@@ -250,9 +264,6 @@ export function ChapterView({
   // Whether the pane's scroller has left the top, followed by its scroll events: setting (or even
   // reading) the position while a page turn is under way forces a layout of the new rows.
   const awayFromTop = useRef(true);
-  // The verse read at the top of the pane, noted once a scroll comes to rest: a change of
-  // translation (or of paragraph mode) on the same chapter shows the new text from that verse.
-  const readingAt = useRef<{ at: string; vx: string } | null>(null);
   useEffect(() => {
     const scroller = scrollParent(paneElement);
     if (!scroller) return;
@@ -261,9 +272,12 @@ export function ChapterView({
       awayFromTop.current = scroller.scrollTop > 0;
       clearTimeout(resting);
       resting = setTimeout(() => {
+        // A pane emptied while it loads snaps to its top: that is no reading position.
+        if (!scroller.querySelector('[data-vx]')) return;
         const model = bibleRef.current;
         const vx = verseAtTop(scroller);
-        readingAt.current = vx ? { at: `${model.book()}:${model.chapter()}`, vx } : null;
+        if (vx) readingAt.set(pane, { at: `${model.book()}:${model.chapter()}`, vx });
+        else readingAt.delete(pane);
       }, SCROLL_REST_MS);
     };
     scroller.addEventListener('scroll', follow, { passive: true });
@@ -272,10 +286,15 @@ export function ChapterView({
       scroller.removeEventListener('scroll', follow);
     };
   }, [paneElement]);
-  /** The verse to show the chapter from when only its translation or layout changed, else null. */
+  /**
+   * The verse to show the chapter from when only its translation or layout changed, else null. A
+   * verse the route asks for and that is still to be located comes first.
+   */
   const keptVerse = () => {
-    const kept = readingAt.current;
-    return kept && locating.current === null && kept.at === `${book}:${chapter}` ? kept.vx : null;
+    const kept = readingAt.get(pane);
+    const asked = locating.current;
+    const pending = asked !== null && asked !== undefined && locatedIn.get(pane) !== locatedKey(makeVx(book, chapter, asked), visit);
+    return kept && !pending && kept.at === `${book}:${chapter}` ? kept.vx : null;
   };
 
   /** How many of a chapter's rows go on screen first; null for all of them. */
@@ -518,14 +537,15 @@ export function ChapterView({
   }, [markingsOf, chapterVxs]);
 
   // ---- locating a verse ----
-  const located = useRef('');
+  const rowsAreCurrent = loaded?.key === chapterKey;
   useEffect(() => {
-    if (verse === null || verse === undefined || verses.length === 0) return;
-    const id = `${L}-${makeVx(book, chapter, verse)}`;
-    const key = `${id}@${visit ?? ''}`;
-    if (located.current === key) return;
-    if (!verses.some((v) => v.vx === makeVx(book, chapter, verse))) return;
-    located.current = key;
+    if (verse === null || verse === undefined || verses.length === 0 || !rowsAreCurrent) return;
+    const vx = makeVx(book, chapter, verse);
+    const key = locatedKey(vx, visit);
+    if (locatedIn.get(pane) === key) return;
+    if (!verses.some((v) => v.vx === vx)) return;
+    locatedIn.set(pane, key);
+    const id = `${L}-${vx}`;
     afterFrames(
       () =>
         void loadPaneActions().then((actions) => {
@@ -533,7 +553,7 @@ export function ChapterView({
         }),
       2,
     );
-  }, [verse, visit, verses, L, book, chapter, primary, container]);
+  }, [verse, visit, verses, rowsAreCurrent, L, book, chapter, primary, pane, container]);
 
   // ---- swipe paging (touch) ----
   const swipe = useDrag(

@@ -5,7 +5,7 @@
  */
 import { optionalReady, type Container } from '../../framework/container';
 import { BibleStore, type RecentChapter } from '../../bible/BibleStore';
-import { bookName } from '../../bible/books';
+import { bookName } from '../../bible/bookName';
 import type { WindowManager } from '../WindowManager';
 import { AppWindow } from '../../windows/AppWindow';
 import { heading, type MenuEntry, type NormalEntry, type SubmenuEntry } from './entries';
