@@ -746,7 +746,7 @@ export function ChapterView({
         id="verses"
         lang={language}
         dir={bible.isRTL && !interleaved ? 'rtl' : undefined}
-        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
+        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared]):not([data-audio-current])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
       >
         {body}
       </div>
