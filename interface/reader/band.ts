@@ -87,14 +87,15 @@ export function showsInBand(element: HTMLElement): boolean {
 
 /**
  * Scrolls the pane of `element` just enough that its bottom clears what floats over the band's
- * bottom, when it starts inside the band and reaches below it.
+ * bottom (the floating buttons, the status bar), when it starts below the band's top and reaches
+ * under that.
  */
 export function clearOfBottom(element: HTMLElement): void {
   const scroller = scrollerOf(element);
   if (!scroller) return;
   const band = readingBand(scroller);
   const rect = element.getBoundingClientRect();
-  if (rect.top < band.top || rect.top >= band.bottom || rect.bottom <= band.bottom - LANDING_GAP) return;
+  if (rect.top < band.top || rect.bottom <= band.bottom - LANDING_GAP) return;
   const target = scrollTarget(scroller, band, rect, 'nearest');
   if (target !== null) scroller.scrollTo({ top: target, behavior: 'smooth' });
 }

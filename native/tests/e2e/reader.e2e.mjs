@@ -205,11 +205,12 @@ for (const size of ['800x600', 'maximised']) {
 
 test('at 800x600, the toolbar of a word selected on the last visible line stays inside the window; Escape lets go of selections', async () => {
   await sizeWindow('800x600');
-  assert.equal((await host.startAgain(['bible://john/3/1'])).code, 0);
-  await chapterShown('43:3');
-  await scrollRests();
   for (const theme of ['light', 'dark']) {
     await main(`window.__service('preferences').changeTheme('${theme}'); return true`);
+    assert.equal((await host.startAgain(['bible://john/3/1'])).code, 0);
+    await chapterShown('43:3');
+    await until(located, (id) => id === 'eng-43003001', 'John 3:1 located');
+    await scrollRests();
     // A word on the last line of text that shows whole above the window's bottom.
     const word = await main(`const floor = Math.min(innerHeight, document.getElementById('status-bar')?.getBoundingClientRect().top ?? innerHeight);
       let best = null;
@@ -252,6 +253,21 @@ test('at 800x600, the toolbar of a word selected on the last visible line stays 
       (clear) => clear === true,
       'the chosen verse let go and nothing dimmed',
     );
+
+    // A verse chosen on the last visible line: the floating buttons that come with it leave it whole.
+    const last = await main(`const floor = Math.min(innerHeight, document.getElementById('status-bar')?.getBoundingClientRect().top ?? innerHeight);
+      const row = [...document.querySelectorAll('[data-pane="primary"] .verse-body')].filter((r) => r.getBoundingClientRect().top < floor - 20).pop();
+      const r = row.querySelector('[data-vx]').getClientRects()[0]; return { id: row.id, at: [r.left + 20, r.top + r.height / 2] }`);
+    await clickAt(last.at);
+    await until(() => main(`return !!document.querySelector('[data-explore]')`), (shown) => shown === true, 'the Explore button');
+    await scrollRests();
+    const clear = await main(`const row = document.getElementById(${JSON.stringify(last.id)}).getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('[data-floating] > *')].map((b) => b.getBoundingClientRect().top);
+      return { bottom: row.bottom, buttons: Math.min(...buttons) }`);
+    await shot(`800x600-${theme}-chosen-last-line`);
+    assert.ok(clear.bottom <= clear.buttons, `the chosen verse (bottom ${clear.bottom}) stays clear of the floating buttons (top ${clear.buttons})`);
+    xdotool('key', 'Escape');
+    await until(() => main(`return window.__service('bible').primary().selections().size`), (n) => n === 0, 'the verse let go');
   }
   await main(`window.__service('preferences').changeTheme('light'); return true`);
 });
