@@ -33,6 +33,7 @@ import { loadPaneActions, withPaneActions } from './deferred';
 import type { FollowLike } from './paneActions';
 import { useVerseSelection } from './useVerseSelection';
 import { afterFrames, afterPaint, LoadingIndicator } from './utils';
+import { bringIntoBand, clearOfBottom, verseAtTop } from './band';
 import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
 
 export type PaneName = 'primary' | 'secondary';
@@ -69,9 +70,25 @@ interface Second {
 }
 
 const noop = () => {};
+/** A pane's scroll counts as at rest after this long without another scroll event. */
+const SCROLL_REST_MS = 150;
 /** How long a chapter stays on show before its neighbours are asked for. */
 export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
+
+/**
+ * The verse read at the top of each pane, noted once a scroll comes to rest: a change of
+ * translation (or of paragraph mode) on the same chapter shows the new text from that verse. Kept
+ * by pane rather than by view, since a change of translation may build the pane's view anew.
+ */
+const readingAt = new Map<PaneName, { at: string; vx: string }>();
+
+/**
+ * The verse each pane last located, with the visit that asked for it: the same visit never scrolls
+ * there again, also after a change of translation builds the pane's view anew.
+ */
+const locatedIn = new Map<PaneName, string>();
+const locatedKey = (vx: VX, visit: number | null | undefined) => `${vx}@${visit ?? ''}`;
 const EXPANDS = ['bible.distributor'];
 
 /** The verses of a reply with their plain text and markup. */
@@ -253,16 +270,39 @@ export function ChapterView({
   useEffect(() => {
     const scroller = scrollParent(paneElement);
     if (!scroller) return;
+    let resting: ReturnType<typeof setTimeout> | undefined;
     const follow = () => {
       awayFromTop.current = scroller.scrollTop > 0;
+      clearTimeout(resting);
+      resting = setTimeout(() => {
+        // A pane emptied while it loads snaps to its top: that is no reading position.
+        if (!scroller.querySelector('[data-vx]')) return;
+        const model = bibleRef.current;
+        const vx = verseAtTop(scroller);
+        if (vx) readingAt.set(pane, { at: `${model.book()}:${model.chapter()}`, vx });
+        else readingAt.delete(pane);
+      }, SCROLL_REST_MS);
     };
     scroller.addEventListener('scroll', follow, { passive: true });
-    return () => scroller.removeEventListener('scroll', follow);
+    return () => {
+      clearTimeout(resting);
+      scroller.removeEventListener('scroll', follow);
+    };
   }, [paneElement]);
+  /**
+   * The verse to show the chapter from when only its translation or layout changed, else null. A
+   * verse the route asks for and that is still to be located comes first.
+   */
+  const keptVerse = () => {
+    const kept = readingAt.get(pane);
+    const asked = locating.current;
+    const pending = asked !== null && asked !== undefined && locatedIn.get(pane) !== locatedKey(makeVx(book, chapter, asked), visit);
+    return kept && !pending && kept.at === `${book}:${chapter}` ? kept.vx : null;
+  };
 
   /** How many of a chapter's rows go on screen first; null for all of them. */
   const firstOf = (verses: readonly ShownVerse[]): number | null => {
-    const first = locating.current === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
+    const first = locating.current === null && keptVerse() === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
     return first < verses.length ? first : null;
   };
   const loadedOf = (reply: ChapterReply, verses: ShownVerse[], previous: Loaded | null): Loaded => {
@@ -305,7 +345,13 @@ export function ChapterView({
       location = locationOf(verses, reply.meta ?? null);
       if (reply.links?.audio) model.audio(reply.links.audio);
       const scroller = scrollParent(paneElementRef.current);
-      if (scroller && awayFromTop.current) {
+      const kept = keptVerse();
+      if (kept !== null) {
+        afterFrames(() => {
+          const row = paneElementRef.current?.querySelector<HTMLElement>(`[id="${languageCode(model)}-${kept}"]`);
+          if (row) bringIntoBand(row, 'top', 'instant');
+        }, 2);
+      } else if (scroller && awayFromTop.current) {
         scroller.scrollTop = 0;
         awayFromTop.current = false;
       }
@@ -460,6 +506,15 @@ export function ChapterView({
     clearText();
   }, [chapterKey, mode, paragraphMode, column, clearText]);
 
+  // A row clicked near the bottom would sit under the floating buttons that its selection brings.
+  useEffect(() => {
+    if (clicked === null) return;
+    afterFrames(() => {
+      const row = document.getElementById(clicked);
+      if (row) clearOfBottom(row);
+    });
+  }, [clicked]);
+
   const parts = text.selected?.parts ?? null;
   const lastPart = parts && parts.length > 0 ? parts[parts.length - 1] : null;
   const activeRow = text.adjusting ? null : !text.selected ? clicked : (lastPart?.row ?? null);
@@ -488,14 +543,15 @@ export function ChapterView({
   }, [markingsOf, chapterVxs]);
 
   // ---- locating a verse ----
-  const located = useRef('');
+  const rowsAreCurrent = loaded?.key === chapterKey;
   useEffect(() => {
-    if (verse === null || verse === undefined || verses.length === 0) return;
-    const id = `${L}-${makeVx(book, chapter, verse)}`;
-    const key = `${id}@${visit ?? ''}`;
-    if (located.current === key) return;
-    if (!verses.some((v) => v.vx === makeVx(book, chapter, verse))) return;
-    located.current = key;
+    if (verse === null || verse === undefined || verses.length === 0 || !rowsAreCurrent) return;
+    const vx = makeVx(book, chapter, verse);
+    const key = locatedKey(vx, visit);
+    if (locatedIn.get(pane) === key) return;
+    if (!verses.some((v) => v.vx === vx)) return;
+    locatedIn.set(pane, key);
+    const id = `${L}-${vx}`;
     afterFrames(
       () =>
         void loadPaneActions().then((actions) => {
@@ -503,7 +559,7 @@ export function ChapterView({
         }),
       2,
     );
-  }, [verse, visit, verses, L, book, chapter, primary, container]);
+  }, [verse, visit, verses, rowsAreCurrent, L, book, chapter, primary, pane, container]);
 
   // ---- swipe paging (touch) ----
   const swipe = useDrag(
@@ -712,7 +768,7 @@ export function ChapterView({
         id="verses"
         lang={language}
         dir={bible.isRTL && !interleaved ? 'rtl' : undefined}
-        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
+        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared]):not([data-audio-current])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
       >
         {body}
       </div>
@@ -740,8 +796,11 @@ export function ChapterView({
         }}
         share={canShare && verses.length > 0}
         onShare={() => {
-          if (chapterSelected.length === 0 && verses.length > 0) bibleRef.current.addSelection(verses[0].vx);
-          shareVerses(chapterSelected.length > 0 ? chapterSelected : [verses[0].vx]);
+          const model = bibleRef.current;
+          if (chapterSelected.length === 0 && verses.length > 0) model.addSelection(verses[0].vx);
+          const chosen = chapterSelected.length > 0 ? chapterSelected : [verses[0].vx];
+          // As the pane's own sharable: going on to the link clears the translation's selection.
+          void loadPaneActions().then((actions) => actions.shareVerses(container, model, chosen, findText, L, () => model.clearSelections()));
         }}
       />
     </div>

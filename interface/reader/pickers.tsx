@@ -3,7 +3,7 @@
 import { useContext, useEffect, useMemo, useRef, useState } from 'react';
 import type { Bible } from '../bible/Bible';
 import type { BibleStore } from '../bible/BibleStore';
-import type { Book } from '../bible/books';
+import { bookName, type Book } from '../bible/books';
 import type { Language, LanguageStore } from '../bible/languages';
 import { useOnlineStatus } from '../data/useOnlineStatus';
 import { headline } from '../framework/words';
@@ -187,7 +187,7 @@ export function SelectPassageSheet({ title = 'Select Passage', mode = 'primary',
                 className={`w-full rounded-lg px-3 py-1.5 text-left disabled:opacity-40 ${b.id === chosen.book ? 'bg-orange font-bold text-dark' : ''}`}
                 onClick={() => setChosen({ book: b.id, chapter: null })}
               >
-                {b.canonical}
+                {bookName(b)}
               </button>
             </li>
           ))}
