@@ -64,13 +64,6 @@ bool valid_label(std::string_view label) {
   return true;
 }
 
-std::string target_of(const host::CallContext& call, const json& args) {
-  // The window acted on is named by "target"; without it, the calling window.
-  if (auto it = args.find("target"); it != args.end() && it->is_string()) return it->get<std::string>();
-  if (!call.window) throw CommandError("no window to act on");
-  return *call.window;
-}
-
 }  // namespace
 
 GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os)
@@ -363,7 +356,8 @@ void GtkHost::create_window(const host::WindowOptions& o) {
 
   v->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(v->window, o.title.c_str());
-  gtk_window_set_default_size(v->window, o.width, o.height);
+  const auto [width, height] = fitted_size(o.width, o.height);
+  gtk_window_set_default_size(v->window, width, height);
   gtk_window_set_resizable(v->window, o.resizable);
   gtk_window_set_decorated(v->window, o.decorations);
   gtk_window_set_keep_above(v->window, o.always_on_top);
@@ -371,8 +365,9 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   gtk_window_set_skip_pager_hint(v->window, o.skip_taskbar);
   if (o.min_width > 0 || o.min_height > 0) {
     GdkGeometry geometry{};
-    geometry.min_width = o.min_width;
-    geometry.min_height = o.min_height;
+    const auto [min_width, min_height] = fitted_size(o.min_width, o.min_height);
+    geometry.min_width = o.min_width > 0 ? min_width : 0;
+    geometry.min_height = o.min_height > 0 ? min_height : 0;
     gtk_window_set_geometry_hints(v->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
 
@@ -423,6 +418,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
 
   views_.emplace(o.label, std::move(owned));
+  keep_page_alive(*this, o.label);
   if (on_window_created) on_window_created(o.label);
   registry_.run_window_ready(*this, o.label);
 
@@ -821,9 +817,10 @@ void GtkHost::restore_window(std::string_view label, const desktop::RestorePlan&
   View& v = view(label);
   const int scale = scale_of(v.window);
   if (plan.decorated) gtk_window_set_decorated(v.window, *plan.decorated);
-  if (plan.inner_size)
-    gtk_window_resize(v.window, std::max(1, static_cast<int>(plan.inner_size->width / static_cast<uint32_t>(scale))),
-                      std::max(1, static_cast<int>(plan.inner_size->height / static_cast<uint32_t>(scale))));
+  if (plan.inner_size) {
+    const auto [width, height] = fitted_size(double(plan.inner_size->width) / scale, double(plan.inner_size->height) / scale);
+    gtk_window_resize(v.window, width, height);
+  }
   if (plan.outer_position)
     gtk_window_move(v.window, floor_div(plan.outer_position->x, scale), floor_div(plan.outer_position->y, scale));
   if (plan.maximized.value_or(false)) gtk_window_maximize(v.window);
@@ -876,12 +873,19 @@ void GtkHost::move_window(std::string_view label, desktop::Point p) {
   gtk_window_move(v.window, floor_div(p.x, scale), floor_div(p.y, scale));
 }
 
+std::pair<int, int> GtkHost::fitted_size(double width, double height) {
+  std::optional<std::pair<int, int>> display;
+  try {
+    display = desktop::display_extent(monitors());
+  } catch (const std::exception&) {
+  }
+  return desktop::fitted_window_size(width, height, display);
+}
+
 void GtkHost::set_logical_size(std::string_view label, double width, double height) {
   View& v = view(label);
-  const auto whole = [](double d) {
-    return std::isfinite(d) ? static_cast<int>(std::clamp(std::lround(d), 1L, 1L << 20)) : 1;
-  };
-  gtk_window_resize(v.window, whole(width), whole(height));
+  const auto [w, h] = fitted_size(width, height);
+  gtk_window_resize(v.window, w, h);
 }
 
 bool GtkHost::is_visible(std::string_view label) { return gtk_widget_get_visible(GTK_WIDGET(view(label).window)); }
@@ -913,7 +917,7 @@ host::CommandTable GtkHost::window_commands() {
   host::CommandTable t;
   auto op = [this](std::function<json(View&, const json&)> body) {
     return host::Command{false, [this, body](const host::CallContext& call, const json& args) {
-                           return body(view(target_of(call, args)), args);
+                           return body(view(desktop::window_target(args, call.window)), args);
                          }};
   };
   auto gdk_state = [](View& v) {
@@ -1037,8 +1041,7 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   menu.merge(app_menu_commands(menus_));
   registry.add({.name = "menu", .commands = std::move(menu)});
   registry.add({.name = "tray", .commands = trays_.commands()});
-  registry.add({.name = "image", .commands = image_commands()});
-  for (const char* name : {"path", "resources"}) registry.add({.name = name});
+  for (const char* name : {"image", "path", "resources"}) registry.add({.name = name});
 }
 
 }  // namespace swk::gtk
