@@ -87,12 +87,16 @@ void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   const char* uri = webkit_web_view_get_uri(view);
   if (event != WEBKIT_LOAD_COMMITTED || !uri || is_own(uri)) return;
-  const char* last = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLastOwnUri));
+  const char* last = last_own_uri(view);
   g_warning("a document of another origin replaced our page (%s); loading ours again", uri);
   webkit_web_view_load_uri(view, last ? last : "swk://app/");
 }
 
 }  // namespace
+
+const char* last_own_uri(WebKitWebView* view) {
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLastOwnUri));
+}
 
 void attach_navigation_policy(WebKitWebView* view, const ExternalOpener* open) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<ExternalOpener*>(open));

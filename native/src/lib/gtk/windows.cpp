@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "lib/command_error.hpp"
-#include "lib/context/permissions.hpp"
+#include "lib/gtk/navigation.hpp"
 #include "lib/desktop/window_values.hpp"
 
 namespace swk::gtk {
@@ -201,12 +201,9 @@ constexpr size_t kReloadsInSpan = 3;
 constexpr gint64 kReloadSpanUs = 60 * G_USEC_PER_SEC;
 
 void reload(WebKitWebView* web) {
-  const char* uri = webkit_web_view_get_uri(web);
   // A window whose first load was still held back has nothing to come back to: its load starts
   // as planned.
-  if (!uri || !*uri) return;
-  const bool ours = host::origin_of(uri) == context::kAppOrigin;
-  webkit_web_view_load_uri(web, ours ? uri : "swk://app/");
+  if (const char* uri = last_own_uri(web)) webkit_web_view_load_uri(web, uri);
 }
 
 void on_process_ended(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
