@@ -84,11 +84,22 @@ describe('request signature', () => {
     expect(c.toHex([0, 15, 255])).toBe('000fff');
   });
 
-  it('signs with the token given each time, whichever token signed before', async () => {
+  it('signs with the token given each time, importing a non-extractable signing key for every signature', async () => {
     const { createHmac } = await import('node:crypto');
-    const c = client();
-    for (const token of [TOKEN, 'other-token', TOKEN, TOKEN]) {
-      expect(await c.hmacSha256(token, 'text')).toBe(createHmac('sha256', token).update('text').digest('hex'));
+    const importKey = vi.spyOn(crypto.subtle, 'importKey');
+    try {
+      const c = client();
+      const tokens = [TOKEN, 'other-token', TOKEN, TOKEN];
+      for (const token of tokens) {
+        expect(await c.hmacSha256(token, 'text')).toBe(createHmac('sha256', token).update('text').digest('hex'));
+      }
+      await client({ auth: { appId: APP_ID, token: TOKEN } }).request('/sync', { method: 'POST', body: {} });
+      expect(importKey).toHaveBeenCalledTimes(tokens.length + 1);
+      for (const [format, , algorithm, extractable, usages] of importKey.mock.calls) {
+        expect([format, algorithm, extractable, usages]).toEqual(['raw', { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']]);
+      }
+    } finally {
+      importKey.mockRestore();
     }
   });
 

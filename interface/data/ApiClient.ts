@@ -37,23 +37,6 @@ const encoder = new TextEncoder();
 
 const EMPTY_SHA256 = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
 
-/** The last signing key: a window signs with one registration's token at a time. */
-let heldKey: { secret: string; key: Promise<CryptoKey> } | null = null;
-
-/** The HMAC key of a token, usable for signing only and never extractable; imported once per token. */
-function signingKey(secret: string): Promise<CryptoKey> {
-  if (heldKey?.secret !== secret) {
-    const key = crypto.subtle.importKey('raw', encoder.encode(secret), { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
-    const held = { secret, key };
-    heldKey = held;
-    // A failed import is not kept: the next signature tries again.
-    key.catch(() => {
-      if (heldKey === held) heldKey = null;
-    });
-  }
-  return heldKey!.key;
-}
-
 /**
  * HTTP client for the remote API and the share service: adds the request headers, encodes the
  * body, signs the request when credentials are held and sends it through the web view's fetch.
@@ -216,7 +199,8 @@ export class ApiClient {
   }
 
   async hmacSha256(key: string, message: string): Promise<string> {
-    const cryptoKey = await signingKey(key);
+    // Imported for this signature alone, non-extractable and for signing only: no key outlives its request.
+    const cryptoKey = await crypto.subtle.importKey('raw', encoder.encode(key), { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
     const mac = await crypto.subtle.sign('HMAC', cryptoKey, encoder.encode(message));
     return this.toHex(new Uint8Array(mac));
   }

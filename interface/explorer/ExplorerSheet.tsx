@@ -445,7 +445,8 @@ function ReferencePassage({ range, bible, language, open, goTo }: { range: Explo
   const referenceText = bible ? rangesIntoReferenceString(verseIntoRanges(rangeVerses(range)), bible.books) : '';
   return (
     <div data-reference-passage={key} className="flex flex-col gap-3 pt-2">
-      <div ref={body} className="text-sm italic">
+      {/* Selectable text: the system web view paints no custom highlight over text that cannot be selected. */}
+      <div ref={body} data-passage-text="" className="text-sm italic select-text">
         {verses.map((v) => (
           <span key={v.vx}>
             <sup>{parseVX(v.vx).verse}</sup>

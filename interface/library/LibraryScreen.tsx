@@ -7,6 +7,7 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import type { WindowTitle } from '../shell/title';
 import { languageLabel } from '../shell/views/language';
+import { LoadFailure } from '../shell/views/LoadFailure';
 import { isNativeDesktop } from '../sharing/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { ClockIcon } from '../schedules/icons';
@@ -73,6 +74,7 @@ export function LibraryScreen({ category = null }: { category?: string | null })
   const [language, setLanguage] = useState<string | undefined>(library.language);
   const [sort, setSort] = useState<LibrarySort>(library.sort);
   const [status, setStatus] = useState<'loading' | 'failed' | 'loaded'>('loading');
+  const [failure, setFailure] = useState<unknown>(null);
   const loading = useRef(false);
   const selected = sectionFor(category);
 
@@ -88,6 +90,7 @@ export function LibraryScreen({ category = null }: { category?: string | null })
         setStatus('loaded');
       } catch (error) {
         console.error('Failed to load the library.', error);
+        setFailure(error);
         setStatus('failed');
       } finally {
         loading.current = false;
@@ -161,26 +164,27 @@ export function LibraryScreen({ category = null }: { category?: string | null })
   });
 
   let body: ReactNode;
-  if (status !== 'loaded') {
+  if (status === 'failed') {
     body = (
-      <>
-        {(selected ? [selected] : LIBRARY_SECTIONS).map((section) => (
-          <section key={section.key} className="mb-8" aria-busy="true">
-            <h2 className="mb-3 px-4 text-lg font-bold">{section.label}</h2>
-            <div className="flex gap-4 overflow-hidden px-4">
-              {Array.from({ length: 20 }, (_, i) => (
-                <SkeletonCard key={i} video={section.key === 'video'} />
-              ))}
-            </div>
-          </section>
-        ))}
-        {status === 'failed' ? (
-          <div className="pointer-events-none absolute inset-0 flex items-center justify-center" data-library-failed="">
-            <ErrorIcon className="size-12 text-red" title="The library could not be loaded." />
-          </div>
-        ) : null}
-      </>
+      <LoadFailure
+        what="The library could not be loaded."
+        error={failure}
+        icon={<ErrorIcon className="size-12 text-red" />}
+        onRetry={() => load(language, sort)}
+        onBack={selected ? () => backToLibrary(router()) : null}
+      />
     );
+  } else if (status === 'loading') {
+    body = (selected ? [selected] : LIBRARY_SECTIONS).map((section) => (
+      <section key={section.key} className="mb-8" aria-busy="true">
+        <h2 className="mb-3 px-4 text-lg font-bold">{section.label}</h2>
+        <div className="flex gap-4 overflow-hidden px-4">
+          {Array.from({ length: 20 }, (_, i) => (
+            <SkeletonCard key={i} video={section.key === 'video'} />
+          ))}
+        </div>
+      </section>
+    ));
   } else {
     body = shownSections(resources, selected).map(({ section, resources: shown, more }) => (
       <ResourceRow

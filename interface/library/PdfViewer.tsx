@@ -8,6 +8,7 @@ import type { PdfDocumentObject } from '@embedpdf/models';
 import type { PdfViewerConfig, ViewerTheme } from './pdfTheme';
 import { PDF_PALETTES, resolvedTheme } from './pdfTheme';
 import { PAGE_CONTROLS_ID } from './pdfToolbar';
+import { failureReason } from '../shell/views/LoadFailure';
 import notoSansUrl from '../../node_modules/@embedpdf/fonts-latin/fonts/NotoSans-Regular.ttf?url';
 
 let engine: Promise<PdfEngine<Blob>> | null = null;
@@ -45,7 +46,9 @@ function paletteCss(theme: 'light' | 'dark'): string {
   scrollbar-color: ${p.scrollbar.thumb} ${p.scrollbar.track}; }
 .page { margin: ${PAGE_GAP}px auto; background: #fff; box-shadow: 0 1px 4px rgb(0 0 0 / 0.2); }
 .page canvas { display: block; width: 100%; height: 100%; }
-.error { padding: 2rem; text-align: center; color: ${p.state.error}; }`;
+.error { padding: 2rem; text-align: center; color: ${p.foreground.primary}; cursor: default; }
+.error .what { color: ${p.state.error}; font-weight: 700; }
+.error .retry { margin-top: 1rem; padding: 0.75rem 1.5rem; border: 0; border-radius: 9999px; background: ${p.accent.primary}; color: #1d2027; font-weight: 700; text-transform: uppercase; letter-spacing: 0.05em; cursor: pointer; }`;
 }
 
 interface Props {
@@ -78,7 +81,8 @@ export function PdfViewer({ config, onReady, onPainted }: Props) {
 
 function ViewerBody({ config, theme, onPainted }: { config: PdfViewerConfig; theme: ViewerTheme; onPainted?: () => void }) {
   const [doc, setDoc] = useState<{ engine: PdfEngine<Blob>; document: PdfDocumentObject } | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<{ reason: string } | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [page, setPage] = useState(1);
   const [width, setWidth] = useState(0);
   const scroller = useRef<HTMLDivElement | null>(null);
@@ -108,13 +112,13 @@ function ViewerBody({ config, theme, onPainted }: { config: PdfViewerConfig; the
       })
       .catch((failure) => {
         console.error('Failed to open the document.', failure);
-        if (current) setError('The document could not be opened.');
+        if (current) setError({ reason: failureReason(failure) });
       });
     return () => {
       current = false;
       if (opened) void opened.engine.closeDocument(opened.document).toPromise().catch(() => {});
     };
-  }, [config.src, config.wasmUrl]);
+  }, [config.src, config.wasmUrl, attempt]);
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -189,7 +193,15 @@ function ViewerBody({ config, theme, onPainted }: { config: PdfViewerConfig; the
           }}
           onPointerUp={() => (drag.current = null)}
         >
-          {error ? <div className="error">{error}</div> : null}
+          {error ? (
+            <div className="error" role="alert">
+              <p className="what">The document could not be opened.</p>
+              <p>{error.reason}</p>
+              <button type="button" className="retry" onClick={() => setAttempt((n) => n + 1)}>
+                Try again
+              </button>
+            </div>
+          ) : null}
           {doc && width > 0
             ? pages.map((p, i) => (
                 <PageCanvas

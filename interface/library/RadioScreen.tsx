@@ -6,6 +6,7 @@ import { ApplicationContext, useReactiveService } from '../framework/react';
 import type { Container } from '../framework/container';
 import { MusicNoteIcon, UsersIcon, WindowsLogoIcon } from '../assets/icons';
 import { LoadingIndicator } from '../reader/utils';
+import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import type { WindowTitle } from '../shell/title';
 import { languageLabel } from '../shell/views/language';
@@ -178,6 +179,12 @@ export function RadioScreen({ resource = null, autoplay = false }: { resource?: 
       },
     });
   };
+  // Back to where the radio was opened from, or to the library when it opened the window.
+  const goBack = () => {
+    const router = container.make<Router>('router');
+    if (router.history.length > 1) router.back();
+    else router.push('library', { search: {} });
+  };
   const header = inWindow
     ? null
     : stage.getHeader({
@@ -185,6 +192,7 @@ export function RadioScreen({ resource = null, autoplay = false }: { resource?: 
         onClick: pushPicker,
         subtitle: station && multilingual ? languageLabel(record(station.iso3), station.iso3) : null,
         subtitleOnClick: multilingual ? chooseLanguage : null,
+        back: goBack,
       });
 
   let body;

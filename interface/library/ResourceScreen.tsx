@@ -2,6 +2,7 @@
 // members), the resource sheet, and the attachment row both use.
 import { useContext, useEffect, useRef, useState } from 'react';
 import { ApplicationContext, useReactiveService } from '../framework/react';
+import { LoadFailure } from '../shell/views/LoadFailure';
 import { headline } from '../framework/words';
 import { CollectionIcon, FileIcon, VideoIcon, AudioWaveIcon } from '../assets/icons';
 import { LoadingIndicator } from '../reader/utils';
@@ -115,7 +116,8 @@ export function ResourceScreen({ resource = null }: { resource?: Resource | null
   const library = container.make<LibraryStore>('library');
   const router = () => container.make<Router>('router');
   const [attachments, setAttachments] = useState<Attachment[] | null>(null);
-  const [failed, setFailed] = useState(false);
+  const [failed, setFailed] = useState<{ error: unknown } | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [members, setMembers] = useState<Map<Attachment, Resource | null>>(new Map());
   const opened = useRef<Resource | null>(null);
   const inWindow = isResourceWindow();
@@ -130,7 +132,7 @@ export function ResourceScreen({ resource = null }: { resource?: Resource | null
     if (!resource) return;
     let current = true;
     setAttachments(null);
-    setFailed(false);
+    setFailed(null);
     setMembers(new Map());
     (async () => {
       const list = await resource.attachments();
@@ -152,12 +154,12 @@ export function ResourceScreen({ resource = null }: { resource?: Resource | null
       }
     })().catch((error) => {
       console.error('Failed to load the attachments.', error);
-      if (current) setFailed(true);
+      if (current) setFailed({ error });
     });
     return () => {
       current = false;
     };
-  }, [container, library, resource]);
+  }, [container, library, resource, attempt]);
 
   const canGoBack = typeof window !== 'undefined' && window.history.length > 1;
   const header = inWindow
@@ -172,9 +174,14 @@ export function ResourceScreen({ resource = null }: { resource?: Resource | null
   let body;
   if (!resource || failed) {
     body = (
-      <div className="flex flex-1 items-center justify-center py-16">
-        <ErrorIcon className="size-12 text-red" title="The resource could not be loaded." />
-      </div>
+      <LoadFailure
+        what="The resource could not be loaded."
+        error={failed?.error}
+        icon={<ErrorIcon className="size-12 text-red" />}
+        onRetry={resource ? () => setAttempt((n) => n + 1) : null}
+        onBack={canGoBack ? () => router().back() : () => router().push('library', { search: {} })}
+        className="flex-1 px-6 py-16"
+      />
     );
   } else if (attachments === null) {
     body = <LoadingIndicator className="flex flex-1 items-center justify-center py-16" />;

@@ -1,8 +1,11 @@
 // The video screen: the attachment's video on black with the browser's own controls, resuming at
 // the address's "resume" time when the video is long enough.
-import { useEffect, useRef } from 'react';
+import { useContext, useEffect, useRef, useState } from 'react';
+import { ApplicationContext } from '../framework/react';
+import type { Router } from '../shell/router';
+import { LoadFailure } from '../shell/views/LoadFailure';
 import type { Resource } from './Resource';
-import { ScreenFrame, useMediaScreen } from './shared';
+import { ErrorIcon, ScreenFrame, useMediaScreen } from './shared';
 
 /** "m:ss" or "h:mm:ss" as seconds; anything else gives null. */
 export function parseResumeTime(text: unknown): number | null {
@@ -19,7 +22,9 @@ export function parseResumeTime(text: unknown): number | null {
 export const resumeStart = (duration: number, resume: number) => (!Number.isFinite(duration) || duration < resume ? 0 : resume);
 
 export function VideoScreen({ resource, src }: { resource: Resource; src: string }) {
+  const container = useContext(ApplicationContext)!;
   const video = useRef<HTMLVideoElement | null>(null);
+  const [failed, setFailed] = useState(false);
   const { header, after } = useMediaScreen(resource);
 
   useEffect(() => {
@@ -44,7 +49,24 @@ export function VideoScreen({ resource, src }: { resource: Resource; src: string
         playsInline
         className="min-h-0 w-full flex-1 bg-black"
         style={{ colorScheme: 'light dark', accentColor: 'orange' }}
+        onError={() => setFailed(true)}
+        onLoadedData={() => setFailed(false)}
       />
+      {failed ? (
+        <div className="absolute inset-0 flex items-center justify-center bg-default pt-20">
+          <LoadFailure
+            what="The video could not be played."
+            icon={<ErrorIcon className="size-12 text-red" />}
+            onRetry={() => {
+              setFailed(false);
+              video.current?.load();
+            }}
+            onBack={() => container.make<Router>('router').back()}
+          />
+        </div>
+      ) : null}
+      {/* The video's own controls sit at its bottom edge: it ends above the status bar. */}
+      <div aria-hidden="true" className="shrink-0" style={{ height: 'var(--status-bar-height, 0px)' }} />
     </ScreenFrame>
   );
 }

@@ -101,7 +101,7 @@ export function ShareButton({ onClick }: { onClick: () => unknown }) {
       aria-label="Share"
       onClick={onClick}
       className="fixed right-6 z-30 flex size-14 items-center justify-center rounded-full bg-orange shadow-lg"
-      style={{ bottom: 'calc(1.5rem + var(--footer-height, 0px) + var(--statusbar-height, 0px))' }}
+      style={{ bottom: 'calc(1.5rem + var(--footer-height, 0px) + var(--status-bar-height, 0px))' }}
     >
       <ShareIcon className="size-5 fill-white" />
     </button>

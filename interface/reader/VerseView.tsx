@@ -308,6 +308,12 @@ function DistributorLink({ distributor, children }: { distributor: Distributor; 
   );
 }
 
+/** Whether the attribution already says the audio's licence ("… Public domain." and "Public domain"). */
+const saysAlready = (attribution: string | null, licence: string) => {
+  const words = (text: string) => text.toLowerCase().replace(/[.\s]+$/, '').trim();
+  return !!attribution && words(attribution).includes(words(licence));
+};
+
 /** The lines under a chapter naming who provides the translation. */
 export function BibleAttribution({ languageName, attribution = null, distributor = null, isComplete = true, audioLicense = null }: BibleAttributionProps) {
   const name = distributor?.name ?? '';
@@ -335,7 +341,7 @@ export function BibleAttribution({ languageName, attribution = null, distributor
   return (
     <p data-attribution="">
       {line}
-      {audioLicense ? <> {audioLicense}</> : null}
+      {audioLicense && !saysAlready(attribution, audioLicense) ? <> {audioLicense}</> : null}
       {isComplete ? null : (
         <>
           {attribution ? <br /> : null}

@@ -215,9 +215,11 @@ export function ScheduleCalendar({ selected, setSelected, mode }: ScheduleCalend
 export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: string; onClick: () => void }) {
   const [shown, setShown] = useState<{ item: ScheduleItem; html: string } | null>(null);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
   useEffect(() => {
     let current = true;
     setLoading(true);
+    setFailed(false);
     setShown(null);
     // The sanitiser's code loads with the first devotional text: the tray page keeps this view
     // drawn, and most days show reading plans only.
@@ -234,6 +236,7 @@ export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: stri
       (error: unknown) => {
         if (!current) return;
         console.error('Failed to load the schedule item.', error);
+        setFailed(true);
         setLoading(false);
       },
     );
@@ -266,6 +269,14 @@ export function ScheduleCard({ plan, day, onClick }: { plan: Schedule; day: stri
             {item.references[0] ?? ''} {item.content}
           </span>
         )}
+      </>
+    );
+  } else if (failed) {
+    // The card opens the plan's screen, which loads the day again.
+    lines = (
+      <>
+        <span className="block text-sm font-bold uppercase">{typeTitle(plan.type)}</span>
+        <span data-card-failed="" className="block text-sm">This day could not be loaded. Open it to try again.</span>
       </>
     );
   } else {

@@ -16,6 +16,7 @@ import { optional } from '../framework/container';
 import { LoadingIndicator } from '../reader/utils';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
+import { LoadFailure } from '../shell/views/LoadFailure';
 import type { WindowTitle } from '../shell/title';
 import { PageArrow } from '../shell/views/PageArrow';
 import type { Preferences } from '../windows/Preferences';
@@ -104,6 +105,8 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
 
   const [item, setItem] = useState<ScheduleItem | null>(null);
   const [loading, setLoading] = useState(false);
+  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [mayComplete, setMayComplete] = useState(false);
   const [completing, setCompleting] = useState(false);
   const [shrunk, setShrunk] = useState(false);
@@ -134,6 +137,7 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
     if (!live().title) live().setTitle(typeLabel(type));
     const mine = ++run.current;
     setLoading(true);
+    setFailure(null);
     const work = id ? plan.find(id) : plan.for(schedules.date);
     work.then(
       (loaded) => {
@@ -142,7 +146,9 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
         live().setTitle(loaded.series);
       },
       (error: unknown) => {
-        if (mine === run.current) console.error('Failed to load the schedule item.', error);
+        if (mine !== run.current) return;
+        console.error('Failed to load the schedule item.', error);
+        setFailure({ error });
       },
     ).finally(() => {
       setTimeout(() => {
@@ -150,7 +156,7 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
       }, 0);
     });
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [type, permalink, id, shown, schedule?.start, language, schedule !== null]);
+  }, [type, permalink, id, shown, schedule?.start, language, schedule !== null, attempt]);
 
   // A language change while a plan shows picks a plan of the new language.
   const shownLanguage = useRef(language);
@@ -174,6 +180,7 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
   // ---- a new day, type or plan starts clean ----
   useEffect(() => {
     setItem(null);
+    setFailure(null);
     setLoading(false);
     setShrunk(false);
     setMayComplete(false);
@@ -416,6 +423,15 @@ export function ScheduleScreen({ type = null, permalink = null, id = null, date 
           ) : null}
         </article>
       );
+  } else if (schedule && failure) {
+    body = (
+      <LoadFailure
+        what={`This day of the ${typeWord(type)} could not be loaded.`}
+        error={failure.error}
+        onRetry={() => setAttempt((n) => n + 1)}
+        className="h-full justify-center px-6"
+      />
+    );
   } else if (!schedule) {
     body = (
       <div className="flex h-full flex-col items-center justify-center gap-4 text-center">
@@ -629,11 +645,13 @@ export function SelectScheduleSheet({ type = 'devotional', permalink = null, dat
           disabled={!plan}
           className="flex size-10 items-center justify-center rounded-full bg-light-gray text-default disabled:opacity-40 dark:bg-darker-gray"
           onClick={() => {
-            if (!plan) return;
-            plan.reset();
+            // The live plan: what the render read is a frozen picture of it.
+            const live = container.make<ScheduleStore>('schedules').get(selected);
+            if (!live) return;
+            live.reset();
             setOnClose?.(null);
             close?.();
-            if (plan.permalink !== permalink) container.make<Stage>('stage').pushScreen('screen-schedule', { props: { type: plan.type, permalink: plan.permalink } });
+            if (live.permalink !== permalink) container.make<Stage>('stage').pushScreen('screen-schedule', { props: { type: live.type, permalink: live.permalink } });
           }}
         >
           <ResetIcon className="size-5" />

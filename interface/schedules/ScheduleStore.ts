@@ -62,6 +62,8 @@ export function readPersisted(value: unknown): Persisted {
 const samePlan = (a: { permalink: string; language: string }, b: { permalink: string; language: string }) =>
   a.permalink === b.permalink && a.language === b.language;
 
+const planKey = (plan: { permalink: string; language: string }) => `${plan.language}:${plan.permalink}`;
+
 export class ScheduleStore {
   static readonly key = 'ScheduleStore';
   static readonly version = 1;
@@ -71,6 +73,7 @@ export class ScheduleStore {
   readonly PAST_LIMIT = PAST_LIMIT;
   pendingWrite: Promise<unknown> = Promise.resolve(true);
   private unwatch: (() => void) | null = null;
+  private known = new Map<string, { start: string; completions: string[] }>();
 
   constructor(readonly storage: StorageRepository) {
     this.state = ScheduleStore.default;
@@ -120,6 +123,7 @@ export class ScheduleStore {
 
   async load(): Promise<ScheduleState> {
     const stored = await this.readStored();
+    this.remember(stored.schedules);
     const plans = stored.schedules.map((record) => proxy(Schedule.fromStorage(record)));
     const kept = this.state.schedules.filter((mine) => !plans.some((p) => samePlan(p.state, mine.state)));
     this.state.date = stored.date;
@@ -137,8 +141,10 @@ export class ScheduleStore {
   }
 
   /**
-   * Writes the whole state. Days another window completed since this one last loaded are kept:
-   * for a plan with the same start in both, the stored completions join this window's.
+   * Writes the whole state, keeping what another window changed in a plan's days since this one
+   * last read or wrote the key: for a plan with the same start in both, days it completed are
+   * added, and days it took away (a reset) stay away. A day that this window took away itself (a
+   * reset here) is not brought back by the stored copy either.
    */
   async save(): Promise<boolean> {
     if (!this.loaded) return true;
@@ -149,14 +155,25 @@ export class ScheduleStore {
         for (const theirs of readPersisted(raw).state.schedules) {
           const plan = mine.schedules.find((p) => samePlan(p, theirs) && p.start === theirs.start);
           if (!plan) continue;
-          for (const day of theirs.completions) if (!plan.completions.includes(day) && compareDays(day, plan.start) >= 0) plan.completions.push(day);
+          const seen = this.known.get(planKey(plan));
+          const known = seen?.start === plan.start ? seen.completions : [];
+          plan.completions = plan.completions.filter((day) => !known.includes(day) || theirs.completions.includes(day));
+          for (const day of theirs.completions) {
+            if (!known.includes(day) && !plan.completions.includes(day) && compareDays(day, plan.start) >= 0) plan.completions.push(day);
+          }
         }
       }
       const value: Persisted = { state: mine, version: ScheduleStore.version };
+      this.remember(mine.schedules);
       return this.storage.put(ScheduleStore.getKey(), value);
     })();
     this.pendingWrite = write;
     return write;
+  }
+
+  /** The plans' days as the key holds them after this window's last read or write. */
+  private remember(records: ScheduleRecord[]): void {
+    this.known = new Map(records.map((r) => [planKey(r), { start: r.start, completions: [...r.completions] }]));
   }
 
   setLanguage(code: string | null | undefined): this {

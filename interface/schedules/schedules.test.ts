@@ -225,6 +225,32 @@ describe('ScheduleStore', () => {
     expect(one.get('a')!.completions.sort()).toEqual(['2026-12-14', '2026-12-15']);
   });
 
+  test('a reset of a plan started today replaces its days, whichever window saves next', async () => {
+    const driver = new MemoryDriver();
+    const one = newStore(driver).store;
+    const two = newStore(driver).store;
+    await one.load();
+    one.add('reading', 'a');
+    one.get('a')!.completeDay(today());
+    await one.save();
+    await two.load();
+    expect(two.get('a')!.completions).toEqual([today()]);
+
+    // Reset here: the stored copy still holds today, and must not bring it back.
+    one.get('a')!.reset();
+    await one.save();
+    const stored = () => (driver.data.get('schedules') as { state: { schedules: { completions: string[] }[] } }).state.schedules[0]!.completions;
+    expect(stored()).toEqual([]);
+
+    // The other window saves before its reload has run: it does not restore the day either,
+    // while a day it completed since it last read is kept.
+    two.get('a')!.completeDay(addDays(today(), 1));
+    await two.save();
+    expect(stored()).toEqual([addDays(today(), 1)]);
+    await one.load();
+    expect(one.get('a')!.completions).toEqual([addDays(today(), 1)]);
+  });
+
   test('a reload keeps plans added here that the stored list lacks', async () => {
     const driver = new MemoryDriver();
     const one = newStore(driver).store;

@@ -3,12 +3,15 @@
 import { Dismiss } from '../shell/modals';
 import { useContext, useEffect, useRef, useState } from 'react';
 import { AppMark } from '../assets/logos';
+import { createIcon } from '../assets/icons/icon';
+import { lines, roundedRect } from '../assets/icons/shapes';
 import { rangesIntoContentString, rangesIntoReferenceString, verseIntoRanges, type VX } from '../bible/verses';
 import { ChapterRequest } from '../bible/requests';
 import { invoke, isHost } from '../framework/bridge';
 import { sanitizeHtml } from '../framework/html';
 import { ApplicationContext } from '../framework/react';
 import type { StorageRepository } from '../framework/storage';
+import { LinkIcon } from '../notes/icons';
 import { writeClipboard } from '../reader/clipboard';
 import { withMinimumDelay } from '../search/delay';
 import { toast } from '../shell/toasts';
@@ -20,6 +23,14 @@ export const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const isValidEmail = (address: string) => address !== '' && EMAIL_PATTERN.test(address);
 export const LINK_SPINNER_MS = 2000;
 
+export const EnvelopeIcon = createIcon(
+  'EnvelopeIcon',
+  { viewBox: '0 0 24 24', paint: 'text' },
+  <g {...lines(1.75)}>
+    <path d={roundedRect(3, 5.5, 18, 13, 2)} />
+    <path d="m3.75 7 8.25 6 8.25-6" />
+  </g>,
+);
 
 /** The link with its "iso3" set to the language; an address that does not parse stays as it is. */
 export function withLanguage(url: string, language: string | null): string {
@@ -84,9 +95,10 @@ export function ShareModal({ title = '', content = '', type = 'passage', route =
           ) : content !== '' ? (
             <p className="text-sm italic">“{content}”</p>
           ) : null}
-          <div className="absolute inset-x-0 bottom-0 h-12 bg-gradient-to-t from-light-gray to-transparent dark:from-darker-gray" />
+          <div className="pointer-events-none absolute inset-x-0 bottom-0 h-12 bg-gradient-to-t from-light-gray to-transparent dark:from-darker-gray" />
         </div>
-        <button type="button" className="-mt-6 rounded-full bg-orange px-5 py-2 text-sm font-bold text-white" onClick={main}>
+        {/* Over the box's lower edge, in front of its fade (a positioned layer paints over plain flow). */}
+        <button type="button" data-share-read="" className="relative z-10 -mt-6 rounded-full bg-orange px-5 py-2 text-sm font-bold text-white" onClick={main}>
           Read {type}
         </button>
         {others ? (
@@ -200,18 +212,19 @@ export function ShareLinkPanel({ title = 'Share the Word', verses = [], id = nul
           <button
             type="button"
             data-share-link=""
-            className="break-all text-center font-bold text-orange"
+            className="inline-flex items-center justify-center gap-1.5 break-all text-center font-bold text-orange"
             onClick={() => {
               void writeClipboard(link!)
                 .then(() => toast.success('Link copied to clipboard'))
                 .catch(() => {});
             }}
           >
-            🔗 {link}
+            <LinkIcon className="size-4 shrink-0" />
+            <span>{link}</span>
           </button>
         )}
         <label className="flex items-center gap-2 rounded-lg bg-light-gray px-3 py-2 dark:bg-darker-gray">
-          <span aria-hidden>✉</span>
+          <EnvelopeIcon className="size-4 shrink-0 text-dark-gray dark:text-gray" />
           <input
             type="email"
             value={email}

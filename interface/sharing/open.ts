@@ -2,14 +2,14 @@
 // received-share modal over the Bible screen.
 import { ref } from 'valtio/vanilla';
 import type { Container } from '../framework/container';
-import { optional } from '../framework/container';
+import { optional, optionalReady } from '../framework/container';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { AppWindow } from '../windows/AppWindow';
 import type { LinkActions, ResolvedLink, ShareModalProps, ShareService } from './share';
 
 interface LibraryLookup {
-  get(id: string, iso3: string, includes?: string[], expands?: string[]): Promise<{ id?: string; title?: string; description?: string; language?: string; iso3?: string } | null>;
+  get(id: string, iso3: string, options?: { includes?: string[]; expands?: string[] }): Promise<{ id?: string; title?: string; description?: string; language?: string; iso3?: string } | null>;
 }
 
 /** The props of the received-share modal for a resolved link, or null when it names nothing. */
@@ -28,9 +28,10 @@ export async function modalFor(container: Container, link: ResolvedLink, hash: s
   if (link.type === 'resource') {
     const id = link.data.id;
     if (!id) return null;
-    const library = optional<LibraryLookup>(container, 'library');
+    // At a cold start the library's code may not have loaded yet: wait for it.
+    const library = await optionalReady<LibraryLookup>(container, 'library');
     if (!library) return null;
-    const resource = await library.get(id, link.data.iso3 ?? 'eng', ['resource.meta', 'resource.links', 'resource.languages'], ['resource.attachment']);
+    const resource = await library.get(id, link.data.iso3 ?? 'eng', { includes: ['resource.meta', 'resource.links', 'resource.languages'], expands: ['resource.attachment'] });
     if (!resource) return null;
     const language = resource.language ?? resource.iso3 ?? link.data.iso3 ?? 'eng';
     return {

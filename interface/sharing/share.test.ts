@@ -56,3 +56,25 @@ describe('received links', () => {
     expect(versesModal({}, a)).toBeNull();
   });
 });
+
+describe('a received resource link', () => {
+  test('waits for a library that loads later, asks it for the resource with its parts, and opens its route', async () => {
+    const { Container } = await import('../framework/container');
+    const { modalFor } = await import('./open');
+    const container = new Container();
+    const pushed: unknown[] = [];
+    const read = vi.fn(async () => ({}));
+    container.instance('share', { read }).instance('router', { push: (route: string, bindings: unknown) => void pushed.push([route, bindings]) });
+    const get = vi.fn(async (id: string, iso3: string) => ({ id, iso3, language: iso3, title: 'Sermon on the Mount', description: 'Matthew 5 to 7.' }));
+    // As at a cold start: the library's code is queued, not yet bound.
+    container.later(['library'], async () => void container.instance('library', { get }));
+
+    const modal = (await modalFor(container, { type: 'resource', data: { id: '01hres', iso3: 'spa' } }, 'abcdefabcdefabcd', 2))!;
+    expect(get).toHaveBeenCalledWith('01hres', 'spa', { includes: ['resource.meta', 'resource.links', 'resource.languages'], expands: ['resource.attachment'] });
+    expect([modal.type, modal.title, modal.content, modal.route]).toEqual(['resource', 'Sermon on the Mount', 'Matthew 5 to 7.', 'resource']);
+    await modal.action();
+    expect(read).toHaveBeenCalledOnce();
+    expect(pushed).toEqual([['resource', { ulid: '01hres', search: { iso3: 'spa' } }]]);
+    expect(await modalFor(container, { type: 'resource', data: {} }, 'abcdefabcdefabcd', 2)).toBeNull();
+  });
+});

@@ -147,14 +147,17 @@ export function Header({
       <div className={`relative flex items-center ${isNativeDesktop ? 'min-h-18 pt-4' : 'min-h-16'}`}>
         <div className="absolute inset-y-0 left-0 flex items-center">{edge}</div>
         {wide ? (
-          <div className={`grid w-full grid-cols-[1fr_auto_1fr] items-center gap-4 pr-4 ${edge || back ? 'pl-12' : 'pl-4'}`}>
+          // Without a search box the title has the middle's room as well, and is cut only where none is left.
+          <div className={`grid w-full ${withSearch ? 'grid-cols-[1fr_auto_1fr]' : 'grid-cols-[minmax(0,1fr)_auto]'} items-center gap-4 pr-4 ${edge || back ? 'pl-12' : 'pl-4'}`}>
             <div className="flex min-w-0 items-center gap-3">
               <AppMark className="hidden rounded-full @min-[640px]:block" />
               {titleText}
             </div>
-            <div data-header-search="" className="w-[min(28rem,40vw)] min-w-0">
-              {withSearch ? <SearchBox {...searchProps} forceOpen /> : null}
-            </div>
+            {withSearch ? (
+              <div data-header-search="" className="w-[min(28rem,40vw)] min-w-0">
+                <SearchBox {...searchProps} forceOpen />
+              </div>
+            ) : null}
             <div className="flex items-center justify-end gap-3">
               {secondaryTitle !== null && twoBibles ? (
                 <button type="button" data-header-secondary="" className="truncate font-bold" onClick={() => secondaryOnClick?.()}>

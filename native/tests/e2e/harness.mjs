@@ -153,6 +153,16 @@ export async function pixel(display, x, y) {
   return [raw[0], raw[1], raw[2]];
 }
 
+/** The screen's colours in a rectangle, as rows of [r, g, b]. */
+export async function pixels(display, x, y, width, height) {
+  const { execFileSync } = await import('node:child_process');
+  const raw = execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'x11grab', '-video_size', `${width}x${height}`, '-i', `${display}+${x},${y}`, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']);
+  return Array.from({ length: height }, (_, row) => Array.from({ length: width }, (_, col) => {
+    const i = (row * width + col) * 3;
+    return [raw[i], raw[i + 1], raw[i + 2]];
+  }));
+}
+
 /** Saves a picture of the whole screen (PNG) for a person to look at. */
 export async function screenshot(display, file) {
   const { execFileSync } = await import('node:child_process');
@@ -348,4 +358,24 @@ export const untilRead = (read, accept, timeoutMs = 20000) =>
 /** A screenshot of the display as .cache/screenshots/<folder>/<name>.png; a failed capture is ignored. */
 export async function screenshotInto(display, folder, name) {
   await screenshot(display, path.join(repoRoot, '.cache', 'screenshots', folder, `${name}.png`)).catch(() => {});
+}
+
+/**
+ * Clicks, with the real pointer, the middle of what `selector` finds in window `label`, once it has
+ * come to rest (sheets and modals slide in). The page lies right under the window's menu bar.
+ */
+export async function clickSettled(host, display, label, selector) {
+  const { execFileSync } = await import('node:child_process');
+  const place = () => host.evaluate(label, `const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect(); return r && r.width > 0 ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null`);
+  let at = null;
+  await untilRead(async () => {
+    const before = await place();
+    await new Promise((r) => setTimeout(r, 250));
+    at = await place();
+    return before && at && before.x === at.x && before.y === at.y;
+  }, (still) => still === true);
+  const bar = await until(() => host.automation(label, { op: 'menubar' }), (b) => b?.visible && b.height > 0);
+  const env = { ...process.env, DISPLAY: display };
+  execFileSync('xdotool', ['mousemove', '--sync', String(Math.round(bar.x + at.x)), String(Math.round(bar.y + bar.height + at.y))], { env });
+  execFileSync('xdotool', ['click', '1'], { env });
 }
