@@ -93,7 +93,8 @@ test('a page whose process keeps ending is left alone until the program is start
     if (!again) break;
     await until(() => shownChapter('main'), (c) => c === '43:3');
   }
-  assert.equal(reloads, 2, 'three reloads within a minute, the first in the test before');
+  // Three reloads a minute: the one of the test before counts while it is less than a minute ago.
+  assert.ok(reloads === 2 || reloads === 3, `${reloads} reloads`);
 
   const second = await app.host.startAgain();
   assert.equal(second.code, 0);
