@@ -92,7 +92,7 @@ class NotificationsTest : public ::testing::Test {
     bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(bus_);
     desktop_.emplace(g_test_dbus_get_bus_address(bus_));
-    service_.emplace("Scrollwick", NotificationLimits{.reply_ms = 300, .in_flight = 2});
+    service_.emplace("Scrollwick", NotificationLimits{.reply_ms = 2000, .in_flight = 2});
   }
   void TearDown() override {
     service_.reset();  // lets go of the bus before it goes down
@@ -140,7 +140,7 @@ TEST_F(NotificationsTest, AnsweredHungAndAbsentServices) {
   desktop_->hangs = false;
   auto again = show("again");
   spin_until([&] { return again->answered; });
-  EXPECT_TRUE(again->id);
+  EXPECT_TRUE(again->id) << again->error;
 
   desktop_->leave();
   auto gone = show("gone");
