@@ -3,7 +3,9 @@
  * one web context, the second a related view (one web process for both), our page scheme serving
  * files from the folder given as the first argument. The main window shows index.html; the hidden
  * window loads tray.html once the main page has loaded. Each page reports through its title; the
- * program prints "<label> <title>" lines on standard output and runs until killed.
+ * program prints "<label> <title>" lines on standard output and runs until killed. The main page
+ * (bench/floor.mjs) turns to its next chapter on the Right arrow key, the floor of a page turn:
+ * the engine's key delivery, layout and paint with the text already in the page.
  *   cc -O2 floor.c $(pkg-config --cflags --libs webkit2gtk-4.1) -o floor
  *   floor DIR
  */

@@ -1,15 +1,18 @@
 // What the host benchmarks share: waiting on a reading, and order statistics.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { until as poll, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { cProgram } from './shipped.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** The first truthy value of `read` (a failed read counts as none); fails after 30 s. */
-export async function until(read, what) {
-  const value = await poll(() => Promise.resolve().then(read).catch(() => null), Boolean, 30000);
+export async function until(read, what, timeoutMs = 30000) {
+  const value = await poll(() => Promise.resolve().then(read).catch(() => null), Boolean, timeoutMs);
   if (!value) throw new Error(`timed out waiting for ${what}`);
   return value;
 }
@@ -77,4 +80,64 @@ export async function pageTimes(host) {
   const first = await host.evaluate('main',
     "const n = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + n.domContentLoadedEventStart");
   return { shown, first };
+}
+
+/** Environment of a fresh home on `display`, as the harness gives the host. */
+export function freshEnv(display) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-home-'));
+  const env = {
+    ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'), XDG_RUNTIME_DIR: home,
+    NO_AT_BRIDGE: '1', GSETTINGS_BACKEND: 'memory',
+  };
+  delete env.WAYLAND_DISPLAY;
+  return { home, env };
+}
+
+/** The locale every program of a comparison runs in. */
+export const LOCALE = { LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', LANGUAGE: 'en' };
+
+/**
+ * The screen of `display` watched (bench/frames.c): `changes` fills with {at, pixels, box} as
+ * drawings change it, `inputs` with {at, kind} for key and button presses, times in epoch ms.
+ * Changes of fewer than `minPixels` pixels do not count.
+ */
+export async function watchFrames(display, minPixels = 200) {
+  const binary = cProgram('frames', ['x11', 'xext', 'xdamage', 'xi']);
+  const child = spawn(binary, [String(minPixels)], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'inherit'] });
+  const watch = { changes: [], inputs: [] };
+  let buffer = '';
+  await new Promise((ready, failed) => {
+    child.once('exit', (code) => failed(new Error(`the frame watcher exited with ${code}`)));
+    child.stdout.on('data', (d) => {
+      buffer += d;
+      for (let i; (i = buffer.indexOf('\n')) >= 0; buffer = buffer.slice(i + 1)) {
+        const [kind, at, pixels, ...box] = buffer.slice(0, i).split(' ');
+        if (kind === 'ready') ready();
+        else if (kind === 'change') watch.changes.push({ at: Number(at), pixels: Number(pixels), box: box.map(Number) });
+        else watch.inputs.push({ at: Number(at), kind });
+      }
+    });
+  });
+  /** The first change at or after `from` that `accept` takes; waits up to `timeoutMs` for it. */
+  watch.first = async (from, accept = () => true, timeoutMs = 10000) => {
+    const found = () => watch.changes.find((c) => c.at >= from && accept(c));
+    return until(found, 'a screen change', timeoutMs);
+  };
+  /** The first key or button press at or after `from`. */
+  watch.input = (from, kind = 'key') => until(() => watch.inputs.find((i) => i.at >= from && i.kind === kind), `a ${kind} press`);
+  /**
+   * The changes after `from` once the screen has stayed still for `quietMs` (at most `timeoutMs`
+   * after `from`).
+   */
+  watch.settled = async (from, quietMs, timeoutMs = 30000) => {
+    for (;;) {
+      const after = watch.changes.filter((c) => c.at >= from);
+      const lastAt = after.length ? after.at(-1).at : from;
+      if (Date.now() - lastAt >= quietMs || Date.now() - from > timeoutMs) return after;
+      await sleep(50);
+    }
+  };
+  watch.stop = () => child.kill();
+  return watch;
 }

@@ -1,27 +1,25 @@
 #!/usr/bin/env node
 /*
- * PDF screen in the real host under Xvfb (prints figures; asserts nothing): time from pushing the
- * PDF screen of the stand-in's long book (over fifty pages) to its first page painted, the first opening (the
- * engine starts) and later ones (engine warm). Target: under 1 s.
+ * PDF screen in the shipped program (bench/shipped.mjs) under Xvfb (prints figures; asserts
+ * nothing): time from pushing the PDF screen of the stand-in's long book (over fifty pages) to the
+ * first large screen change after the viewer reports its first page drawn (the frame watcher,
+ * bench/frames.c), the first opening (the engine starts) and later ones (the engine already running
+ * from the earlier opening), each labelled; beside them the viewer's own report. Target: under 1 s.
  *   node bench/pdf.mjs            ROUNDS=10 node bench/pdf.mjs
- * Needs the host built (build/native/scrollwick_e2e_pages, or SWK_E2E_HOST).
  */
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { IDS } from '../standin/library.mjs';
-import { EXPOSE_SERVICES_SCRIPT, startHost, startLocal } from '../native/tests/e2e/harness.mjs';
-import { median } from './kit.mjs';
+import { EXPOSE_SERVICES_SCRIPT, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { LOCALE, loadAverage, median, watchFrames } from './kit.mjs';
+import { shippedProgram } from './shipped.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const rounds = Number(process.env.ROUNDS ?? 6);
 const fmt = (ms) => `${ms.toFixed(0)} ms`;
 
-const { pages, xvfb, stop } = await startLocal();
-const host = await startHost({
-  display: xvfb.display,
-  executable: process.env.SWK_E2E_HOST ?? path.join(root, 'build/native/scrollwick_e2e_pages'),
-  env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
-});
+const loadBefore = loadAverage();
+const shipped = await shippedProgram();
+const xvfb = await startXvfb();
+const watch = await watchFrames(xvfb.display);
+const host = await startHost({ display: xvfb.display, executable: shipped.host, env: { ...LOCALE, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
 try {
   await host.waitForPage('main');
   const src = await host.evaluate('main', `
@@ -31,26 +29,33 @@ try {
     return (await window.__book.attachments())[0].uri;
   `);
   // One opening: push the screen, wait for its first page painted; answers the time between.
-  const open = () =>
-    host.evaluate('main', `
+  const open = async () => {
+    const opening = await host.evaluate('main', `
       const stage = __service('stage');
       stage.popScreen();
       await new Promise((r) => setTimeout(r, 200));
-      const painted = new Promise((done) => window.addEventListener('swk:pdf-painted', () => done(performance.now()), { once: true }));
-      const start = performance.now();
+      const painted = new Promise((done) => window.addEventListener('swk:pdf-painted', () => done(Date.now()), { once: true }));
+      const start = Date.now();
       stage.pushScreen('screen-pdf', { props: { resource: window.__book, src: ${JSON.stringify(src)} } });
       const end = await Promise.race([painted, new Promise((r) => setTimeout(() => r(NaN), 15000))]);
       const pages = document.querySelector('[data-pdf-viewer]')?.shadowRoot?.querySelectorAll('[data-page]').length ?? 0;
       stage.popSheet();
-      return { ms: end - start, pages };
+      return { start, end, pages };
     `);
+    const screen = await watch.first(opening.end, (c) => c.pixels >= 2000);
+    return { ms: screen.at - opening.start, mark: opening.end - opening.start, pages: opening.pages };
+  };
   const first = await open();
   const warm = [];
-  for (let i = 0; i < rounds; i++) warm.push((await open()).ms);
-  console.log(`PDF of ${first.pages} pages, first page painted after opening the screen (target < 1000 ms)`);
-  console.log(`  first opening (engine starts):  ${fmt(first.ms)}`);
-  console.log(`  later openings, median of ${rounds}:  ${fmt(median(warm))}   (min ${fmt(Math.min(...warm))}, max ${fmt(Math.max(...warm))})`);
+  for (let i = 0; i < rounds; i++) warm.push(await open());
+  const ms = warm.map((w) => w.ms);
+  console.log(`load average before ${loadBefore}, after ${loadAverage()}`);
+  console.log(`PDF of ${first.pages} pages, first page on screen after opening the screen (target < 1000 ms)`);
+  console.log(`  first opening (the engine starts, uncached):  ${fmt(first.ms)}; the viewer's own report ${fmt(first.mark)}`);
+  console.log(`  later openings (the engine already running), median of ${rounds}:  ${fmt(median(ms))}   (min ${fmt(Math.min(...ms))}, max ${fmt(Math.max(...ms))}); the viewer's own report ${fmt(median(warm.map((w) => w.mark)))}`);
 } finally {
   await host.stop();
-  await stop();
+  watch.stop();
+  xvfb.stop();
+  await shipped.stop();
 }

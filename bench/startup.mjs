@@ -1,111 +1,74 @@
-// Cold start and memory in the real host under Xvfb, beside references from the same run, started
-// in turn (interleaved): the floor (bench/floor.c, a bare web view host with our two windows) and
-// the desktop peers named below when they are installed. Each start gets a fresh home; the
-// interface is a local build talking to the stand-in on loopback.
-//   text visible: process start until the first chapter's rows are painted in the main window
+// Cold start and memory on screen, beside references from the same run, started in turn
+// (interleaved) on one Xvfb watched by the frame watcher (bench/frames.c): the shipped program
+// (bench/shipped.mjs), the floor (bench/floor.c, a bare web view host with our two windows) and the
+// desktop peers named in bench/peers.mjs when they are installed, every one at Genesis 1 in the same
+// locale with a fresh home.
+//   text visible: process start until the last large change of the screen before it stays still
+//     for 3 s, the one rule every program is timed by; for ours and the floor also the first change
+//     that holds the chapter's text (the frame after its rows entered the page) and the page's own
+//     mark (our frame after the rows, the floor's title), and the first script
 //   memory: 10 s after the text shows, with the hidden tray page loaded, summed over every process
-//           of the program: PSS, private (USS) and unique (each resident page once)
+//     of the program: PSS, private (USS) and unique (each resident page once)
 // Prints figures and targets; asserts nothing. ROUNDS (default 5), SETTLE_MS (default 10000),
-// PEERS=0 leaves the peers out. BASELINE names another checkout (node_modules linked) whose
-// interface runs as "baseline", interleaved, for a before/after; BASELINE_HOST its host executable.
-import { execFileSync, spawn } from 'node:child_process';
+// PEERS=0 leaves the peers out.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { startStandin } from '../standin/server.mjs';
-import { buildLocalInterface, removeHome, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
-import { loadAverage, median, pageTimes, sleep, sorted, treeInterface, until } from './kit.mjs';
+import { removeHome, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
+import { floorPages, startFloor } from './floor.mjs';
+import { LOCALE, freshEnv, loadAverage, median, pageTimes, sleep, sorted, until, watchFrames } from './kit.mjs';
 import { mib, programMemory } from './memory.mjs';
 import { peers } from './peers.mjs';
+import { shippedProgram } from './shipped.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..');
-const executable = path.join(root, process.env.BUILD_DIR ?? 'build', 'native', 'scrollwick_e2e_pages');
 const rounds = Number(process.env.ROUNDS ?? 5);
 const settleMs = Number(process.env.SETTLE_MS ?? 10000);
+const STILL_MS = 3000;
 
-
-/** Builds the floor program into build/bench when its source is newer. */
-function buildFloor() {
-  const out = path.join(root, 'build', 'bench', 'floor');
-  const source = path.join(here, 'floor.c');
-  if (!fs.existsSync(out) || fs.statSync(out).mtimeMs < fs.statSync(source).mtimeMs) {
-    fs.mkdirSync(path.dirname(out), { recursive: true });
-    const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
-    execFileSync('cc', ['-O2', source, ...flags, '-o', out], { stdio: 'inherit' });
-  }
-  return out;
+/** The last large change (a tenth of a per cent of the screen) after `from` once the screen is still. */
+async function lastLargeChange(watch, from) {
+  const changes = await watch.settled(from, STILL_MS);
+  return changes.filter((c) => c.pixels > 2000).at(-1);
 }
 
-/** The floor's pages: one chapter's text as static HTML and about 600 KB of script. */
-function floorPages(chapterText) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-floor-'));
-  const fns = [];
-  for (let i = 0; fns.join('\n').length < 600_000; i++)
-    fns.push(`function f${i}(a, b) { const c = a * ${i} + b; return c > ${i} ? 'v${i}:' + c : [a, b, ${i}].join('-'); }`);
-  fns.push(`window.__floor = [${fns.slice(0, 50).map((_, i) => `f${i}(1, 2)`).join(', ')}];`);
-  fs.writeFileSync(path.join(dir, 'app.js'), fns.join('\n'));
-  const escape = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;');
-  const paragraphs = chapterText.split('\n').filter(Boolean).map((p) => `<p>${escape(p)}</p>`).join('\n');
-  fs.writeFileSync(
-    path.join(dir, 'index.html'),
-    `<!doctype html><html lang="en"><head><meta charset="utf-8">
-<script>window.__first = performance.timeOrigin + performance.now();</script>
-<script src="/app.js"></script>
-<style>body { font: 18px/1.6 serif; max-width: 40em; margin: 2em auto; }</style>
-</head><body>${paragraphs}
-<script>requestAnimationFrame(() => setTimeout(() => { document.title = 'painted ' + (performance.timeOrigin + performance.now()) + ' first ' + window.__first; }));</script>
-</body></html>`,
-  );
-  fs.writeFileSync(path.join(dir, 'tray.html'), `<!doctype html><html><head><meta charset="utf-8"></head><body><script>document.title = 'loaded';</script></body></html>`);
-  return dir;
-}
-
-/** Environment of a fresh home on `display`, as the harness gives the host. */
-export function freshEnv(display) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-home-'));
-  const env = {
-    ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'),
-    XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'), XDG_RUNTIME_DIR: home,
-    NO_AT_BRIDGE: '1', GSETTINGS_BACKEND: 'memory',
-  };
-  delete env.WAYLAND_DISPLAY;
-  return { home, env };
-}
-
-async function runOurs(display, pages, program = executable) {
+async function runOurs(display, watch, executable) {
   const host = await startHost({
-    display, executable: program,
-    env: { SWK_E2E_PAGES: pages, SWK_E2E_START_SCRIPT: path.join(here, 'chapter-painted.js') },
+    display, executable, env: { ...LOCALE, SWK_E2E_START_SCRIPT: path.join(here, 'chapter-painted.js') },
   });
   try {
     const { shown, first } = await pageTimes(host);
-    const text = await host.evaluate('main', `return document.querySelector('[data-pane="primary"]').innerText`);
+    const rowsAt = await host.evaluate('main', 'return window.__textRowsAt');
+    const text = await watch.first(rowsAt);
+    const last = await lastLargeChange(watch, host.startedAt);
     await host.waitForPage('tray', 30000);
     await sleep(Math.max(0, shown + settleMs - Date.now()));
-    return { visible: shown - host.startedAt, first: first - host.startedAt, memory: programMemory(host.child.pid), text };
+    return {
+      visible: last.at - host.startedAt, text: text.at - host.startedAt, mark: shown - host.startedAt,
+      first: first - host.startedAt, memory: programMemory(host.child.pid),
+    };
   } finally {
     await host.stop();
   }
 }
 
-async function runFloor(display, floor, pages) {
+async function runFloor(display, watch, pages) {
   const { home, env } = freshEnv(display);
-  const startedAt = Date.now();
-  const child = spawn(floor, [pages], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
+  const floor = startFloor(pages, { ...env, ...LOCALE });
   try {
-    const painted = await until(() => /^main painted (\S+) first (\S+)$/m.exec(out), 'the floor page');
-    await until(() => /^tray loaded$/m.test(out), 'the floor tray page');
+    const painted = await until(() => /^main painted (\S+) first (\S+)$/m.exec(floor.lines()), 'the floor page');
+    const last = await lastLargeChange(watch, floor.startedAt);
+    await until(() => /^tray loaded$/m.test(floor.lines()), 'the floor tray page');
     const shown = Number(painted[1]);
     await sleep(Math.max(0, shown + settleMs - Date.now()));
-    return { visible: shown - startedAt, first: Number(painted[2]) - startedAt, memory: programMemory(child.pid) };
+    return {
+      visible: last.at - floor.startedAt, text: last.at - floor.startedAt, mark: shown - floor.startedAt,
+      first: Number(painted[2]) - floor.startedAt, memory: programMemory(floor.child.pid),
+    };
   } finally {
-    child.kill('SIGTERM');
-    await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    await floor.stop();
     // The web view's processes can still be writing there after the program exits: a home left
     // behind costs one round nothing.
     removeHome(home);
@@ -113,32 +76,26 @@ async function runFloor(display, floor, pages) {
 }
 
 const loadBefore = loadAverage();
-const floor = buildFloor();
-const standin = await startStandin({ port: 0 });
-const built = await buildLocalInterface(standin.url);
-const baseline = process.env.BASELINE ? await treeInterface(process.env.BASELINE, standin.url) : null;
-const baselineHost = process.env.BASELINE_HOST ?? executable;
+const shipped = await shippedProgram();
+const pages = await floorPages([1, 1]);
 const xvfb = await startXvfb();
-let floorDir;
-const results = { ours: [], ...(baseline ? { baseline: [] } : {}), floor: [] };
+const watch = await watchFrames(xvfb.display);
+const results = { ours: [], floor: [] };
 const installed = process.env.PEERS === '0' ? [] : peers.filter((p) => p.installed());
 for (const p of installed) results[p.name] = [];
 try {
-  // A first start warms the disk cache and gives the floor its chapter text; it is not counted.
-  const warm = await runOurs(xvfb.display, built.dir);
-  floorDir = floorPages(warm.text);
+  // A first start warms the disk cache; it is not counted.
+  await runOurs(xvfb.display, watch, shipped.host);
   for (let i = 0; i < rounds; i++) {
-    results.ours.push(await runOurs(xvfb.display, built.dir));
-    if (baseline) results.baseline.push(await runOurs(xvfb.display, baseline.dir, baselineHost));
-    results.floor.push(await runFloor(xvfb.display, floor, floorDir));
-    for (const p of installed) results[p.name].push(await p.run(xvfb.display, freshEnv, settleMs));
+    results.ours.push(await runOurs(xvfb.display, watch, shipped.host));
+    results.floor.push(await runFloor(xvfb.display, watch, pages));
+    for (const p of installed) results[p.name].push(await p.run(xvfb.display, watch, settleMs));
   }
 } finally {
+  watch.stop();
   xvfb.stop();
-  await standin.close();
-  built.remove();
-  baseline?.remove();
-  if (floorDir) fs.rmSync(floorDir, { recursive: true, force: true });
+  await shipped.stop();
+  pages.remove();
 }
 
 const ms = (x) => `${Math.round(x)} ms`;
@@ -149,6 +106,7 @@ for (const [name, runs] of Object.entries(results)) {
   if (!runs.length) continue;
   const f = {
     visible: median(runs.map((r) => r.visible)),
+    text: median(runs.map((r) => r.text ?? NaN)),
     first: median(runs.map((r) => r.first ?? NaN)),
     pss: median(runs.map((r) => r.memory.pss)),
     uss: median(runs.map((r) => r.memory.uss)),
@@ -156,7 +114,9 @@ for (const [name, runs] of Object.entries(results)) {
     processes: median(runs.map((r) => r.memory.processes.length)),
   };
   figures[name] = f;
-  const first = Number.isFinite(f.first) ? `, first script ${spread(runs.map((r) => r.first))}` : '';
+  const first = Number.isFinite(f.first)
+    ? `, its text's first frame ${spread(runs.map((r) => r.text))}, own mark ${spread(runs.map((r) => r.mark))}, first script ${spread(runs.map((r) => r.first))}`
+    : '';
   console.log(`${name.padEnd(10)} text visible ${spread(runs.map((r) => r.visible))}${first}; ` +
     `memory PSS ${mib(f.pss)}, USS ${mib(f.uss)}, unique ${mib(f.unique)}, ${f.processes} processes`);
   const last = runs.at(-1).memory.processes;
@@ -164,7 +124,7 @@ for (const [name, runs] of Object.entries(results)) {
 }
 const ours = figures.ours;
 const ratio = (a, b) => (a / b).toFixed(2);
-console.log(`text visible after the floor's first script: ${ms(ours.visible - figures.floor.first)} (target at most 250 ms)`);
+console.log(`text visible after the floor's first script: ${ms(ours.visible - figures.floor.first)}; its first frame ${ms(ours.text - figures.floor.first)} (target at most 250 ms)`);
 console.log(`memory against the floor: PSS ${ratio(ours.pss, figures.floor.pss)}×, unique ${ratio(ours.unique, figures.floor.unique)}× (target at most 1.15× each)`);
 for (const p of installed) {
   const f = figures[p.name];

@@ -15,8 +15,6 @@ export const KINDS = Object.freeze({
   // The same, for a supplied pronoun that stands before its verb ("Josué los circuncidó"),
   // where it is a word of its own; a pronoun after its verb joins it, as on the rendering.
   pronounApart: 'supplied pronoun before its verb, kept apart',
-  // Speaker labels inside a verse go to the verse's heading; the renderer prints them inline.
-  speakerInHeading: 'speaker label moved to the heading',
   // The renderer appends raw markup of a psalm title (from another book) to these verses.
   rendererLeak: 'renderer appends raw markup',
   // The English module files its glossary in the entry of the Bible's last verse.
@@ -99,7 +97,7 @@ export function compareWithRendering(text, rendering, moduleName) {
         const entry = rendered.get(id);
         const theirs = entry ? normaliseRendered(entry.text) : null;
         if (plainOurs === theirs) continue;
-        const kind = theirs === null ? 'unexplained' : classify(ours, plainOurs, theirs, verse, book.id === 66 && chapter.number === 22 && verse === last);
+        const kind = theirs === null ? 'unexplained' : classify(ours, plainOurs, theirs, book.id === 66 && chapter.number === 22 && verse === last);
         differences.push({ vx: id, kind, ours: plainOurs, theirs: theirs ?? '(missing)' });
       }
     }
@@ -115,16 +113,11 @@ export function compareWithRendering(text, rendering, moduleName) {
   return { compared, differences };
 }
 
-function classify(ours, plainOurs, theirs, verse, lastOfBible) {
+function classify(ours, plainOurs, theirs, lastOfBible) {
   const gaps = [];
   if (!alignAtSpans(ours, theirs, gaps)) {
     const pronoun = gaps.some((g) => g.before && CLITIC.test(g.supplied.trim().toLowerCase()));
     return pronoun ? 'pronounApart' : 'suppliedWordGap';
-  }
-  if (verse.heading) {
-    let rest = theirs;
-    for (const part of verse.heading.split(/(?<=\.) /)) rest = rest.replace(` ${part.replace(/\.$/, '')} `, ' ');
-    if (rest === plainOurs) return 'speakerInHeading';
   }
   if (theirs.startsWith(`${plainOurs} `)) {
     const after = theirs.slice(plainOurs.length + 1);

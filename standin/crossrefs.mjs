@@ -6,10 +6,11 @@ import path from 'node:path';
 import { BOOKS, bookByModuleKey, vx } from './books.mjs';
 import { defaultCacheDir } from './paths.mjs';
 import { exportModule, parseExport } from './sword.mjs';
-import { moduleInfo, writeAtomically } from './text.mjs';
+import { moduleInfo, removeStale, writeAtomically } from './text.mjs';
 
 const MODULE = 'engWEB2015eb';
-const FORMAT = 1;
+// Bump whenever the notes are read differently, so that cached tables are made again.
+const FORMAT = 2;
 
 // Names the module's notes use for books, where they differ from the canonical ones.
 const ALIASES = { Psalm: 19, Psalms: 19, 'Song of Songs': 22, 'Song of Solomon': 22, Revelation: 66 };
@@ -20,14 +21,17 @@ const OPENING_QUOTES = /[“‘"]/g;
 
 /**
  * The passages of a note's reference text ("Exodus 23:13; Psalm 16:4", "Ezra 4:24; 5:1",
- * "2 Chronicles 36:22,23", "Isaiah 61:1-4"): [{book, chapter, start, end}]. Books outside the 66
- * are skipped, and so is anything that does not read as a passage.
+ * "2 Chronicles 36:22,23", "Isaiah 61:1-4", "2 Kings 6:31–7:20"): [{book, chapter, start, end}].
+ * Any passage of the list may open with "See" or close with the edition it follows ("LXX"). A
+ * range across chapters becomes one passage per chapter; `end` is null where a passage runs to
+ * its chapter's end, which the note does not say. Books outside the 66 are skipped, and so is
+ * anything that does not read as a passage.
  */
 export function parseReferences(text) {
   const out = [];
   let book = null;
-  for (const raw of text.replace(/^See\s+/i, '').split(';')) {
-    let part = raw.trim();
+  for (const raw of text.split(';')) {
+    let part = raw.trim().replace(/^See\s+/, '').replace(/\s+[A-Z]{2,}$/, '');
     const name = NAMES.find((n) => part.startsWith(`${n} `));
     if (name) {
       book = byName.get(name);
@@ -37,12 +41,20 @@ export function parseReferences(text) {
       continue;
     }
     if (book === null) continue;
-    const m = /^(\d+):(\d+)(?:-(\d+))?((?:,\s*\d+(?:-\d+)?)*)$/.exec(part);
+    const m = /^(\d+):(\d+)(?:[-–](\d+)(?::(\d+))?)?((?:,\s*\d+(?:[-–]\d+)?)*)$/.exec(part);
     if (!m) continue;
     const chapter = Number(m[1]);
-    out.push({ book, chapter, start: Number(m[2]), end: Number(m[3] ?? m[2]) });
-    for (const extra of m[4].split(',').map((s) => s.trim()).filter(Boolean)) {
-      const [a, b] = extra.split('-').map(Number);
+    const start = Number(m[2]);
+    if (m[4] !== undefined) {
+      const last = Number(m[3]);
+      out.push({ book, chapter, start, end: null });
+      for (let c = chapter + 1; c < last; c++) out.push({ book, chapter: c, start: 1, end: null });
+      out.push({ book, chapter: last, start: 1, end: Number(m[4]) });
+      continue;
+    }
+    out.push({ book, chapter, start, end: Number(m[3] ?? m[2]) });
+    for (const extra of m[5].split(',').map((s) => s.trim()).filter(Boolean)) {
+      const [a, b] = extra.split(/[-–]/).map(Number);
       out.push({ book, chapter, start: a, end: b ?? a });
     }
   }
@@ -69,9 +81,13 @@ export function phraseBefore(text) {
 /** The notes of an export: [{vx, phrase, references}], in text order. */
 export function notesOf(exportText) {
   const notes = [];
+  const lastVerse = new Map(); // "book:chapter" -> the chapter's last verse number
   for (const entry of parseExport(exportText)) {
     const book = bookByModuleKey(entry.book);
-    if (!book || !entry.markup.includes('crossReference')) continue;
+    if (!book) continue;
+    const key = `${book.id}:${entry.chapter}`;
+    lastVerse.set(key, Math.max(lastVerse.get(key) ?? 0, entry.verse));
+    if (!entry.markup.includes('crossReference')) continue;
     const pattern = /<note type="crossReference">([\s\S]*?)<\/note>/g;
     for (const m of entry.markup.matchAll(pattern)) {
       const targets = [...m[1].matchAll(/<reference>([^<]*)<\/reference>/g)].map((r) => r[1]).join('; ');
@@ -80,6 +96,9 @@ export function notesOf(exportText) {
       const phrase = phraseBefore(stripTags(entry.markup.slice(0, m.index)));
       notes.push({ vx: vx(book.id, entry.chapter, entry.verse), phrase: phrase.split(' ').length <= 24 ? phrase : '', references });
     }
+  }
+  for (const note of notes) {
+    for (const r of note.references) r.end ??= lastVerse.get(`${r.book}:${r.chapter}`) ?? r.start;
   }
   return notes;
 }
@@ -97,6 +116,7 @@ export function loadCrossReferences({ cacheDir = defaultCacheDir() } = {}) {
     } catch {
       const notes = notesOf(await exportModule(MODULE));
       await writeAtomically(file, JSON.stringify(notes));
+      await removeStale(cacheDir, 'crossrefs-', path.basename(file));
       return notes;
     }
   })();

@@ -20,7 +20,6 @@ import { loadText } from './text.mjs';
 const EXPECTED = {
   eng: {
     verses: 31095,
-    speakerInHeading: ['22001004', '22005001', '22006013', '22008005'],
     rendererLeak: ['45016025', '64001014', '66012017'],
     matterAfterBook: ['66022021'],
     pronounApart: [],
@@ -28,12 +27,11 @@ const EXPECTED = {
   },
   spa: {
     verses: 31084,
-    speakerInHeading: [],
     rendererLeak: [],
     matterAfterBook: [],
     pronounApart: ['06005004', '09014001', '19035005', '19048008', '40014013', '43010010', '43014002',
       '46010009', '47008005', '55001018', '58006003', '66001001'],
-    suppliedWordGap: 285,
+    suppliedWordGap: 284,
   },
 };
 
@@ -67,10 +65,15 @@ describe('verses read exactly, online and offline', () => {
     ['eng', 19, 42, 1, 'As the deer pants for the water brooks, so my soul pants after you, God.',
       'BOOK 2. For the Chief Musician. A contemplation by the sons of Korah.'],
     ['eng', 1, 1, 1, 'In the beginning, God created the heavens and the earth.', null],
+    // A speaker who takes over inside a verse is labelled there; one who opens it heads it.
+    ['eng', 22, 1, 4, 'Take me away with you. Let’s hurry. The king has brought me into his rooms. *Friends* We will be glad and rejoice in you. We will praise your love more than wine! *Beloved* They are right to love you.', null],
+    ['eng', 22, 6, 13, 'Return, return, Shulammite! Return, return, that we may gaze at you. *Lover* Why do you desire to gaze at the Shulammite, as at the dance of Mahanaim?', 'Friends'],
     ['spa', 1, 19, 12, 'Y dijeron los varones á Lot: ¿Tienes aquí alguno más? Yernos, y tus hijos y tus hijas, y todo lo que tienes en la ciudad, sáca*lo* de este lugar:', null],
     ['spa', 1, 25, 33, 'Y dijo Jacob: Júrame*lo* en este día. Y él le juró, y vendió á Jacob su primogenitura.', null],
     ['spa', 11, 3, 5, 'Y aparecióse Jehová á Salomón en Gabaón una noche en sueños, y díjo*le* Dios: Pide lo que *quisieres que* yo te dé.', null],
     ['spa', 13, 10, 13, 'Así murió Saúl por su rebelión con que prevaricó contra Jehová, contra la palabra de Jehová, la cual no guardó; y porque consultó al pythón, preguntándo*le*,', null],
+    ['spa', 43, 17, 26, 'Y yo les he manifestado tu nombre, y manifestaré*lo aún*; para que el amor con que me has amado, esté en ellos, y yo en ellos.', null],
+    ['spa', 7, 4, 2, 'Y Jehová los vendió en mano de Jabín rey de Canaán, el cual reinó en Asor: y el capitán de su ejército *se llamaba* Sísara, y él habitaba en Haroseth de las Gentes.', null],
     ['spa', 6, 5, 4, 'Esta es la causa por la cual Josué *los* circuncidó: todo el pueblo que había salido de Egipto, los varones, todos los hombres de guerra, habían muerto en el desierto por el camino, después que salieron de Egipto.', null],
   ];
   let standin;
@@ -102,7 +105,7 @@ describe('verses read exactly, online and offline', () => {
   });
 
   test('every book is named for itself', async () => {
-    for (const [iso3, hosea] of [['eng', { title: 'Hosea', abbreviations: [] }], ['spa', { title: 'Oseas', abbreviations: [] }]]) {
+    for (const [iso3, hosea] of [['eng', { title: 'Hosea', abbreviations: ['Hos', 'Ho'] }], ['spa', { title: 'Oseas', abbreviations: ['Os'] }]]) {
       const books = await online('/bible', iso3);
       assert.deepEqual({ title: books[27].title, abbreviations: books[27].abbreviations }, hosea, `${iso3} online`);
       const rows = await select(db[iso3], 'SELECT id, title, abbreviations FROM books ORDER BY id');

@@ -8,3 +8,8 @@ export const REPO_ROOT = path.resolve(STANDIN_DIR, '..');
 export function defaultCacheDir() {
   return process.env.SWK_STANDIN_CACHE || path.join(REPO_ROOT, '.cache', 'standin');
 }
+
+/** The folders the SWORD library's modules and locale data may be installed under. */
+export function swordRoots() {
+  return [process.env.SWORD_PATH, '/usr/share/sword', '/usr/local/share/sword'].filter(Boolean);
+}

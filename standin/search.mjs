@@ -4,11 +4,12 @@
 // per text and kept for the life of the process: a query touches only the posting lists of its
 // words, never the whole text. Words are runs of letters and digits, compared in a folded form
 // (lower case, accents removed), so "agua" finds "Agua" and "esta" finds "está", and a word
-// matches only a whole word ("water" does not find "waters").
+// matches only a whole word ("water" does not find "waters"). A verse's heading is part of it.
 //
 // Query syntax: words separated by spaces or commas match any of them; "+word" must be present,
 // "-word" must be absent, and a quoted phrase must appear as written (in folded form). Results
 // are ranked by BM25 over the verses, or listed in canonical order.
+import { nameKey } from './booknames.mjs';
 import { vx } from './books.mjs';
 
 const K1 = 1.2;
@@ -92,6 +93,19 @@ function intersect(a, b) {
   return Uint32Array.from(out);
 }
 
+// A token between a verse's heading and its text, which no phrase can match across.
+const BREAK = 0xffffffff;
+
+/**
+ * The words of a verse as they read on screen: its heading's (a psalm title leads to the verse
+ * it heads), a break, then its text's. Italic asterisks are markup, not word breaks: a supplied
+ * pronoun joined to its verb ("sáca*lo*") is the one word "sácalo".
+ */
+export function verseWords(verse) {
+  const text = words(verse.content.replace(/\*/g, ''));
+  return verse.heading ? [...words(verse.heading.replace(/\*/g, '')), null, ...text] : text;
+}
+
 // Documents are verses in canonical order, so document order is book order. Each posting list
 // holds its documents ascending with the word's BM25 weight in each, computed at build time; a
 // query only adds weights and marks documents in arrays the size of the text.
@@ -105,10 +119,14 @@ class BibleIndex {
       for (const chapter of book.chapters) {
         for (const verse of chapter.verses) {
           const doc = this.docs.length;
-          const list = words(verse.content);
+          const list = verseWords(verse);
           const tokens = new Uint32Array(list.length);
           const counts = new Map();
           list.forEach((w, i) => {
+            if (w === null) {
+              tokens[i] = BREAK;
+              return;
+            }
             let term = this.vocabulary.get(w);
             if (term === undefined) {
               term = lists.length;
@@ -288,9 +306,9 @@ export function bibleIndex(text) {
 export function parseReference(term, books) {
   const m = /^\s*(\d?\s*[\p{L}][\p{L}\s.]*?)\.?\s*(\d{1,3})(?:\s*:\s*(\d{1,3})(?:\s*-\s*(\d{1,3}))?)?\s*$/u.exec(String(term ?? ''));
   if (!m) return null;
-  const name = fold(m[1]).replace(/[^\p{L}\p{N}]/gu, '');
+  const name = nameKey(m[1]);
   if (!name) return null;
-  const names = (b) => [b.canonical, b.title, ...(b.abbreviations ?? [])].map((n) => fold(n).replace(/[^\p{L}\p{N}]/gu, ''));
+  const names = (b) => [b.canonical, b.title, ...(b.abbreviations ?? [])].map(nameKey);
   const book =
     books.find((b) => names(b).includes(name)) ??
     (name.length >= 3 ? books.find((b) => names(b).some((n) => n.startsWith(name))) : undefined);

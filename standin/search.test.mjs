@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { parseQuery, parseReference } from './search.mjs';
+import { bibleIndex, fold, parseQuery, parseReference, words } from './search.mjs';
 import { startStandin } from './server.mjs';
 import { loadText } from './text.mjs';
 import { APP_ID, registerApp, signedFetch } from './testkit.mjs';
@@ -20,23 +20,92 @@ describe('search terms', () => {
     for (const [term, parts] of cases) assert.deepEqual(parseQuery(term), parts, term);
   });
 
-  test('a reference names a book by name, title or their beginning, and a chapter the text has', async () => {
+  test('a reference names a book by name, title, short name, abbreviation or a beginning, and a chapter the text has', async () => {
     const eng = await loadText('eng');
     const spa = await loadText('spa');
+    // Verses null: the whole chapter.
     const cases = [
       [eng, 'John 4:10', 'John', 4, [10]],
       [eng, 'joh 4:10-12', 'John', 4, [10, 11, 12]],
       [eng, '1 Cor 13:4', '1 Corinthians', 13, [4]],
+      [eng, 'Jn 3:16', 'John', 3, [16]],
+      [eng, 'jn 4', 'John', 4, null],
+      [eng, 'Ps 119:176', 'Psalms', 119, [176]],
+      [eng, 'Mk 1:1', 'Mark', 1, [1]],
+      [eng, 'Song of Songs 2:1', 'Song of Solomon', 2, [1]],
+      [eng, '1 Jn 4:8', '1 John', 4, [8]],
       [spa, 'Génesis 1:1', 'Genesis', 1, [1]],
       [spa, 'genesis 1:1', 'Genesis', 1, [1]],
+      [spa, 'Mateo 5:3', 'Matthew', 5, [3]],
+      [spa, 'Lucas 12:6', 'Luke', 12, [6]],
+      [spa, 'Cantares 2:1', 'Song of Solomon', 2, [1]],
+      [spa, 'Jn 3:16', 'John', 3, [16]],
+      [spa, 'Sal 23:1', 'Psalms', 23, [1]],
+      [spa, 'Mc 1:1', 'Mark', 1, [1]],
+      [spa, '1 Co 13:4', '1 Corinthians', 13, [4]],
+      [spa, 'Stg 1:5', 'James', 1, [5]],
     ];
     for (const [text, term, canonical, chapter, verses] of cases) {
       const found = parseReference(term, text.books);
       assert.equal(found?.book.canonical, canonical, term);
       assert.equal(found.chapter.number, chapter, term);
-      assert.deepEqual(found.verses.map((v) => v.id), verses, term);
+      assert.deepEqual(found.verses.map((v) => v.id), verses ?? found.chapter.verses.map((v) => v.id), term);
     }
     for (const term of ['John', 'John 99:1', 'water 4', '4:10']) assert.equal(parseReference(term, eng.books), null, term);
+    // Every name of every book leads to that book and no other.
+    for (const text of [eng, spa]) {
+      for (const book of text.books) {
+        for (const name of [book.canonical, book.title, ...book.abbreviations]) {
+          assert.equal(parseReference(`${name} 1`, text.books)?.book.id, book.id, `${text.iso3} ${name}`);
+        }
+      }
+    }
+  });
+});
+
+describe('the whole text is found as it reads', () => {
+  // The verses of a term in one book, as verse ids.
+  const found = (text, term, book) => {
+    const index = bibleIndex(text);
+    const { top } = index.search(parseQuery(term), (b) => b === book, { order: 'book', limit: 1e6 });
+    return top.map((doc) => index.docs[doc]).map((d) => `${d.book.id}:${d.chapter}:${d.verse.id}`);
+  };
+
+  test('every word joined to a supplied pronoun by its displayed form, never by its stem alone', async () => {
+    const spa = await loadText('spa');
+    const LETTER = /[\p{L}\p{N}]/u;
+    const joined = [];
+    for (const book of spa.books) {
+      for (const chapter of book.chapters) {
+        for (const verse of chapter.verses) {
+          const shown = verse.content.replace(/\*/g, '');
+          for (const span of verse.content.matchAll(/\*[^*]*\*/g)) {
+            if (!LETTER.test(verse.content[span.index - 1] ?? '')) continue;
+            const at = verse.content.slice(0, span.index).replace(/\*/g, '').length;
+            const stem = /[\p{L}\p{N}]+$/u.exec(shown.slice(0, at))[0];
+            const word = stem + /^[\p{L}\p{N}]*/u.exec(shown.slice(at))[0];
+            joined.push({ where: `${book.id}:${chapter.number}:${verse.id}`, book: book.id, word, stem, shown });
+          }
+        }
+      }
+    }
+    assert.equal(joined.length, 106);
+    assert.equal(new Set(joined.map((j) => j.where)).size, 102);
+    for (const { where, book, word, stem, shown } of joined) {
+      assert.ok(found(spa, word, book).includes(where), `${word} finds ${where}`);
+      if (!words(shown).includes(fold(stem))) assert.ok(!found(spa, stem, book).includes(where), `${stem} alone does not find ${where}`);
+    }
+  });
+
+  test('a psalm title is searched with its psalm and leads to the verse it heads', async () => {
+    const eng = await loadText('eng');
+    const headed = [];
+    for (const chapter of eng.books[18].chapters) {
+      for (const verse of chapter.verses) if (words(verse.heading).includes('contemplation')) headed.push(`19:${chapter.number}:${verse.id}`);
+    }
+    assert.equal(headed.length, 11);
+    assert.deepEqual(found(eng, 'contemplation', 19), headed);
+    assert.ok(found(eng, '"Chief Musician"', 19).includes('19:42:1'));
   });
 });
 
@@ -118,6 +187,13 @@ describe('GET /search', () => {
     const reference = await ask([['facets[]', 'bible'], ['facets[]', 'reference'], ['keywords', 'John 4:10']]);
     assert.deepEqual(reference.body.meta.pagination.total, { bible: 0, reference: 1 });
     assert.equal(reference.body.data[0].facet, 'reference');
+    const typed = await ask([['facets[]', 'reference'], ['keywords', 'Mateo 5:3']], { translation: 'spa' });
+    assert.deepEqual(refs(typed.body), ['San Mateo 5:3']);
+
+    // A title leads to the verse it heads, whose text is the item's content.
+    const title = await ask([['facets[]', 'bible'], ['keywords', 'contemplation'], ['order', 'book'], ['max', '1']]);
+    assert.deepEqual(title.body.data[0].item.reference, { value: 'Psalms 42:1', book: 19, chapter: 42, start: 1 });
+    assert.match(title.body.data[0].item.content, /^As the deer pants/);
   });
 
   test('notes are the signing account\'s; the library answers per language; bad input is refused', async () => {

@@ -96,9 +96,16 @@ const NOT_VERBS = new Set(['cuánto', 'cuánta', 'cuántos', 'cuántas', 'cuán'
   'cuándo', 'más', 'aún', 'así', 'también', 'después', 'además', 'allí', 'aquí', 'allá', 'acá', 'ahí', 'él',
   'jamás', 'según']);
 
-/** Whether a supplied word that follows the text `before` with nothing between them joins its last word. */
+/**
+ * Whether a supplied span that follows the text `before` with nothing between them begins with a
+ * pronoun joined to its last word. In a span of several words the pronoun may still be the verb's
+ * ("manifestaré*lo aún*"), but only when the word after it is one that no verb can be: a pronoun
+ * that stands before its verb is followed by that verb ("ejército *se llamaba*").
+ */
 export function joinsAsPronoun(before, supplied) {
-  if (!CLITIC.test(supplied.trim().toLowerCase())) return false;
+  const [pronoun, next] = supplied.trim().toLowerCase().split(/\s+/);
+  if (!CLITIC.test(pronoun)) return false;
+  if (next !== undefined && !NOT_VERBS.has(next.replace(/\P{L}+/gu, ''))) return false;
   const m = /(\p{L}+)$/u.exec(before);
   if (!m) return false;
   const word = m[1];
@@ -116,7 +123,8 @@ export function joinsAsPronoun(before, supplied) {
  * - Notes (footnotes, cross references) are dropped with everything inside them; the whitespace
  *   around a note folds into one gap between words, none before closing punctuation. Strong's
  *   numbers and other word attributes vanish with the tags, only the words stay.
- * - Titles other than a book's main title, and speaker labels, become the heading, one part each.
+ * - Titles other than a book's main title, and speaker labels before the verse's first word, become
+ *   the heading, one part each; a speaker label inside the verse stays there, in italics.
  * - Words the translators supplied (transChange "added") are wrapped in asterisks, the italic
  *   convention of verse text; literal asterisks in the source are removed so that every asterisk
  *   left is markup. Where a span meets a neighbouring element with no whitespace, it is a word of
@@ -208,6 +216,12 @@ export function convertMarkup(markup) {
     } else if (skipDepth > 0) {
       closers.push(null);
       continue;
+    } else if (tag === 'speaker' && headingDepth === 0 && tidy(sinks.content.text.replace(/\u0001/g, ''))) {
+      // A speaker who takes over inside a verse is labelled where they begin, in italics, as a
+      // word of the verse: moved above it, the label would stand over the previous speaker's words.
+      append('\u0001');
+      closers.push('italic');
+      kind = 'italic-open';
     } else if (tag === 'title' || tag === 'speaker') {
       headingDepth++;
       closers.push('heading');

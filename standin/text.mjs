@@ -3,17 +3,14 @@
 import { createHash } from 'node:crypto';
 import fs from 'node:fs/promises';
 import path from 'node:path';
+import { localeStamp, nameKey, readLocale, shortNames } from './booknames.mjs';
 import { BOOKS, bookByModuleKey } from './books.mjs';
 import { translationFor } from './catalogue.mjs';
-import { defaultCacheDir } from './paths.mjs';
+import { defaultCacheDir, swordRoots } from './paths.mjs';
 import { convertMarkup, exportModule, joinHeadings, parseExport } from './sword.mjs';
 
 // Bump whenever the converted form changes, so that cached conversions are redone.
-const CONVERTER_VERSION = 5;
-
-function swordRoots() {
-  return [process.env.SWORD_PATH, '/usr/share/sword', '/usr/local/share/sword'].filter(Boolean);
-}
+const CONVERTER_VERSION = 6;
 
 /** The module's version fields from its configuration file: {version, date}. */
 export async function moduleInfo(moduleName) {
@@ -35,9 +32,9 @@ export async function moduleInfo(moduleName) {
   return null;
 }
 
-function stampOf(translation, info) {
+function stampOf(translation, info, locale) {
   return createHash('sha256')
-    .update(JSON.stringify([CONVERTER_VERSION, translation.module, info.version, info.date]))
+    .update(JSON.stringify([CONVERTER_VERSION, translation.module, info.version, info.date, localeStamp(locale)]))
     .digest('hex')
     .slice(0, 16);
 }
@@ -74,8 +71,25 @@ function scanNames(markup, names) {
   for (const m of markup.matchAll(NAME_MILESTONE)) names[m[2]] ??= m[1].trim();
 }
 
-/** Converts a module export into the served form (pure: export text in, text record out). */
-export function convertExport(exportText, { iso3, module, version, date, stamp }) {
+/**
+ * A book's served abbreviations: its own names from the module, then the language's short names,
+ * each form once and none that is already the book's title or canonical name.
+ */
+export function withShortNames(book, names = []) {
+  const seen = new Set([nameKey(book.title), nameKey(book.canonical)]);
+  return [...book.abbreviations, ...names].filter((name) => {
+    const key = nameKey(name);
+    if (!key || seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}
+
+/**
+ * Converts a module export into the served form (pure: export text in, text record out);
+ * `short` holds the language's short names by book number.
+ */
+export function convertExport(exportText, { iso3, module, version, date, stamp, short = new Map() }) {
   const books = new Map();
   const pendingHeading = new Map(); // "book:chapter" -> heading found before the chapter's first verse
   for (const entry of parseExport(exportText)) {
@@ -124,6 +138,7 @@ export function convertExport(exportText, { iso3, module, version, date, stamp }
       const book = books.get(b.id);
       return {
         ...book,
+        abbreviations: withShortNames(book, short.get(b.id)),
         chapters: [...book.chapters.values()]
           .sort((x, y) => x.number - y.number)
           .map((c) => ({ ...c, verses: c.verses.sort((x, y) => x.id - y.id) })),
@@ -169,7 +184,8 @@ async function prepareText(translation, cacheDir) {
   if (!info) {
     throw new Error(`text module ${translation.module} is not installed (Debian package ${translation.debianPackage})`);
   }
-  const stamp = stampOf(translation, info);
+  const locale = await readLocale(translation.iso3);
+  const stamp = stampOf(translation, info, locale);
   const file = path.join(cacheDir, `text-${translation.iso3}-${stamp}.json`);
   try {
     const cached = JSON.parse(await fs.readFile(file, 'utf8'));
@@ -178,7 +194,8 @@ async function prepareText(translation, cacheDir) {
     // missing or unreadable: convert again
   }
   const exportText = await exportModule(translation.module);
-  const text = convertExport(exportText, { iso3: translation.iso3, module: translation.module, ...info, stamp });
+  const short = shortNames(translation.iso3, locale);
+  const text = convertExport(exportText, { iso3: translation.iso3, module: translation.module, ...info, stamp, short });
   await writeAtomically(file, JSON.stringify(text));
   await removeStale(cacheDir, `text-${translation.iso3}-`, path.basename(file));
   return text;

@@ -76,3 +76,49 @@ describe('the note sheet and its lock', () => {
     expect((document.querySelector('[aria-label="Note title"]') as HTMLInputElement).disabled).toBe(true);
   });
 });
+
+describe('the note sheet and its keys', () => {
+  const typeTitle = (text: string) => {
+    const field = document.querySelector('[aria-label="Note title"]') as HTMLInputElement;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    act(() => {
+      setValue.call(field, text);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+  };
+  const press = (init: KeyboardEventInit) => {
+    const field = document.querySelector('[aria-label="Note title"]') as HTMLInputElement;
+    const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+    act(() => void field.dispatchEvent(event));
+    return event;
+  };
+
+  it('saves a changed note on Ctrl+S once, however often the key repeats, and sends nothing for a clean one', async () => {
+    const notes = {
+      ...fakeNotes(Promise.resolve(Note.toMetadata({ id: 'n1' }))),
+      updateNote: vi.fn(async (id: string, body: { title: string }) => Note.fromApi({ id, ...body, content: '<p>x</p>', plaintext: 'x' })),
+    };
+    const close = vi.fn();
+    mount(notes, { noteId: 'n1', close });
+    await act(settle);
+
+    expect(press({ key: 's', code: 'KeyS', ctrlKey: true }).defaultPrevented).toBe(true);
+    expect(notes.updateNote).not.toHaveBeenCalled();
+
+    typeTitle('Psalm notes');
+    press({ key: 's', code: 'KeyS', ctrlKey: true });
+    press({ key: 's', code: 'KeyS', ctrlKey: true, repeat: true });
+    press({ key: 's', code: 'KeyS', ctrlKey: true });
+    await act(settle);
+    expect(notes.updateNote.mock.calls).toEqual([['n1', { title: 'Psalm notes', content: '<p>x</p>', plaintext: 'x' }]]);
+    expect(close).toHaveBeenCalled();
+  });
+
+  it('keeps Enter and Tab in the title from doing anything but moving on, and lets Shift+Tab go back', async () => {
+    mount(fakeNotes(Promise.resolve(null)), { create: true });
+    await act(settle);
+    expect(press({ key: 'Enter', code: 'Enter' }).defaultPrevented).toBe(true);
+    expect(press({ key: 'Tab', code: 'Tab' }).defaultPrevented).toBe(true);
+    expect(press({ key: 'Tab', code: 'Tab', shiftKey: true }).defaultPrevented).toBe(false);
+  });
+});

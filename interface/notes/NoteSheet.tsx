@@ -1,6 +1,6 @@
 // The note sheet: one note (or a new one) in the rich-text editor. It loads the note, takes its
 // edit lock, saves, shares and deletes it, and never lets unsaved text go without asking.
-import { useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useRef, useState, type KeyboardEvent as KeyPress, type ReactNode } from 'react';
 import { ApplicationContext } from '../framework/react';
 import { ShareIcon, TrashIcon } from '../assets/icons';
 import { LoadingIndicator, afterFrames } from '../reader/utils';
@@ -8,7 +8,8 @@ import { writeClipboard } from '../reader/clipboard';
 import type { Stage } from '../shell/stage';
 import type { WindowTitle } from '../shell/title';
 import { toast } from '../shell/toasts';
-import { NoteEditor } from './editor/NoteEditor';
+import { matches, parseHotkey } from '../framework/hotkeys';
+import { NoteEditor, type NoteEditorHandle } from './editor/NoteEditor';
 import type { HighlightPreferences } from './editor/toolbar';
 import { ClockIcon, SaveIcon } from './icons';
 import type { FullNote } from './Note';
@@ -26,6 +27,8 @@ export interface NoteSheetProps {
   setDirty?: (dirty: boolean) => void;
   popOut?: ReactNode;
 }
+
+const SAVE_KEY = parseHotkey('mod+s');
 
 const messageOf = (error: unknown, fallback: string): string => {
   const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
@@ -98,6 +101,9 @@ export function NoteSheet({
   const [message, setMessage] = useState<string | null>(null);
   const [focusEditor, setFocusEditor] = useState(() => create && !!initialTitle);
   const titleField = useRef<HTMLInputElement>(null);
+  const body = useRef<NoteEditorHandle>(null);
+  // Set at once, so a held or repeated save key sends one request.
+  const saving = useRef(false);
   /** The note whose lock this sheet holds, if any. */
   const holding = useRef<string | null>(null);
   const dirty = isNoteDirty(note, snapshot);
@@ -202,7 +208,8 @@ export function NoteSheet({
       toast.error('A title and note content are required.');
       return false;
     }
-    if (!store) return false;
+    if (!store || saving.current) return false;
+    saving.current = true;
     setBusy(true);
     try {
       const wasNew = !working.id;
@@ -224,6 +231,7 @@ export function NoteSheet({
       toast.error(messageOf(error, 'Failed to save note.'));
       return false;
     } finally {
+      saving.current = false;
       setBusy(false);
     }
   }, [adopt, close, onCreate, setDirty, store]);
@@ -293,6 +301,21 @@ export function NoteSheet({
   };
 
   const readOnly = !editable;
+
+  // The save key anywhere in the sheet saves a changed note; a clean one has nothing to send.
+  const onKeyDown = (event: KeyPress) => {
+    if (!matches(event.nativeEvent, SAVE_KEY)) return;
+    event.preventDefault();
+    if (!event.repeat && !readOnly && !loading && dirtyRef.current) void save();
+  };
+
+  // Enter or Tab in the title goes on to the body, where the next keys are typed.
+  const onTitleKeyDown = (event: KeyPress<HTMLInputElement>) => {
+    if (event.nativeEvent.isComposing || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.key !== 'Enter' && !(event.key === 'Tab' && !event.shiftKey)) return;
+    event.preventDefault();
+    body.current?.focusAt('start');
+  };
   const tools = [
     { key: 'share', label: 'Share note', icon: <ShareIcon className="size-4 fill-current" title="" />, disabled: loading || busy, onClick: () => void share() },
     {
@@ -306,7 +329,7 @@ export function NoteSheet({
   ];
 
   return (
-    <div className="relative flex h-full min-h-0 flex-col gap-3 px-4 pb-4 text-dark dark:text-light" data-note-sheet={note.id ?? 'new'}>
+    <div className="relative flex h-full min-h-0 flex-col gap-3 px-4 pb-4 text-dark dark:text-light" data-note-sheet={note.id ?? 'new'} onKeyDown={onKeyDown}>
       <div className="flex shrink-0 items-center gap-2">
         <input
           ref={titleField}
@@ -315,6 +338,7 @@ export function NoteSheet({
           placeholder="Title"
           aria-label="Note title"
           onChange={(event) => setNote((was) => ({ ...was, title: event.target.value }))}
+          onKeyDown={onTitleKeyDown}
           className="min-w-0 flex-1 bg-transparent text-2xl font-bold outline-none placeholder:text-dark-gray disabled:opacity-100"
         />
         <ReadingTime minutes={readingMinutes(note.plaintext)} />
@@ -334,6 +358,7 @@ export function NoteSheet({
       </div>
       <div className="min-h-0 flex-1">
         <NoteEditor
+          ref={body}
           content={note.content}
           editable={!readOnly}
           autofocus={focusEditor}

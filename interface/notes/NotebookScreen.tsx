@@ -15,6 +15,7 @@ import { Note, type NoteMetadata } from './Note';
 import { NoteCard } from './NoteCard';
 import type { NoteStore } from './NoteStore';
 import { pageNumbers } from './sheet';
+import type { SearchPanelProps } from '../search/SearchPanel';
 
 export type NoteFilter = 'all' | 'notes' | 'comments';
 export type NoteSort = 'title' | 'date';
@@ -149,7 +150,7 @@ export function NotebookScreen() {
   const header = stage.getHeader({
     title: 'Notebook',
     showSearch: true,
-    searchProps: { lockedFacet: 'note', allowWiden: true, autoFocus: false },
+    searchProps: { lockedFacet: 'note', allowLockedFacetBack: true, autoFocus: false } satisfies SearchPanelProps,
   });
   const footer = stage.showFooter ? stage.getFooter({}) : null;
 

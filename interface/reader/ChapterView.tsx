@@ -223,6 +223,9 @@ export function ChapterView({
   locating.current = verse;
   const [second, setSecond] = useState<Second | null>(null);
   const [loading, setLoading] = useState(true);
+  // The chapter whose load failed (not for want of a network), and how often the reader asked again.
+  const [failed, setFailed] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [clicked, setClicked] = useState<string | null>(null);
   const [paneElement, setPaneElement] = useState<HTMLDivElement | null>(null);
   // Taken up after the commit, not from a ref callback: a state update made while React attaches
@@ -294,6 +297,7 @@ export function ChapterView({
     const held = model.heldChapter(includes, EXPANDS);
     const renderedWithMove = held !== null && loaded?.key === chapterKey;
     if (!renderedWithMove) setLoading(true);
+    setFailed(null);
     let split = false;
     let location: Location | null = null;
     const shown = (reply: ChapterReply, verses: ShownVerse[], first: number | null) => {
@@ -360,17 +364,18 @@ export function ChapterView({
           },
           (error: unknown) => {
             if (controller.signal.aborted) return;
-            // Whatever stays on screen is shown whole.
+            // Nothing of another chapter stays under this chapter's title: the pane says that the
+            // chapter failed (a move to another book, if any, loads that one instead).
             setPartial(null);
+            setLoaded(null);
             const other = secondRef.current;
             if (sharedPaging && other && error instanceof RequestFailedError) {
+              setFailed(chapterKey);
               void model.goToLowestSharedBook(other).catch(() => {});
               return;
             }
-            if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
-              reports.current.setShowOffline(true);
-              setLoaded(null);
-            }
+            if (!model.isDownloaded && !(error instanceof RequestFailedError)) reports.current.setShowOffline(true);
+            else setFailed(chapterKey);
             if (store.isSyncing) store.sync(false);
           },
         )
@@ -382,7 +387,7 @@ export function ChapterView({
     };
     // The model object is replaced on every report; only these values start a new load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [chapterKey, paragraphMode, sharedPaging]);
+  }, [chapterKey, paragraphMode, sharedPaging, attempt]);
 
   // ---- interleaved second translation ----
   const secondLanguage = secondaryBible?.state.language ?? null;
@@ -422,10 +427,11 @@ export function ChapterView({
   // ---- selections ----
   const selected = useSnapshot(bible.selection).current as ReadonlySet<VX>;
   const secondSelected = useSnapshot(secondaryBible?.selection ?? EMPTY_SELECTION).current as ReadonlySet<VX>;
-  const verses = loaded && loaded.key === chapterKey ? loaded.verses : (loaded?.verses ?? []);
+  // Only this chapter's own rows: while another chapter's are all there is, the pane shows it loads.
+  const verses = loaded && loaded.key === chapterKey ? loaded.verses : [];
   const shownRows = useMemo(() => (partial === null ? verses : verses.slice(0, partial)), [verses, partial]);
   onScreen.current = interleaved ? [] : shownRows;
-  const secondVerses = interleaved && second ? second.verses : [];
+  const secondVerses = interleaved && second && second.key === `${secondaryBible?.state.language}:${chapterKey}` ? second.verses : [];
 
   const recordsRef = useRef(new Map<VX, ShareRecord>());
   const records = useMemo(() => (recordsRef.current = shareRecords(verses, selected, recordsRef.current)), [verses, selected]);
@@ -595,7 +601,23 @@ export function ChapterView({
         <OfflineIcon className="size-12" />
       </div>
     );
-  } else if (verses.length === 0 && loading) {
+  } else if (failed === chapterKey && verses.length === 0) {
+    body = (
+      <div data-failed="" role="alert" className="flex h-64 flex-col items-center justify-center gap-4 text-center text-darker-gray dark:text-mid-gray">
+        <p>This chapter could not be loaded.</p>
+        <button
+          type="button"
+          className="button"
+          onClick={() => {
+            setFailed(null);
+            setAttempt((n) => n + 1);
+          }}
+        >
+          Try again
+        </button>
+      </div>
+    );
+  } else if (verses.length === 0 && (loading || loaded?.key !== chapterKey)) {
     body = (
       <div className="flex h-64 items-center justify-center">
         <LoadingIndicator />

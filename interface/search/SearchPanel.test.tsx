@@ -8,6 +8,7 @@ import { MemoryStorage } from '../bible/test-fakes';
 import { SearchPanel, SEARCH_MIN_DURATION, type SearchPanelProps } from './SearchPanel';
 import type { SearchReply, SearchRequest } from './SearchRequest';
 import { SearchService } from './SearchService';
+import { OfflineNotSupportedError, RequestFailedError } from '../data/errors';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -21,6 +22,7 @@ let root: Root;
 let container: Container;
 let host: HTMLElement;
 let sent: SearchRequest[];
+let answer: (request: SearchRequest) => Promise<SearchReply>;
 
 // The dropdown's views load on demand; have their code in before the fake clock runs.
 beforeAll(() => Promise.all([import('./SearchViews'), import('./SearchResults'), import('./SearchRequest')]));
@@ -29,6 +31,7 @@ beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
   history.replaceState(null, '', '/');
   sent = [];
+  answer = async () => REPLY;
 });
 
 afterEach(async () => {
@@ -40,7 +43,7 @@ afterEach(async () => {
 async function mount(props: SearchPanelProps, stored: Record<string, unknown> = {}) {
   const search = new SearchService(new MemoryStorage(stored), async (request) => {
     sent.push(request);
-    return REPLY;
+    return answer(request);
   });
   container = new Container();
   container.reactive(SearchService, () => search);
@@ -91,6 +94,12 @@ describe('SearchPanel', () => {
     expect($('#search [data-facet-pill]')).toBeNull();
     // All facets now: the rows are grouped under their facet's header.
     expect($('[data-facet-group="note"]')).not.toBeNull();
+  });
+
+  it('widens a locked facet for a Back pressed on the light box before the panel came', async () => {
+    await mount({ forceOpen: true, lockedFacet: 'note', allowLockedFacetBack: true, handOver: { term: '', caret: null, asked: ['back'] } });
+    expect($('#search [data-facet-pill]')).toBeNull();
+    expect($('button[aria-label="Search History"]')).not.toBeNull();
   });
 
   it('ignores a term sent while a search runs, and Enter while the settings view is open', async () => {
@@ -152,5 +161,61 @@ describe('SearchPanel', () => {
     expect(location.search).toBe('');
     expect(setIsOpen).toHaveBeenLastCalledWith(false);
     expect($('input[type="search"]')).toBeNull();
+  });
+
+  it.each([
+    ['offline', new OfflineNotSupportedError('SearchRequest'), 'Searching needs an internet connection. Connect and try again.'],
+    ['a failing service', new RequestFailedError(500), 'The search service failed (error 500). Try again in a moment.'],
+    ['a cut connection', new TypeError('Load failed'), 'The search service could not be reached. Check the connection and try again.'],
+  ])('says what failed when the search meets %s, and searches again on Try Again', async (_name, error, message) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    answer = async () => {
+      throw error;
+    };
+    await mount({ forceOpen: true });
+    await type('water');
+    await press('Enter');
+    await settle(SEARCH_MIN_DURATION);
+    expect($('[data-search-failure]')?.textContent).toBe(`${message}Try Again`);
+    answer = async () => REPLY;
+    await click($('[data-search-retry]'));
+    await settle(SEARCH_MIN_DURATION);
+    expect(sent.map((r) => r.buildQuery().get('keywords'))).toEqual(['water', 'water']);
+    expect($('[data-search-failure]')).toBeNull();
+    expect($('[data-search-row="note"]')).not.toBeNull();
+    expect(logged).toHaveBeenCalledTimes(1);
+    logged.mockRestore();
+  });
+
+  it('sends no term longer than the service can take, and says so', async () => {
+    await mount({ forceOpen: true });
+    await type('a'.repeat(16 * 1024));
+    await press('Enter');
+    await settle(SEARCH_MIN_DURATION);
+    expect(sent).toHaveLength(0);
+    expect(location.search).toBe('');
+    expect($('[data-search-failure]')?.textContent).toBe('This search is too long. Shorten it to 2,000 characters or fewer and search again.');
+    expect($('[data-search-retry]')).toBeNull();
+  });
+
+  it('offers more only while the chosen facet has more and the service names a next page', async () => {
+    const verse = (id: string) => ({ facet: 'bible', item: { id, reference: { value: id }, content: 'water' } });
+    const page = (ids: string[], total: number, next: string | null): SearchReply => ({
+      data: [...ids.map(verse), { facet: 'library', item: { id: 'r1', title: 'Water' } }],
+      meta: { pagination: { total: { bible: total, library: 1 } } },
+      links: { next },
+    });
+    answer = async (request) => (request.buildQuery().get('cursor') ? page(['b3'], 3, null) : page(['b1', 'b2'], 3, '?cursor=c2'));
+    await mount({ forceOpen: true, lockedFacet: 'bible' });
+    await type('water');
+    await press('Enter');
+    await settle(SEARCH_MIN_DURATION);
+    expect($('[data-search-count]')?.textContent).toBe('2 of 3 results');
+    await click($('[data-load-more]'));
+    await settle(SEARCH_MIN_DURATION);
+    // Three of three: the library row beside them no longer makes the counts differ.
+    expect($('[data-search-count]')?.textContent).toBe('3 of 3 results');
+    expect($('[data-load-more]')).toBeNull();
+    expect(sent.map((r) => r.buildQuery().get('cursor'))).toEqual([null, 'c2']);
   });
 });

@@ -10,7 +10,7 @@ import type { SearchMeta, SearchResult } from './SearchRequest';
 import type { SearchService } from './SearchService';
 import { onDemand } from '../framework/onDemand';
 import { SearchBar, type SearchHandOver } from './box';
-import { displayFacet, facetTotal, mergeResults } from './results';
+import { displayFacet, facetTotal, mergeResults, searchFailure, termTooLong, type SearchFailure } from './results';
 import { cursorFromLink, settingsFromAddress, settingsFromParams, settingsToParams } from './address';
 import type { SearchSettings } from './settings';
 import { useSearchParams } from './useSearchParams';
@@ -26,6 +26,7 @@ const SearchHelp = onDemand(() => loadViews().then((views) => views.SearchHelp),
 const SearchHistoryView = onDemand(() => loadViews().then((views) => views.SearchHistoryView), 'SearchHistoryView');
 const SearchSettingsView = onDemand(() => loadViews().then((views) => views.SearchSettingsView), 'SearchSettingsView');
 const SearchResults = onDemand(() => loadResults().then((views) => views.SearchResults), 'SearchResults');
+const SearchFailureView = onDemand(() => loadResults().then((views) => views.SearchFailureView), 'SearchFailureView');
 
 export const SEARCH_MIN_DURATION = 2000;
 export const SEARCH_REVEAL_DELAY = 250;
@@ -66,6 +67,10 @@ export function SearchPanel({
   const { params, setParam, clearParams } = useSearchParams();
 
   const [term, setTerm] = useState(handOver?.term ?? '');
+  // The term the shown results answer, which the field's text may have moved on from.
+  const [searched, setSearched] = useState('');
+  const [failure, setFailure] = useState<SearchFailure | null>(null);
+  const [moreFailure, setMoreFailure] = useState<SearchFailure | null>(null);
   const [facet, setFacet] = useState<string | null>(lockedFacet);
   const [results, setResults] = useState<SearchResult[]>([]);
   const [meta, setMeta] = useState<SearchMeta | null>(null);
@@ -83,8 +88,8 @@ export function SearchPanel({
   const input = useRef<HTMLInputElement>(null);
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
   // Values that callbacks started earlier must read as they are now.
-  const live = useRef({ term, facet, cursor, results, showPanel, views });
-  live.current = { term, facet, cursor, results, showPanel, views };
+  const live = useRef({ term, searched, facet, cursor, results, failure, showPanel, views });
+  live.current = { term, searched, facet, cursor, results, failure, showPanel, views };
   // Set at once when a search or load-more starts, before any render.
   const busy = useRef({ searching: false, loadingMore: false });
   const lastKeywords = useRef<string | null>(null);
@@ -152,6 +157,18 @@ export function SearchPanel({
 
   const runSearch = async (text: string, chosen: string | null = live.current.facet, show = true) => {
     if (text === '' || busy.current.searching) return;
+    const tooLong = termTooLong(text);
+    if (tooLong) {
+      setResults([]);
+      setMeta(null);
+      setCursor(null);
+      setMoreFailure(null);
+      setFailure(tooLong);
+      setSearched(text);
+      setShowPanel(show);
+      showView('results');
+      return;
+    }
     busy.current.searching = true;
     preloadDropdown();
     await (ready.current ?? Promise.resolve());
@@ -166,15 +183,19 @@ export function SearchPanel({
     setResults([]);
     setMeta(null);
     setCursor(null);
+    setFailure(null);
+    setMoreFailure(null);
+    setSearched(text);
     try {
       const reply = await request(text, chosen);
       setResults(Array.isArray(reply.data) ? reply.data : []);
       setMeta(reply.meta ?? null);
       setCursor(cursorFromLink(reply.links?.next));
-      if (show) showView('results');
     } catch (error) {
       console.error('Search failed.', error);
+      setFailure(searchFailure(error));
     } finally {
+      if (show) showView('results');
       busy.current.searching = false;
       setSearching(false);
     }
@@ -184,7 +205,8 @@ export function SearchPanel({
     if (busy.current.loadingMore) return;
     busy.current.loadingMore = true;
     setLoadingMore(true);
-    const { term: text, facet: chosen, cursor: from } = live.current;
+    setMoreFailure(null);
+    const { searched: text, facet: chosen, cursor: from } = live.current;
     try {
       const reply = await request(text, chosen, { cursor: from });
       setCursor(cursorFromLink(reply.links?.next));
@@ -192,6 +214,7 @@ export function SearchPanel({
       setResults((old) => mergeResults(old, Array.isArray(reply.data) ? reply.data : []));
     } catch (error) {
       console.error('Loading more results failed.', error);
+      setMoreFailure(searchFailure(error));
     } finally {
       busy.current.loadingMore = false;
       setLoadingMore(false);
@@ -266,7 +289,12 @@ export function SearchPanel({
     }
   }, []);
 
+  // Only a change: at mount the facet already starts locked, and a Back pressed on the light box
+  // before this panel came (run above) has widened it.
+  const lockedWas = useRef(lockedFacet);
   useEffect(() => {
+    if (lockedWas.current === lockedFacet) return;
+    lockedWas.current = lockedFacet;
     setFacet(lockedFacet);
   }, [lockedFacet]);
 
@@ -303,6 +331,8 @@ export function SearchPanel({
       setResults([]);
       setMeta(null);
       setCursor(null);
+      setFailure(null);
+      setMoreFailure(null);
     }
   }, [term]);
 
@@ -369,8 +399,10 @@ export function SearchPanel({
     else collapse();
   };
 
-  const total = facetTotal(meta, facet === null ? '' : facet);
-  const hasMoreResults = facet !== null && total > results.length;
+  // More exists when the service gave a next page and holds more of the chosen facet than are shown.
+  const shownFacet = facet === null ? null : displayFacet(facet);
+  const facetRows = shownFacet === null ? 0 : results.filter((result) => displayFacet(result.facet) === shownFacet).length;
+  const hasMoreResults = shownFacet !== null && cursor !== null && facetTotal(meta, shownFacet) > facetRows;
   const leftIsBack = views.history || views.settings || views.help || canWiden;
 
   return (
@@ -400,7 +432,7 @@ export function SearchPanel({
         onHistory={showHistory}
         onChange={setTerm}
         onFocus={() => {
-          if (live.current.results.length > 0) {
+          if (live.current.results.length > 0 || live.current.failure) {
             setShowPanel(true);
             showView('results');
           }
@@ -416,17 +448,20 @@ export function SearchPanel({
         <SearchDropdown>
           {searching ? <SearchSkeleton /> : null}
           {revealed && showPanel && views.results && !searching ? (
-            results.length > 0 ? (
+            failure ? (
+              <SearchFailureView failure={failure} onRetry={() => void runSearch(searched)} />
+            ) : results.length > 0 ? (
               <SearchResults
                 results={results}
                 meta={meta}
-                facet={facet === null ? null : displayFacet(facet)}
-                term={term}
+                facet={shownFacet}
+                term={searched}
                 selectFacet={(chosen) => setFacet(chosen)}
                 onClick={onResultClick}
                 hasMoreResults={hasMoreResults}
                 loadMore={() => void loadMore()}
                 loading={loadingMore}
+                failure={moreFailure}
               />
             ) : (
               <p className="py-2 text-sm text-dark-gray dark:text-mid-gray">No results were found</p>

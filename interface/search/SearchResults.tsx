@@ -18,6 +18,7 @@ import {
   resultKey,
   rowCells,
   rowTarget,
+  type SearchFailure,
 } from './results';
 
 export interface SearchResultsProps {
@@ -30,9 +31,25 @@ export interface SearchResultsProps {
   hasMoreResults: boolean;
   loadMore: () => void;
   loading: boolean;
+  /** Why the last load-more failed, shown in place of its button. */
+  failure?: SearchFailure | null;
 }
 
-export function SearchResults({ results, meta, facet, term, selectFacet, onClick = null, hasMoreResults, loadMore, loading }: SearchResultsProps) {
+/** A failed search or load-more in words, with a way to ask again where that may help. */
+export function SearchFailureView({ failure, onRetry }: { failure: SearchFailure; onRetry: () => void }) {
+  return (
+    <div role="alert" data-search-failure="" className="flex flex-col items-start gap-2 py-2 text-sm text-default">
+      <p>{failure.message}</p>
+      {failure.retry ? (
+        <button type="button" data-search-retry="" className="rounded-full bg-orange px-4 py-1.5 font-bold text-white" onClick={onRetry}>
+          Try Again
+        </button>
+      ) : null}
+    </div>
+  );
+}
+
+export function SearchResults({ results, meta, facet, term, selectFacet, onClick = null, hasMoreResults, loadMore, loading, failure = null }: SearchResultsProps) {
   const container = useContext(ApplicationContext);
 
   const open = (result: SearchResult) => {
@@ -76,7 +93,7 @@ export function SearchResults({ results, meta, facet, term, selectFacet, onClick
   const rows = results.filter((result) => displayFacet(result.facet) === facet);
   const total = facetTotal(meta, facet);
   return (
-    <div data-search-results="" data-facet={facet} className="relative flex flex-col gap-1 pb-14">
+    <div data-search-results="" data-facet={facet} className="relative flex flex-col gap-1 pb-2">
       <p data-search-count="" className="text-sm text-dark-gray dark:text-mid-gray">{`${rows.length} of ${total} results`}</p>
       {rows.map((result, index) => (
         <m.div key={resultKey(result)} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={{ duration: 0.2 }}>
@@ -88,12 +105,16 @@ export function SearchResults({ results, meta, facet, term, selectFacet, onClick
           />
         </m.div>
       ))}
-      {results.length !== total ? (
-        <div className="pointer-events-none sticky bottom-2 flex justify-center">
+      {/* In the flow after the last row, so it never lies over a row. */}
+      {failure && !loading ? (
+        <SearchFailureView failure={failure} onRetry={loadMore} />
+      ) : hasMoreResults || loading ? (
+        <div className="flex justify-center pt-2">
           <button
             type="button"
             data-load-more=""
-            className="pointer-events-auto flex items-center gap-2 rounded-full bg-orange px-4 py-2 text-sm font-bold text-white shadow"
+            disabled={loading}
+            className="flex items-center gap-2 rounded-full bg-orange px-4 py-2 text-sm font-bold text-white shadow"
             onClick={() => loadMore()}
           >
             {loading ? <SpinnerIcon className="size-4 animate-spin" /> : null}
@@ -145,8 +166,9 @@ export function SearchResultItem({ result, term, onOpen, watch = null }: ItemPro
       onClick={clickable ? () => onOpen(result) : undefined}
       onKeyDown={clickable ? (event) => event.key === 'Enter' && onOpen(result) : undefined}
     >
-      <span className={`truncate ${facet === 'bible' ? 'font-bold' : ''}`}>{cells.left}</span>
-      {/* The markup is built from escaped reply text plus the keyword span and italics only. */}
+      {/* The markup of both cells is built from escaped reply text plus the keyword span and italics only;
+          the left one keeps room for the keyword backdrop inside its clipped box. */}
+      <span className={`isolate truncate px-0.5 ${facet === 'bible' ? 'font-bold' : ''}`} dangerouslySetInnerHTML={{ __html: cells.left }} />
       <span className="isolate line-clamp-3" dangerouslySetInnerHTML={{ __html: cells.right }} />
     </div>
   );

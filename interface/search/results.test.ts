@@ -29,13 +29,17 @@ describe('grouping and totals', () => {
   });
 });
 
+const K = (word: string) => `<span class="search-keyword">${word}</span>`;
+
 describe('row cells', () => {
   it.each([
     ['a verse falls back to its whole text with italics', 'bible', { reference: 'John 1:1', content: 'y *el* Verbo' }, 'agua', 'John 1:1', 'y <i>el</i> Verbo'],
     ['an untitled note shows its excerpt', 'note', { excerpt: 'first line', plaintext: 'no match' }, 'agua', 'Untitled note', 'first line'],
     ['an empty title is a title', 'note', { title: '', plaintext: 'x' }, 'agua', '', 'x'],
     ['a note without text shows the text of its HTML, escaped', 'note', { title: 'T', content: '<p>a &lt;b&gt;</p><img src=x onerror=alert(1)>' }, 'q', 'T', 'a &lt;b&gt;'],
-    ['a resource shows its category in headline case', 'library', { title: 'Grace Radio', category: 'radio_station' }, 'grace', 'Grace Radio', 'Radio Station'],
+    ['a resource shows its category in headline case and marks its title', 'library', { title: 'Grace Radio', category: 'radio_station' }, 'grace', `${K('Grace')} Radio`, 'Radio Station'],
+    ['a note matched in its title marks it and shows its excerpt', 'note', { title: 'Agua & <vida>', excerpt: 'first line', plaintext: 'no match' }, 'agua', `${K('Agua')} &amp; &lt;vida&gt;`, 'first line'],
+    ['a verse matched by a phrase shows the phrase', 'bible', { reference: 'John <4:10>', content: 'a b c d e f given thee *living* water.' }, 'living water', 'John &lt;4:10&gt;', `...e f given thee <i>${K('living')}</i> ${K('water')}.`],
     ['absent fields give empty cells', 'library', {}, 'x', '', ''],
   ])('%s', (_name, facet, item, term, left, right) => {
     expect(rowCells(facet, item, term)).toEqual({ left, right });

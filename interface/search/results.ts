@@ -1,9 +1,10 @@
 // The pure rules of the results view: which facet a row counts under, its cells, the groups with
 // their totals, and where a row leads.
 import { headline } from '../framework/words';
+import { OfflineNotSupportedError, RequestFailedError } from '../data/errors';
 import { toHtml } from '../bible/verses';
 import type { SearchMeta, SearchResult } from './SearchRequest';
-import { escapeHtml, htmlText, snippet } from './snippet';
+import { escapeHtml, htmlText, markAll, snippet } from './snippet';
 import { facetLabel } from './box';
 
 export { facetLabel };
@@ -38,7 +39,10 @@ type Item = Record<string, unknown>;
 const firstPresent = (...values: unknown[]): unknown => values.find((v) => v !== undefined && v !== null);
 const asText = (value: unknown): string => (typeof value === 'string' ? value : value === undefined || value === null ? '' : String(value));
 
-/** The row's two cells: `left` as text, `right` as markup (escaped reply text plus own markup). */
+/**
+ * The row's two cells as markup (escaped reply text plus own markup): a note's or a resource's
+ * title marks the searched words too, as a match there is often why the row is listed.
+ */
 export function rowCells(facet: string, item: Item, term: string): { left: string; right: string } | null {
   const shown = displayFacet(facet);
   if (shown === 'bible') {
@@ -46,7 +50,7 @@ export function rowCells(facet: string, item: Item, term: string): { left: strin
     const left = asText(reference !== null && typeof reference === 'object' ? (reference as Item).value : reference);
     const source = asText(firstPresent(item.content, item.plaintext, item.excerpt, item.title));
     const cut = snippet(source, term, { italics: true });
-    return { left, right: cut ?? toHtml(asText(item.content)) };
+    return { left: escapeHtml(left), right: cut ?? toHtml(asText(item.content)) };
   }
   if (shown === 'note') {
     const title = firstPresent(item.title);
@@ -57,10 +61,10 @@ export function rowCells(facet: string, item: Item, term: string): { left: strin
       const fallback = firstPresent(item.excerpt, item.plaintext);
       right = escapeHtml(fallback !== undefined ? asText(fallback) : typeof item.content === 'string' ? htmlText(item.content) : '');
     }
-    return { left: title !== undefined ? asText(title) : 'Untitled note', right };
+    return { left: title !== undefined ? markAll(asText(title), term) : 'Untitled note', right };
   }
   if (shown === 'library') {
-    return { left: asText(item.title), right: escapeHtml(headline(asText(item.category))) };
+    return { left: markAll(asText(item.title), term), right: escapeHtml(headline(asText(item.category))) };
   }
   return null;
 }
@@ -144,4 +148,29 @@ export function rowTarget(result: SearchResult): RowTarget | null {
   return null;
 }
 
-/** The facet's name as its pill shows it. */
+
+
+/** Longer terms are not sent: an address that long is refused before the service reads it. */
+export const SEARCH_TERM_LIMIT = 2000;
+
+/** Why a search did not answer, in words, and whether asking again may help. */
+export interface SearchFailure {
+  message: string;
+  retry: boolean;
+}
+
+export function termTooLong(term: string): SearchFailure | null {
+  if (term.length <= SEARCH_TERM_LIMIT) return null;
+  return { message: `This search is too long. Shorten it to ${SEARCH_TERM_LIMIT.toLocaleString('en-US')} characters or fewer and search again.`, retry: false };
+}
+
+export function searchFailure(error: unknown, online = typeof navigator === 'undefined' || navigator.onLine !== false): SearchFailure {
+  if (error instanceof OfflineNotSupportedError || !online) return { message: 'Searching needs an internet connection. Connect and try again.', retry: true };
+  if (error instanceof RequestFailedError) {
+    const { status } = error;
+    if (status === 413 || status === 414 || status === 431) return { message: 'The search service refused this search as too long. Shorten it and search again.', retry: false };
+    if (status >= 500) return { message: `The search service failed (error ${status}). Try again in a moment.`, retry: true };
+    return { message: `The search service refused this search (error ${status}).`, retry: true };
+  }
+  return { message: 'The search service could not be reached. Check the connection and try again.', retry: true };
+}

@@ -1,8 +1,8 @@
 // The rich-text editor of a note's body, with its toolbar. It reports the document's HTML and plain
 // text after every change made in it; the note sheet decides what to do with them.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useImperativeHandle, useLayoutEffect, useReducer, useRef, type ReactNode, type Ref } from 'react';
 import { EditorContent, useEditor, useEditorState } from '@tiptap/react';
-import type { Editor } from '@tiptap/core';
+import { resolveFocusPosition, type Editor } from '@tiptap/core';
 import { UnderlineIcon } from '../../assets/icons';
 import {
   AlignCenterIcon,
@@ -24,6 +24,12 @@ import { DEFAULT_PLACEHOLDER, defaultHighlight, normalizeHtml, NOTE_EDITOR_EXTEN
 import { HighlightColorPicker, LinkPopover, ToolbarButton, ToolbarDropdown, ToolbarOption, ToolbarSeparator, type HighlightPreferences, type ToolbarButtonProps } from './toolbar';
 import './editor.css';
 
+/** What the note sheet may ask of the editor directly. */
+export interface NoteEditorHandle {
+  /** Puts the caret at the document's start or end and the focus in the editor, at once. */
+  focusAt(position: 'start' | 'end'): void;
+}
+
 /** An extra button at the toolbar's end. */
 export type ToolbarTool = Omit<ToolbarButtonProps, 'buttonRef' | 'expanded' | 'children'> & { key: string };
 
@@ -35,6 +41,7 @@ export interface NoteEditorProps {
   toolbarToolsEnd?: ToolbarTool[];
   autofocus?: boolean;
   preferences?: HighlightPreferences | null;
+  ref?: Ref<NoteEditorHandle>;
 }
 
 const SELECTION_MARGIN = 24;
@@ -81,6 +88,7 @@ export function NoteEditor({
   toolbarToolsEnd = [],
   autofocus = false,
   preferences = null,
+  ref,
 }: NoteEditorProps) {
   const report = useRef(onUpdate);
   report.current = onUpdate;
@@ -103,12 +111,33 @@ export function NoteEditor({
   // New content from outside replaces the document only when it really differs.
   useEffect(() => {
     const wanted = startingHtml(content, placeholder);
-    if (normalizeHtml(wanted) !== normalizeHtml(editor.getHTML())) editor.commands.setContent(wanted, { emitUpdate: false });
+    // Not an edit of the user's: Undo must not bring back what was there before the note loaded.
+    if (normalizeHtml(wanted) !== normalizeHtml(editor.getHTML())) editor.chain().setMeta('addToHistory', false).setContent(wanted, { emitUpdate: false }).run();
   }, [editor, content, placeholder]);
 
-  useEffect(() => {
+  // Switching editability emits nothing the toolbar watches, so the toolbar is drawn again once the
+  // switch is made, before the screen shows the old state.
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  useLayoutEffect(() => {
+    if (editor.isEditable === editable) return;
     editor.setEditable(editable, false);
+    redraw();
   }, [editor, editable]);
+
+  // The toolkit's own focus command waits a frame, and keys typed in that frame would land where
+  // the focus still is: here the caret is placed and the focus moved before the next key.
+  useImperativeHandle(
+    ref,
+    () => ({
+      focusAt(position) {
+        if (editor.isDestroyed) return;
+        const selection = resolveFocusPosition(editor.state.doc, position);
+        if (selection) editor.view.dispatch(editor.state.tr.setSelection(selection));
+        editor.view.focus();
+      },
+    }),
+    [editor],
+  );
 
   return (
     <div className="flex h-full min-h-0 w-full flex-col gap-2">
@@ -153,7 +182,8 @@ function Toolbar({ editor, toolsEnd, preferences }: { editor: Editor; toolsEnd: 
   const Align = ALIGN_ICONS[state.align];
   const icon = (node: ReactNode) => node;
   return (
-    <div role="toolbar" aria-label="Formatting" className="hide-scrollbar flex shrink-0 items-center gap-0.5 overflow-x-auto rounded-xl bg-light-gray p-1 dark:bg-darker-gray">
+    // A narrow sheet wraps the tools onto a second row rather than hiding the last ones past its edge.
+    <div role="toolbar" aria-label="Formatting" className="flex shrink-0 flex-wrap items-center gap-0.5 rounded-xl bg-light-gray p-1 dark:bg-darker-gray">
       <ToolbarButton label="Undo" disabled={!state.canUndo} icon={<UndoIcon className="size-4" />} onClick={run((c) => c.undo())} />
       <ToolbarButton label="Redo" disabled={!state.canRedo} icon={<UndoIcon className="size-4 -scale-x-100" />} onClick={run((c) => c.redo())} />
       <ToolbarSeparator />

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { linkAddress, NOTE_EDITOR_EXTENSIONS, normalizeHtml, parseIndent, startingHtml } from './extensions';
+import { highlightColor, linkAddress, NOTE_EDITOR_EXTENSIONS, normalizeHtml, parseIndent, startingHtml } from './extensions';
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -29,7 +29,8 @@ describe('note HTML', () => {
     ['a stored indent above six', '<p data-indent="9">a</p>', '<p data-indent="9" style="margin-left: 18rem;">a</p>'],
     ['an indent that is no number', '<p data-indent="2; color:red">a</p>', '<p>a</p>'],
     ['a palette highlight', '<p><mark data-color="var(--color-green)">a</mark></p>', '<p><mark data-color="var(--color-green)" style="background-color: var(--color-green); color: inherit;">a</mark></p>'],
-    ['a colour outside the palette', '<p><mark data-color="red; background:url(x)">a</mark></p>', '<p><mark>a</mark></p>'],
+    ['style text in place of a colour', '<p><mark data-color="red; background:url(x)">a</mark></p>', '<p><mark>a</mark></p>'],
+    ['a colour outside the palette', '<p><mark data-color="gold">a</mark></p>', '<p><mark data-color="gold" style="background-color: gold; color: inherit;">a</mark></p>'],
     ['a colour from the background', '<p><mark style="background-color: var(--color-red)">a</mark></p>', '<p><mark data-color="var(--color-red)" style="background-color: var(--color-red); color: inherit;">a</mark></p>'],
     ['alignment', '<h2 style="text-align: center">a</h2>', '<h2 style="text-align: center;">a</h2>'],
     ['a web link', '<p><a href="https://example.org">a</a></p>', '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://example.org">a</a></p>'],
@@ -38,6 +39,30 @@ describe('note HTML', () => {
     ['underline, strike and a list', '<ul><li><p><u>a</u> <s>b</s></p></li></ul>', '<ul><li><p><u>a</u> <s>b</s></p></li></ul>'],
   ])('reads and writes %s', (_name, input, output) => {
     expect(edit(input).getHTML()).toBe(output);
+  });
+
+  it.each([
+    ['a palette value as the palette writes it', ' VAR( --color-Blue ) ', 'var(--color-blue)'],
+    ['short hexadecimal', '#fa0', '#fa0'],
+    ['hexadecimal with alpha', '#FFAA0080', '#FFAA0080'],
+    ['five hexadecimal digits', '#ffaa0', null],
+    ['a keyword', 'Gold', 'Gold'],
+    ['an unknown word', 'sparkly', null],
+    ['rgb with commas', 'rgb(255, 213, 79)', 'rgb(255, 213, 79)'],
+    ['rgba with percentages', 'rgba(100%,50%,0%,0.5)', 'rgba(100%,50%,0%,0.5)'],
+    ['modern hsl with alpha', 'hsl(45deg 100% 65% / .4)', 'hsl(45deg 100% 65% / .4)'],
+    ['oklch', 'oklch(0.8 0.15 90)', 'oklch(0.8 0.15 90)'],
+    ['another theme colour', 'var(--color-orange)', 'var(--color-orange)'],
+    ['any other custom property', 'var(--anything)', null],
+    ['a colour followed by a declaration', 'red; color: blue', null],
+    ['an address', 'url(https://example.org/x.png)', null],
+    ['an expression inside a function', 'rgb(calc(1 + 2), 0, 0)', null],
+    ['a function of two parts', 'rgb(1, 2)', null],
+    ['a closing bracket and more', 'rgb(1, 2, 3)) x', null],
+    ['nothing', '', null],
+    ['no text', null, null],
+  ])('reads %s as a highlight colour', (_name, value, colour) => {
+    expect(highlightColor(value)).toBe(colour);
   });
 
   // The list, its item and the item's paragraph each add two.

@@ -1,6 +1,6 @@
 // The note editor's document rules: the toolkit's extensions as notes use them, the indentation
 // extension, the highlight palette, and the link address rules. What these write is the stored
-// format of notes, so reading is strict: colours only from the palette, indents only as whole
+// format of notes, so reading is strict: colours only when well formed, indents only as whole
 // numbers, links only to web and mail addresses.
 import { Extension, type CommandProps, type Extensions } from '@tiptap/core';
 import Highlight from '@tiptap/extension-highlight';
@@ -35,11 +35,45 @@ export function defaultHighlight(name: unknown): PaletteColor {
   return HIGHLIGHT_COLORS.find((color) => color.name === name) ?? HIGHLIGHT_COLORS[0];
 }
 
-/** A colour read from stored HTML, kept only when it is a palette value (spaces and case aside). */
-export function paletteValue(value: string | null | undefined): string | null {
+// Every colour keyword of CSS, so that a note written elsewhere keeps its "gold" or "teal".
+const NAMED_COLORS = new Set(
+  (
+    'aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue blueviolet brown burlywood cadetblue ' +
+    'chartreuse chocolate coral cornflowerblue cornsilk crimson cyan darkblue darkcyan darkgoldenrod darkgray darkgreen darkgrey ' +
+    'darkkhaki darkmagenta darkolivegreen darkorange darkorchid darkred darksalmon darkseagreen darkslateblue darkslategray ' +
+    'darkslategrey darkturquoise darkviolet deeppink deepskyblue dimgray dimgrey dodgerblue firebrick floralwhite forestgreen ' +
+    'fuchsia gainsboro ghostwhite gold goldenrod gray green greenyellow grey honeydew hotpink indianred indigo ivory khaki lavender ' +
+    'lavenderblush lawngreen lemonchiffon lightblue lightcoral lightcyan lightgoldenrodyellow lightgray lightgreen lightgrey ' +
+    'lightpink lightsalmon lightseagreen lightskyblue lightslategray lightslategrey lightsteelblue lightyellow lime limegreen linen ' +
+    'magenta maroon mediumaquamarine mediumblue mediumorchid mediumpurple mediumseagreen mediumslateblue mediumspringgreen ' +
+    'mediumturquoise mediumvioletred midnightblue mintcream mistyrose moccasin navajowhite navy oldlace olive olivedrab orange ' +
+    'orangered orchid palegoldenrod palegreen paleturquoise palevioletred papayawhip peachpuff peru pink plum powderblue purple ' +
+    'rebeccapurple red rosybrown royalblue saddlebrown salmon sandybrown seagreen seashell sienna silver skyblue slateblue slategray ' +
+    'slategrey snow springgreen steelblue tan teal thistle tomato turquoise violet wheat white whitesmoke yellow yellowgreen transparent'
+  ).split(' '),
+);
+const HEX_COLOR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const PART = String.raw`(?:[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:e[+-]?\d+)?(?:%|deg|grad|rad|turn)?|none)`;
+const FUNCTION_COLOR = new RegExp(
+  String.raw`^(?:rgba?|hsla?|hwb|lab|lch|oklab|oklch)\(\s*(?:${PART}\s*,\s*${PART}\s*,\s*${PART}(?:\s*,\s*${PART})?|${PART}\s+${PART}\s+${PART}(?:\s*/\s*${PART})?)\s*\)$`,
+  'i',
+);
+const THEME_COLOR = /^var\(\s*--color-[a-z0-9-]+\s*\)$/i;
+
+/**
+ * A highlight colour read from stored HTML: a palette value as the palette writes it, or any other
+ * colour that is well formed as a hexadecimal value, a colour function of plain numbers, a colour
+ * keyword or a theme colour; anything else (style text, addresses, expressions) reads as none.
+ */
+export function highlightColor(value: string | null | undefined): string | null {
   if (typeof value !== 'string') return null;
-  const plain = value.replace(/\s+/g, '').toLowerCase();
-  return HIGHLIGHT_COLORS.find((color) => color.value.replace(/\s+/g, '') === plain)?.value ?? null;
+  const text = value.trim().replace(/\s+/g, ' ');
+  if (text === '' || text.length > 100) return null;
+  const plain = text.replace(/\s+/g, '').toLowerCase();
+  const palette = HIGHLIGHT_COLORS.find((color) => color.value === plain);
+  if (palette) return palette.value;
+  if (HEX_COLOR.test(text) || FUNCTION_COLOR.test(text) || THEME_COLOR.test(text) || NAMED_COLORS.has(text.toLowerCase())) return text;
+  return null;
 }
 
 /** An indent level from "data-indent": a plain non-negative whole number, else 0. */
@@ -129,15 +163,15 @@ export const Indentation = Extension.create<{ types: string[] }>({
   },
 });
 
-/** Highlights whose colour is kept only when it is one of the palette's. */
+/** Highlights whose colour is kept only when it reads as a colour. */
 const PaletteHighlight = Highlight.extend({
   addAttributes() {
     return {
       color: {
         default: null,
-        parseHTML: (element: HTMLElement) => paletteValue(element.getAttribute('data-color') || element.style.backgroundColor),
+        parseHTML: (element: HTMLElement) => highlightColor(element.getAttribute('data-color') || element.style.backgroundColor),
         renderHTML: (attributes: Record<string, unknown>) => {
-          const color = paletteValue(attributes.color as string | null);
+          const color = highlightColor(attributes.color as string | null);
           return color ? { 'data-color': color, style: `background-color: ${color}; color: inherit` } : {};
         },
       },

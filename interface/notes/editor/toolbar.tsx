@@ -35,7 +35,8 @@ export function ToolbarButton({ active = false, disabled = false, icon, label, c
       ref={buttonRef}
       type="button"
       aria-label={label}
-      title={label}
+      // An open popup hangs right under its button, where the native tooltip would cover it.
+      title={expanded ? undefined : label}
       aria-pressed={expanded === undefined ? active : undefined}
       aria-expanded={expanded}
       disabled={disabled}

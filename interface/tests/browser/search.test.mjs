@@ -54,8 +54,8 @@ describe('search', () => {
     assert.ok(found.some((r) => r.facet === 'library'));
     const john = found.find((r) => r.text.startsWith('John 4:10'));
     assert.ok(john, 'John 4:10 among the rows');
-    // A term of two words is no single word: the row shows the whole verse.
-    assert.match(john.html, /^Jesus answered her.*living water\.”$/);
+    // The row shows where the two words stand, both marked, not the verse's start.
+    assert.equal(john.html, '...would have given you <span class="search-keyword">living</span> <span class="search-keyword">water</span>.”');
     assert.deepEqual(await main.evaluate(() => window.__service('search').history), ['living water']);
     assert.equal(await main.evaluate(() => location.search), '?keywords=living+water&order=relevance&max=10');
 

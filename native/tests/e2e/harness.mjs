@@ -146,6 +146,12 @@ export async function startTray(display) {
   return { stop: () => tray.kill('SIGTERM') };
 }
 
+/**
+ * A page statement that sets `pageX0` and `pageY0`, where the page starts on the screen: the
+ * window's corner past the menu bar above the page (the display runs no window manager, so no frame).
+ */
+export const PAGE_ORIGIN = 'const pageX0 = screenX + outerWidth - innerWidth, pageY0 = screenY + outerHeight - innerHeight;';
+
 /** The screen's colour at a point, as [r, g, b]. */
 export async function pixel(display, x, y) {
   const { execFileSync } = await import('node:child_process');

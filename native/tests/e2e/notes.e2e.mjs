@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, PAGE_ORIGIN, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -101,6 +101,91 @@ test('a note written and saved is in the notebook after the application starts a
   await until(() => inNotebook(`return __service('notes').pagination?.current_page === 1;`), 'the refreshed list');
   screenshot('notebook');
   assert.equal(await inNotebook(`return __service('notes').list().map((n) => n.title).join();`), 'Morning reading');
+});
+
+const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' }).trim();
+
+/** The middle on the screen of the element that the expression `find` gives, once it is laid out. */
+const onScreen = (label, find) =>
+  until(
+    () =>
+      host.evaluate(
+        label,
+        `${PAGE_ORIGIN}
+         const r = (${find})?.getBoundingClientRect();
+         return r && r.width > 0 && r.height > 0 ? [Math.round(pageX0 + r.left + r.width / 2), Math.round(pageY0 + r.top + r.height / 2)] : null;`,
+      ),
+    find,
+  );
+
+/**
+ * Presses the pointer on the element, and gives the window named `windowName` on the screen the
+ * keyboard, as a window manager would.
+ */
+async function clickOn(label, find, windowName) {
+  const [x, y] = await onScreen(label, find);
+  xdotool('mousemove', '--sync', String(x), String(y), 'click', '1');
+  xdotool('windowfocus', '--sync', xdotool('search', '--onlyvisible', '--name', windowName).split('\n')[0]);
+}
+
+test('a note typed with the keyboard, moved from title to body with Tab and saved with Ctrl+S, opens again with both texts', async () => {
+  await host?.stop().catch(() => {});
+  host = await start();
+  await openNotebook();
+  // The menu bar arrives after the page and moves it down: points are read once it is there.
+  await until(async () => {
+    const bar = await host.automation('notebook', { op: 'menubar' });
+    return bar?.visible && bar.height > 0 && (await inNotebook(`return outerHeight - innerHeight;`)) === bar.height;
+  }, 'the menu bar above the notebook');
+  // The notebook's search starts on notes and its left button widens it to everything.
+  await clickOn('notebook', `document.querySelector('#search button[aria-label="Back"]')`, '^Notebook');
+  await until(() => inNotebook(`return !document.querySelector('#search [data-facet-pill]');`), 'the search widened');
+  await clickOn('notebook', `document.querySelector('button[aria-label="New Note"]')`, '^Notebook');
+  await until(() => inNotebook(`return document.activeElement?.getAttribute('aria-label') === 'Note title';`), 'the title focused');
+
+  xdotool('type', '--delay', '15', 'Evening reading');
+  xdotool('key', 'Tab');
+  // No pause: the first keys after Tab are the ones that used to be lost.
+  xdotool('type', '--delay', '15', 'Living water in John 4');
+  await until(() => inNotebook(`return document.querySelector('.note-editor')?.textContent === 'Living water in John 4';`), 'the body typed').catch(async (e) => {
+    screenshot('note-debug');
+    throw new Error(e.message + JSON.stringify(await inNotebook(`return [document.querySelector('[aria-label="Note title"]').value, document.querySelector('.note-editor')?.textContent, document.activeElement?.outerHTML.slice(0, 200)];`)));
+  });
+  assert.equal(await inNotebook(`return document.querySelector('[aria-label="Note title"]').value;`), 'Evening reading');
+  screenshot('note-typed');
+  xdotool('key', 'ctrl+s');
+  await until(() => inNotebook(`return !document.querySelector('[data-note-sheet]');`), 'the saved sheet closed');
+  const appId = await inMain(`return JSON.parse(localStorage.getItem('app-id'));`);
+  const stored = await (await fetch(`${standin.url}/__control/notes?appId=${appId}`)).json();
+  const saved = stored.notes.find((n) => n.title === 'Evening reading');
+  assert.equal(saved?.plaintext, 'Living water in John 4');
+
+  // Opened again from its card: the text is there and the toolbar is usable before any click in it.
+  await clickOn('notebook', `[...document.querySelectorAll('[data-note-card]')].find((card) => card.textContent.includes('Evening reading'))`, '^Notebook');
+  await until(() => inNotebook(`return !!document.querySelector('[data-note-sheet="${saved.id}"] [aria-label="Save note"]');`), 'the note editable');
+  const shown = await inNotebook(`
+    const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+    const toolbar = document.querySelector('[role="toolbar"]');
+    const tools = [...toolbar.querySelectorAll('button')];
+    return {
+      title: document.querySelector('[aria-label="Note title"]').value,
+      body: document.querySelector('.note-editor').textContent,
+      bodyBox: box(document.querySelector('.note-editor p')),
+      bold: document.querySelector('[aria-label="Bold"]').disabled,
+      undo: document.querySelector('[aria-label="Undo"]').disabled,
+      toolbar: box(toolbar),
+      lastTool: box(tools.at(-1)),
+      width: innerWidth,
+    };`);
+  assert.equal(shown.title, 'Evening reading');
+  assert.equal(shown.body, 'Living water in John 4');
+  assert.equal(shown.bold, false);
+  // Loading the note is nothing to undo.
+  assert.equal(shown.undo, true);
+  assert.ok(shown.bodyBox[2] > shown.bodyBox[0] && shown.bodyBox[3] > shown.bodyBox[1] && shown.bodyBox[2] <= shown.width, JSON.stringify(shown));
+  // The toolbar's last tool (delete) lies inside the toolbar, not cut off at its end.
+  assert.ok(shown.lastTool[2] <= shown.toolbar[2], JSON.stringify(shown));
+  screenshot('note-reopened');
 });
 
 test('links open only as web or mail addresses', async () => {

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startLocalApp } from './harness.mjs';
+import { PAGE_ORIGIN, pixel, startLocalApp } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -75,4 +75,96 @@ test('a search typed in the header finds "living water" and opens John 4:10', as
   );
   assert.equal(located, 'eng-43004010');
   shot('search-opened');
+});
+
+/** Types a new term into the header's field with the keyboard and sends it with Return. */
+async function searchFor(term) {
+  await inMain(`const field = document.querySelector('#search input[type="search"]'); field.focus(); field.select(); return true;`);
+  const window = xdotool('search', '--onlyvisible', '--name', '^Bible').split('\n')[0];
+  xdotool('windowfocus', '--sync', window);
+  xdotool('key', 'ctrl+a');
+  xdotool('type', '--delay', '20', term);
+  xdotool('key', 'Return');
+}
+
+// The marked words of the first row whose reference starts with `reference`: their text, whether
+// they lie inside the row and the dropdown's visible part, and where to read their backdrop on the
+// screen (a pixel just above each word, inside the backdrop and clear of the letters) beside one
+// well above it (the row's own background). Read once the dropdown has stopped unfolding.
+const marksOf = (reference) =>
+  until(
+    () =>
+      inMain(`
+        const frame = () => document.querySelector('[data-search-dropdown]')?.getBoundingClientRect().height;
+        const before = frame();
+        await new Promise((done) => setTimeout(done, 250));
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        if (!before || frame() !== before) return null;
+        ${PAGE_ORIGIN}
+        const row = [...document.querySelectorAll('[data-search-row]')].find((r) => r.firstElementChild.textContent.startsWith(${JSON.stringify(reference)}));
+        if (!row) return null;
+        const area = document.querySelector('[data-search-dropdown] .overflow-y-auto').getBoundingClientRect();
+        const box = row.getBoundingClientRect();
+        const marks = [...row.lastElementChild.querySelectorAll('.search-keyword')].map((mark) => {
+          const r = mark.getBoundingClientRect();
+          const inside = r.width > 0 && r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom && r.top >= area.top && r.bottom <= area.bottom;
+          const x = Math.round(pageX0 + r.left + r.width / 2);
+          return { text: mark.textContent, inside, backdrop: [x, Math.round(pageY0 + r.top - 1)], clear: [x, Math.round(pageY0 + box.top + 1)] };
+        });
+        return marks.length ? { snippet: row.lastElementChild.textContent, marks } : null;`),
+    `the marked words of ${reference}`,
+  );
+
+const orange = ([r, g, b]) => r > 200 && r - b > 60 && r - g > 20;
+
+test('a result shows the searched words in its snippet, marked on the screen, in English and Spanish', async () => {
+  await searchFor('living water');
+  const english = await marksOf('John 4:10');
+  assert.match(english.snippet, /living water/);
+  assert.deepEqual(english.marks.map((m) => [m.text, m.inside]), [['living', true], ['water', true]]);
+  shot('search-marked-english');
+  for (const mark of english.marks) {
+    const backdrop = await pixel(xvfb.display, ...mark.backdrop);
+    assert.ok(orange(backdrop), `the backdrop of "${mark.text}" reads ${backdrop}`);
+    const row = await pixel(xvfb.display, ...mark.clear);
+    assert.ok(!orange(row), `the row above "${mark.text}" reads ${row}`);
+  }
+
+  await inMain(`__service('bible').changeLanguage('spa'); return true;`);
+  await until(() => inMain(`return __service('bible').primary()?.state.language === 'spa';`), 'the Spanish Bible');
+  await searchFor('corazon');
+  const rows = await until(() => inMain(`const rows = [...document.querySelectorAll('[data-search-row] .search-keyword')].map((m) => m.textContent); return rows.length ? rows : null;`), 'marked Spanish rows');
+  assert.ok(rows.length > 0 && rows.every((text) => /^coraz[oó]n$/i.test(text)), rows.join());
+  assert.ok(rows.some((text) => /ó/.test(text)), rows.join());
+  const first = await inMain(`return document.querySelector('[data-search-row]').firstElementChild.textContent;`);
+  const spanish = await marksOf(first);
+  const backdrop = await pixel(xvfb.display, ...spanish.marks[0].backdrop);
+  assert.ok(spanish.marks[0].inside && orange(backdrop), JSON.stringify({ spanish, backdrop }));
+  shot('search-marked-spanish');
+  await inMain(`__service('bible').changeLanguage('eng'); return true;`);
+});
+
+test('a failed search says what failed and searches again on Try Again; offline it says it needs a connection', async () => {
+  const failure = () =>
+    until(
+      () => inMain(`const alert = document.querySelector('[data-search-failure]'); const r = alert?.getBoundingClientRect();
+        return r && r.width > 0 && r.bottom <= innerHeight ? alert.textContent : null;`),
+      'the failure shown',
+    );
+  standin.setFault({ route: 'GET /search', status: 500, times: 1 });
+  await searchFor('manna');
+  assert.equal(await failure(), 'The search service failed (error 500). Try again in a moment.Try Again');
+  shot('search-failed');
+  const [x, y] = await inMain(`${PAGE_ORIGIN} const r = document.querySelector('[data-search-retry]').getBoundingClientRect(); return [Math.round(pageX0 + r.left + r.width / 2), Math.round(pageY0 + r.top + r.height / 2)];`);
+  xdotool('mousemove', '--sync', String(x), String(y), 'click', '1');
+  await until(() => inMain(`return document.querySelectorAll('[data-search-row]').length > 0 && !document.querySelector('[data-search-failure]');`), 'the rows after Try Again');
+
+  // The web view reports being offline: the request is not sent, and the search says why.
+  await inMain(`Object.defineProperty(navigator, 'onLine', { configurable: true, get: () => false }); return true;`);
+  standin.clearLog();
+  await searchFor('bread');
+  assert.equal(await failure(), 'Searching needs an internet connection. Connect and try again.Try Again');
+  assert.equal(standin.log().filter((entry) => entry.route === 'GET /search').length, 0);
+  shot('search-offline');
+  await inMain(`delete navigator.onLine; return true;`);
 });

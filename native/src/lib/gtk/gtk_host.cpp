@@ -8,6 +8,7 @@
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
+#include "lib/desktop/storage_salvage.hpp"
 #include "lib/desktop/window_values.hpp"
 #include "lib/gtk/channel_bridge.hpp"
 #include "lib/gtk/media_policy.hpp"
@@ -57,6 +58,16 @@ std::string random_token() {
 // inside script as well as JSON; broken UTF-8 from a page is replaced rather than fatal.
 std::string to_json_text(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace); }
 
+// The time, in UTC, that names a damaged storage file's copy.
+std::string salvage_stamp() {
+  GDateTime* now = g_date_time_new_now_utc();
+  gchar* text = g_date_time_format(now, "%Y%m%dT%H%M%S");
+  std::string stamp(text);
+  g_free(text);
+  g_date_time_unref(now);
+  return stamp;
+}
+
 bool valid_label(std::string_view label) {
   if (label.empty()) return false;
   for (unsigned char c : label)
@@ -71,6 +82,8 @@ GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& regis
 
 void GtkHost::start() {
   const auto data_dir = (context_.folders.local_data / "webview").string();
+  // Before the web view opens its storage: left to it, a damaged file would be deleted unseen.
+  desktop::salvage_local_storage_folder(context_.folders.local_data / "webview" / "localstorage", salvage_stamp());
   const auto cache_dir = (context_.folders.cache / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
