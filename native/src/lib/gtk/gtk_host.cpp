@@ -447,13 +447,13 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   menus_.attach(o.label, v->window, GTK_BOX(box), v->web);
   // Sizes are the page's: the window holds the menu bar above them.
   const int bar = menus_.height(o.label);
-  const auto [width, height] = fitted_size(o.width, o.height);
-  gtk_window_set_default_size(v->window, width, height + bar);
+  const auto [width, height] = fitted_size(o.width, o.height + bar);
+  gtk_window_set_default_size(v->window, width, height);
   if (o.min_width > 0 || o.min_height > 0) {
     GdkGeometry geometry{};
-    const auto [min_width, min_height] = fitted_size(o.min_width, o.min_height);
+    const auto [min_width, min_height] = fitted_size(o.min_width, o.min_height + bar);
     geometry.min_width = o.min_width > 0 ? min_width : 0;
-    geometry.min_height = o.min_height > 0 ? min_height + bar : 0;
+    geometry.min_height = o.min_height > 0 ? min_height : 0;
     gtk_window_set_geometry_hints(v->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
   // The page has the keyboard from the start (page keys scroll it without a click first), and
@@ -962,9 +962,9 @@ std::pair<int, int> GtkHost::fitted_size(double width, double height) {
 
 void GtkHost::set_logical_size(std::string_view label, double width, double height) {
   View& v = view(label);
-  const auto [w, h] = fitted_size(width, height);
-  // The size is the page's; the window holds the menu bar above it.
-  gtk_window_resize(v.window, w, h + menus_.height(label));
+  // The size is the page's; the window holds the menu bar above it, and the whole fits the display.
+  const auto [w, h] = fitted_size(width, height + menus_.height(label));
+  gtk_window_resize(v.window, w, h);
 }
 
 bool GtkHost::is_visible(std::string_view label) { return gtk_widget_get_visible(GTK_WIDGET(view(label).window)); }
