@@ -55,8 +55,9 @@ export class FaultSwitches {
 
   /**
    * Adds a fault for a route ("GET /bible/chapter", or "*" for every route): `status` answers that
-   * status, `delayMs` waits first, `drop` closes the connection without an answer, `times` limits
-   * how many requests it hits (every one when absent). The newest matching fault wins.
+   * status, `delayMs` waits first, `drop` closes the connection without an answer, `cutAfter` (a
+   * fraction between 0 and 1) closes it once that part of a streamed answer's body has gone out,
+   * `times` limits how many requests it hits (every one when absent). The newest matching fault wins.
    */
   set(fault, knownRoutes) {
     const problems = [];
@@ -73,8 +74,11 @@ export class FaultSwitches {
       problems.push('times must be a positive integer');
     }
     if (fault?.drop !== undefined && typeof fault.drop !== 'boolean') problems.push('drop must be true or false');
-    if (!problems.length && fault.status === undefined && !fault.drop && !fault.delayMs) {
-      problems.push('a fault needs a status, a delay or drop');
+    if (fault?.cutAfter !== undefined && !(Number.isFinite(fault.cutAfter) && fault.cutAfter > 0 && fault.cutAfter < 1)) {
+      problems.push('cutAfter must be a fraction between 0 and 1');
+    }
+    if (!problems.length && fault.status === undefined && !fault.drop && !fault.delayMs && fault.cutAfter === undefined) {
+      problems.push('a fault needs a status, a delay, drop or cutAfter');
     }
     if (problems.length) return problems;
     this.#faults.push({
@@ -82,6 +86,7 @@ export class FaultSwitches {
       status: fault.status,
       delayMs: fault.delayMs ?? 0,
       drop: fault.drop ?? false,
+      cutAfter: fault.cutAfter ?? null,
       times: fault.times ?? null,
       body: fault.body,
     });

@@ -197,6 +197,21 @@ async function searchHandler(ctx) {
   return { status: 200, json: reply };
 }
 
+/** Sends the first `limit` bytes of the stream, then closes the connection mid-answer. */
+function cutShort(stream, res, limit) {
+  let sent = 0;
+  stream.on('data', (chunk) => {
+    const part = chunk.subarray(0, Math.max(0, limit - sent));
+    sent += part.length;
+    if (part.length) res.write(part);
+    if (sent >= limit) {
+      stream.destroy();
+      // Once what was written has gone out, the connection ends without the rest of the body.
+      res.write('', () => res.socket?.destroy());
+    }
+  });
+}
+
 // Plans: laid out over the translation's text (the language of the translation header).
 const plansByText = new WeakMap();
 async function plansFor(ctx) {
@@ -580,7 +595,7 @@ async function handle(state, req, res) {
   try {
     const fault = state.faults.take(preflight ? 'preflight' : route?.id ?? null);
     if (fault) {
-      entry.fault = { status: fault.status, delayMs: fault.delayMs, drop: fault.drop };
+      entry.fault = { status: fault.status, delayMs: fault.delayMs, drop: fault.drop, cutAfter: fault.cutAfter };
       if (fault.delayMs) await sleep(fault.delayMs);
       if (fault.drop) {
         req.socket.destroy();
@@ -662,7 +677,8 @@ async function handle(state, req, res) {
       res.writeHead(answer.status, { ...cors, ...answer.headers });
       const stream = answer.stream();
       stream.on('error', () => res.destroy());
-      stream.pipe(res);
+      if (fault?.cutAfter) cutShort(stream, res, Math.floor(fault.cutAfter * Number(answer.headers?.['Content-Length'] ?? 0)));
+      else stream.pipe(res);
     } else if (answer.json !== undefined) {
       sendJson(res, answer.status, cors, answer.json);
     } else if (answer.text !== undefined) {

@@ -153,6 +153,22 @@ describe('stand-in service', () => {
     standin.setFault({ route: 'GET /bible/download', drop: true });
     await assert.rejects(fetch(`${url}/bible/download`), TypeError);
 
+    // Cut half way: the head and half the body arrive, then the connection ends.
+    standin.setFault({ route: 'GET /bible/download', cutAfter: 0.5, times: 1 });
+    const cut = await fetch(`${url}/bible/download`);
+    assert.equal(cut.status, 200);
+    const whole = Number(cut.headers.get('content-length'));
+    let received = 0;
+    const reader = cut.body.getReader();
+    await assert.rejects(async () => {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return;
+        received += value.length;
+      }
+    }, TypeError);
+    assert.equal(received, Math.floor(whole / 2));
+
     standin.setFault({ route: '*', status: 503 });
     assert.equal((await fetch(`${url}/ip?format=json`)).status, 503);
     assert.equal((await fetch(`${url}/bible/1/1`, { method: 'OPTIONS', headers: { Origin: 'swk://app', 'Access-Control-Request-Method': 'GET' } })).status, 503);
@@ -160,7 +176,7 @@ describe('stand-in service', () => {
     assert.equal((await fetch(`${url}/__control/faults`, { method: 'DELETE' })).status, 200);
     assert.equal((await fetch(`${url}/bible/download`, { method: 'HEAD' })).status, 405);
 
-    for (const bad of [{ route: 'GET /nope', status: 500 }, { route: '*' }, { route: '*', status: 42 }, { route: '*', drop: 'yes' }]) {
+    for (const bad of [{ route: 'GET /nope', status: 500 }, { route: '*' }, { route: '*', status: 42 }, { route: '*', drop: 'yes' }, { route: '*', cutAfter: 1 }]) {
       const res = await fetch(`${url}/__control/faults`, { method: 'POST', body: JSON.stringify(bad) });
       assert.equal(res.status, 400, JSON.stringify(bad));
     }

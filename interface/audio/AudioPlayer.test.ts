@@ -104,20 +104,21 @@ describe('the player queue', () => {
     expect(audio.speed().rate).toBe(0.5);
   });
 
-  it('keeps a seek inside the current clip', () => {
+  // Seeks as [to, lands at]: a plan's clip keeps its bounds, a chapter (from its start or from a
+  // verse) reaches anywhere in the file.
+  it.each([
+    ['a plan reading cut from 10 s to 30 s', { start: 10, end: 30 }, 300, [[5, 10], [25, 25], [42, 30], [Number.NaN, 30]]],
+    ['a chapter from its start', { end: null }, 60, [[-10, 0], [70, 60], [30, 30]]],
+    ['a chapter played from a verse at 42 s', { start: 42, end: null }, 300, [[32, 32], [0, 0], [-10, 0], [120, 120], [400, 300]]],
+  ] as const)('seeks within %s', (_name, clip, duration, seeks) => {
     const { audio, element } = makePlayer();
-    audio.loadClips(bibleDescription, [{ src: `${JOHN3}.mp3`, start: 10, end: 30 }]);
-    element.metadata(300);
-    for (const [to, expected] of [[5, 10], [25, 25], [42, 30], [Number.NaN, 30]] as const) {
+    audio.loadClips(bibleDescription, [{ src: `${JOHN3}.mp3`, ...clip }]);
+    element.metadata(duration);
+    expect(element.currentTime).toBe('start' in clip ? clip.start : 0);
+    for (const [to, expected] of seeks) {
       audio.seek(to);
-      expect(element.currentTime).toBe(expected);
+      expect([element.currentTime, audio.time]).toEqual([expected, expected]);
     }
-    audio.loadClips(bibleDescription, [{ src: `${JOHN3}.mp3`, end: null }]);
-    element.metadata(60);
-    audio.seek(-10);
-    expect(audio.time).toBe(0);
-    audio.seek(70);
-    expect(audio.time).toBe(60);
   });
 
   it('does nothing on play while disabled and ignores a refused play', () => {

@@ -233,15 +233,18 @@ export class AudioPlayer extends AudioState {
   }
 
   /**
-   * Moves to a position, kept inside the current clip (its start to its end, or the file's end),
-   * so a step past either edge lands on it instead of leaving the clip.
+   * Moves to a position. A clip with an end is a passage cut out of its recording (a plan's
+   * reading): the position stays between its start and end, so a step past either edge lands on
+   * it instead of leaving the passage. A clip without an end is a whole recording that merely
+   * started somewhere (a chapter played from a verse): it can be sought anywhere in the file.
    */
   seek(seconds: number): this {
     let target = Number(seconds);
     if (!Number.isFinite(target)) return this;
     const clip = this.clipQueue[this.clipIndex];
-    const lower = clip?.start ?? 0;
-    const upper = clip?.end ?? (Number.isFinite(this.duration) && this.duration > 0 ? this.duration : Infinity);
+    const cut = clip !== undefined && clip.end !== null && clip.end !== undefined;
+    const lower = cut ? (clip.start ?? 0) : 0;
+    const upper = cut ? clip.end! : Number.isFinite(this.duration) && this.duration > 0 ? this.duration : Infinity;
     target = Math.min(Math.max(target, lower), upper);
     this.element.currentTime = target;
     this.time = target;

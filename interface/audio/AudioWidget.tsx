@@ -6,7 +6,7 @@ import type { Stage } from '../shell/stage';
 import { UserIcon } from '../assets/icons';
 import type { AudioPlayer } from './AudioPlayer';
 import { RadioIcon } from './icons';
-import { AudioButton, formatTime } from './widgets';
+import { AudioButton, formatTime, remainingTime } from './widgets';
 
 const inactive = 'pointer-events-none opacity-50';
 
@@ -71,7 +71,7 @@ export function AudioWidget({ mode = 'bible' }: { mode?: string }) {
           className="h-1 flex-1 cursor-pointer appearance-none rounded-full accent-orange"
           style={{ background: `linear-gradient(to right, var(--color-orange) ${percent}%, var(--color-mid-gray) ${percent}%)` }}
         />
-        <span data-audio-remaining="">{radio ? 'Live' : formatTime(audio.remaining)}</span>
+        <span data-audio-remaining="">{radio ? 'Live' : remainingTime(audio.remaining)}</span>
       </div>
       {audio.title ? (
         <p data-audio-title="" className="truncate text-sm">

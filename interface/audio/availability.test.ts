@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { AUDIO_ERROR_MESSAGES, AudioAvailability, AudioErrorNotifier } from './availability';
 import { fakeBible, makePlayer, settle } from './testing';
-import { formatTime } from './widgets';
+import { formatTime, remainingTime } from './widgets';
 import type { BiblePlayable } from './playables';
 
 const JOHN3 = 'https://a.test/eng/narrator_one/43/3.mp3';
@@ -138,4 +138,5 @@ it('formats times as minutes and seconds, and anything else as Live', () => {
     [Number.NaN, 'Live'],
   ];
   for (const [value, text] of cases) expect(formatTime(value)).toBe(text);
+  expect([65, 0, -0.4, Infinity].map(remainingTime)).toEqual(['-1:05', '-0:00', '-0:00', 'Live']);
 });

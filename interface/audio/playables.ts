@@ -2,6 +2,7 @@
 // asked), a reading-plan item (one clip per reference, cut out of its chapter's recording by the
 // verse timings) and a radio station (its stream); their keys, titles and addresses. How each
 // becomes clips is in `clips.ts`.
+import { bookName } from '../bible/bookName';
 import type { VX } from '../bible/verses';
 import { bibleKey, languageCode } from './keys';
 
@@ -31,7 +32,7 @@ export interface BiblePlayable {
   language?: { iso3?: string } | undefined;
   audio(): string | null;
   getBooks(): Promise<unknown>;
-  getBook(id?: number): { canonical?: string | null } | undefined;
+  getBook(id?: number): { canonical?: string | null; title?: string | null } | undefined;
   audioPatternFor(book: number, chapter: number): Promise<string | null>;
 }
 
@@ -78,8 +79,8 @@ export function playableKey(p: Playable): string {
 
 export function playableTitle(p: Playable): string {
   if (isBiblePlayable(p)) {
-    const canonical = p.getBook()?.canonical;
-    return canonical ? `${canonical} ${p.state.chapter}`.trim() : '';
+    const name = bookName(p.getBook());
+    return name ? `${name} ${p.state.chapter}`.trim() : '';
   }
   if (isItemPlayable(p)) return p.references.length ? p.references.join(', ') : (p.title ?? '');
   return p.title ?? '';

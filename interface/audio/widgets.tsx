@@ -12,6 +12,12 @@ export function formatTime(seconds: unknown): string {
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
 }
 
+/** The time left, read as such: a minus sign before it (a stream's "Live" stays as it is). */
+export function remainingTime(seconds: unknown): string {
+  const text = formatTime(seconds);
+  return text === 'Live' ? text : `-${text}`;
+}
+
 export function ProgressRing({ progress, radius }: { progress: number; radius: number }) {
   const circumference = 2 * Math.PI * radius;
   const clamped = Math.min(1, Math.max(0, Number.isFinite(progress) ? progress : 0));

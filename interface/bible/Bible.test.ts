@@ -99,7 +99,7 @@ describe('loading a chapter', () => {
     model.deps.send = offline.send;
     const reply = await model.verses(['meta', 'links', 'paragraph']);
     expect(reply.data).toHaveLength(chapterRows(43, 3).length);
-    expect(reply.meta).toEqual({ book: { canonical: 'John' } });
+    expect(reply.meta).toEqual({ book: { canonical: 'John', title: 'John' } });
   });
 
   // A reader must not be thrown back to the first book by an overloaded or failing service.

@@ -5,7 +5,7 @@ import { proxy, ref } from 'valtio';
 import { RecordNotFoundError, RequestFailedError } from '../data/errors';
 import { localDate } from '../data/offline';
 import { systemClock, type Clock, type Logger } from '../data/ports';
-import { findBook, normalizeBookName, type Book } from './books';
+import { bookName, findBook, normalizeBookName, type Book } from './books';
 import type { Language } from './languages';
 import {
   sendThroughPipeline,
@@ -265,10 +265,10 @@ export class Bible {
     return this.state.book >= 40 ? 'new' : 'old';
   }
 
-  /** The book-name list: each cached book's canonical name at position id - 1. */
+  /** The book-name list: each cached book's name in this translation at position id - 1. */
   get books(): string[] {
     const names: string[] = [];
-    for (const book of this.booksCache) names[book.id - 1] = book.canonical;
+    for (const book of this.booksCache) names[book.id - 1] = bookName(book);
     return names;
   }
 
@@ -470,7 +470,10 @@ export class Bible {
 
   /** The offline form of a reply has no meta: it gets the book's name from the book list. */
   private withMeta(reply: ChapterReply, book: number): ChapterReply {
-    if (!reply.meta) reply.meta = { book: { canonical: this.getBook(book)?.canonical } };
+    if (!reply.meta) {
+      const found = this.getBook(book);
+      reply.meta = { book: { canonical: found?.canonical, title: found?.title } };
+    }
     return reply;
   }
 

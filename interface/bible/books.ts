@@ -8,13 +8,15 @@ import { linkTargets, mapLinkableText } from './html-text';
 export interface Book {
   /** 1-66, the book number of the verse identifier. */
   id: number;
-  /** The name used in reference strings and in the passage picker. */
+  /** The book's English name, the one references in other texts are matched against. */
   canonical: string;
-  /** The translation's own title. */
+  /** The translation's own name of the book, shown wherever the book is named (`bookName`). */
   title?: string | null;
   abbreviations: string[];
   chapters: number;
 }
+
+export { bookName } from './bookName';
 
 // Key order is significant: an entry's position (from 1) is its book number, and the first
 // abbreviation is the book's short name in reference tokens. None of the keys is an integer-like

@@ -125,7 +125,7 @@ describe.skipIf(!present)('against the stand-in service', () => {
         model.book(19, true).chapter(119, true);
         const psalm = await model.verses();
         expect(psalm.data).toHaveLength(176);
-        expect(psalm.meta).toEqual({ book: { canonical: 'Psalms' } });
+        expect(psalm.meta).toEqual({ book: { canonical: 'Psalms', title: 'Salmos' } });
         expect(await model.chapterVerseCount(19, 119)).toBe(176);
 
         model.book(43, true).chapter(99, true);

@@ -80,6 +80,10 @@ describe('locationOf', () => {
     });
   });
 
+  it('names the book as the translation does', () => {
+    expect(locationOf([{ vx: '19057001' }], { book: { canonical: 'Psalms', title: 'Salmos' } })?.label).toBe('Salmos 57');
+  });
+
   it.each([
     [[], { book: { canonical: 'John' } }],
     [[{ vx: '43003001' }], {}],

@@ -2,7 +2,7 @@
 // digits: book (2), chapter (3) and verse (3), each left-padded with "0". Because the widths are
 // fixed, a plain text sort of identifiers is canonical order; callers rely on that.
 
-import { BookNames } from './books';
+import { bookName, BookNames } from './books';
 
 export type VX = string;
 
@@ -80,16 +80,19 @@ export function previous(id: VX): VX {
   return vx(book, chapter, verse - 1);
 }
 
-/** Book, chapter and "<canonical> <chapter>" of a chapter reply, or null without verses or name. */
+/**
+ * Book, chapter and "<name> <chapter>" of a chapter reply, the book named as the translation names
+ * it (`bookName`), or null without verses or name.
+ */
 export function locationOf(
   verses: ReadonlyArray<{ vx: VX }> | null | undefined,
-  meta: { book?: { canonical?: string | null } | null } | null | undefined,
+  meta: { book?: { canonical?: string | null; title?: string | null } | null } | null | undefined,
 ): Location | null {
   const first = verses?.[0];
-  const canonical = meta?.book?.canonical;
-  if (!first || !canonical) return null;
+  const name = bookName(meta?.book);
+  if (!first || !name) return null;
   const { book, chapter } = parseVX(first.vx);
-  return { book, chapter, label: `${canonical} ${chapter}` };
+  return { book, chapter, label: `${name} ${chapter}` };
 }
 
 /**

@@ -69,6 +69,18 @@ function concat(parts: Uint8Array[], size: number): Uint8Array {
   return out;
 }
 
+/** Why a download failed, in words for the user (after "Couldn't download this Bible: "). */
+export function downloadFailureReason(error: unknown): string {
+  const text = error instanceof Error ? error.message : String(error);
+  const status = /failed with status (\d+)/.exec(text);
+  if (status) return `the service answered with error ${status[1]}`;
+  if (/no space left|disk full|quota/i.test(text)) return 'the disk is full';
+  // The install command refuses what is not a whole, sound archive.
+  if (/archive|database/i.test(text)) return 'what arrived was damaged';
+  if (error instanceof TypeError || /network|offline|connection|load failed/i.test(text)) return 'the connection was lost';
+  return text || 'something went wrong';
+}
+
 /** Downloads and installs a translation; answers its version text. */
 export async function downloadBible(deps: OfflineBiblesDeps, language: string): Promise<string> {
   if (!isFileSafeLanguage(language)) throw new Error(`Invalid language ${language}`);
@@ -107,9 +119,16 @@ export async function downloadBible(deps: OfflineBiblesDeps, language: string): 
     await host.close(rid);
   } catch (error) {
     // The write's own failure is the one worth reporting.
-    if (!failed) throw error;
+    if (!failed) {
+      failed = true;
+      failure = error;
+    }
   }
-  if (failed) throw failure;
+  if (failed) {
+    // Half an archive is of no use to anyone: it goes, and the next download starts afresh.
+    await host.remove(archive).catch((error: unknown) => console.error(`Failed to remove ${archive}.`, error));
+    throw failure;
+  }
 
   await store.swapOfflineBible(language, () => host.processOfflineBible(archive, language));
   return version;

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { HostOps, SqlRow } from './host';
 import { createOfflineBibleStore, localDate, OfflineBibles } from './offline';
+import { downloadFailureReason } from './download';
 import {
   BOOKS_SQL,
   CHAPTER_SQL,
@@ -32,6 +33,7 @@ function fakeHost() {
     mkdirAll: vi.fn(async (path: string) => void log.push(`mkdir ${path}`)),
     openForWrite: vi.fn(async (path: string) => {
       log.push(`open ${path}`);
+      files.set(path, 'written');
       written[nextRid] = [];
       return nextRid++;
     }),
@@ -272,6 +274,8 @@ describe('downloads', () => {
     await expect(bibles.download('eng')).rejects.toBe('disk full');
     expect(host.close).toHaveBeenCalledWith(1);
     expect(host.processOfflineBible).not.toHaveBeenCalled();
+    expect(host.log).toContain('remove downloads/eng.tar');
+    expect(host.files.has('downloads/eng.tar')).toBe(false);
   });
 
   it.each([
@@ -318,6 +322,9 @@ describe('downloads', () => {
     await expect(bibles.download('eng')).rejects.toThrow('network lost');
     expect(host.close).toHaveBeenCalledWith(1);
     expect(host.processOfflineBible).not.toHaveBeenCalled();
+    // The half-written archive goes with the failure.
+    expect(host.log.slice(-2)).toEqual(['close 1', 'remove downloads/eng.tar']);
+    expect(host.files.has('downloads/eng.tar')).toBe(false);
   });
 
   it('two downloads of one language in a window share one request and install', async () => {
@@ -332,6 +339,17 @@ describe('downloads', () => {
     gate.resolve(archive(['x']));
     await bibles.download('eng').catch(() => {});
     expect(fetchArchive).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('download failures in words', () => {
+  it.each([
+    [new Error('Download for eng failed with status 500'), 'the service answered with error 500'],
+    ['Failed to unpack archive: not a tar archive', 'what arrived was damaged'],
+    ['failed to write /data/downloads/eng.tar: No space left on device', 'the disk is full'],
+    [new TypeError('Load failed'), 'the connection was lost'],
+  ])('%s reads "%s"', (error, reason) => {
+    expect(downloadFailureReason(error)).toBe(reason);
   });
 });
 

@@ -213,15 +213,21 @@ describe('tiling', () => {
     expect(tileRect({ position: { x: w.x, y: w.y }, size: { width: w.w, height: w.h } }, side)).toEqual(expected);
   });
 
+  it('keeps the frame inside the half: the page gets what the frame leaves', () => {
+    const area = { position: { x: 0, y: 30 }, size: { width: 1921, height: 1050 } };
+    expect(tileRect(area, 'right', { width: 2, height: 45 })).toEqual({ x: 961, y: 30, width: 958, height: 1005 });
+  });
+
   it('un-maximises, then sets the size and then the place in physical pixels', async () => {
     const host = new FakeHost();
     const main = await host.boot('main');
     host.windows.get('main')!.maximized = true;
+    host.windows.get('main')!.frame = { width: 2, height: 45 };
     await main.tileRight();
     const calls = host.windows.get('main')!.calls.filter(([c]) => /unmaximize|set_size|set_position/.test(c));
     expect(calls.map(([c, a]) => [c, a.value ?? null])).toEqual([
       ['plugin:window|unmaximize', null],
-      ['plugin:window|set_size', { Physical: { width: 960, height: 1050 } }],
+      ['plugin:window|set_size', { Physical: { width: 958, height: 1005 } }],
       ['plugin:window|set_position', { Physical: { x: 961, y: 30 } }],
     ]);
   });

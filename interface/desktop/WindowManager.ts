@@ -73,15 +73,24 @@ export function isAppAddress(address: unknown): address is string {
   return !/[\s\\]/.test(address.replace(/ /g, '%20')) && !/[\u0000-\u001f]/.test(address);
 }
 
-/** Where a tiled window goes: half the work area, on the left or the right, in physical pixels. */
+/**
+ * Where a tiled window goes: half the work area, on the left or the right, in physical pixels. The
+ * window's frame (what the desktop and the menu bar add around its page) fits into that half too:
+ * `width` and `height` are the page's size, which is what the host sizes.
+ */
 export function tileRect(
   workArea: { position: { x: number; y: number }; size: { width: number; height: number } },
   side: 'left' | 'right',
+  frame: { width: number; height: number } = { width: 0, height: 0 },
 ): { x: number; y: number; width: number; height: number } {
-  const width = Math.floor(workArea.size.width / 2);
-  const height = workArea.size.height;
-  const x = side === 'left' ? workArea.position.x : workArea.position.x + (workArea.size.width - width);
-  return { x, y: workArea.position.y, width, height };
+  const outer = Math.floor(workArea.size.width / 2);
+  const x = side === 'left' ? workArea.position.x : workArea.position.x + (workArea.size.width - outer);
+  return {
+    x,
+    y: workArea.position.y,
+    width: Math.max(1, outer - frame.width),
+    height: Math.max(1, workArea.size.height - frame.height),
+  };
 }
 
 export interface WindowManagerDeps {
@@ -541,8 +550,8 @@ export class WindowManager implements SheetWindows {
   async tile(side: 'left' | 'right'): Promise<void> {
     const monitor = await this.window.currentMonitor();
     if (!monitor) return;
-    const rect = tileRect(monitor.workArea, side);
     if (await this.window.isMaximized()) await this.window.unmaximize();
+    const rect = tileRect(monitor.workArea, side, await this.window.frame());
     await this.window.setSize({ width: rect.width, height: rect.height });
     await this.window.setPosition({ x: rect.x, y: rect.y });
   }

@@ -68,6 +68,16 @@ export class HostWindow {
   destroy = () => this.call('destroy');
   currentMonitor = () => this.call<MonitorInfo | null>('current_monitor');
 
+  /** What the window adds around its page (the desktop's frame, the menu bar), in physical pixels. */
+  async frame(): Promise<Size> {
+    try {
+      const [outer, inner] = await Promise.all([this.call<Size>('outer_size'), this.call<Size>('inner_size')]);
+      return { width: Math.max(0, outer.width - inner.width), height: Math.max(0, outer.height - inner.height) };
+    } catch {
+      return { width: 0, height: 0 };
+    }
+  }
+
   setSize(size: Size): Promise<null> {
     return this.call('set_size', { value: { Physical: size } });
   }

@@ -19,6 +19,8 @@ export interface FakeWindow {
   container: Container;
   /** Host commands this window's page sent, in order. */
   calls: [string, Record<string, unknown>][];
+  /** What the window's frame adds to its page's 800 x 600 (outer_size less inner_size). */
+  frame?: { width: number; height: number };
 }
 
 const tick = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -123,6 +125,13 @@ export class FakeHost {
       case 'plugin:window|current_monitor':
         need();
         return this.monitor;
+      case 'plugin:window|inner_size':
+        need();
+        return { width: 800, height: 600 };
+      case 'plugin:window|outer_size': {
+        const frame = need().frame ?? { width: 0, height: 0 };
+        return { width: 800 + frame.width, height: 600 + frame.height };
+      }
       case 'plugin:window|destroy':
         need();
         this.windows.delete(target);

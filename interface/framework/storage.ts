@@ -16,10 +16,54 @@ export const STORAGE_KEYS = {
   windows: ['window:'],
   device: ['app-id', 'registrations', 'push-permission', 'installed-at'],
   prompts: ['review', 'reviewed', 'donate'],
+  damage: ['damaged:', 'storage-damage'],
 } as const;
 
 /** Keys that survive clearing the storage: the device's application id and registrations. */
 export const PRESERVED_KEYS = ['app-id', 'registrations'] as const;
+
+/**
+ * A stored value that no longer reads as JSON moves to this prefix and its key, as a list of
+ * {at, text} (the time it was found and the text as it was), before its owner writes a fresh one.
+ */
+export const DAMAGED_PREFIX = 'damaged:';
+
+/**
+ * Left by the host when it had to rebuild a damaged storage file before the pages started:
+ * {copy: the damaged file's kept copy, lost: the keys it could not read back, whole: true when
+ * none could be read}.
+ */
+export const DAMAGE_REPORT_KEY = 'storage-damage';
+
+/** What the user knows each store as, for telling what was lost. */
+const AREA_NAMES: Record<keyof typeof STORAGE_KEYS, string> = {
+  preferences: 'preferences',
+  bible: 'chosen Bibles',
+  languages: 'languages',
+  markings: 'highlights and bookmarks',
+  notes: 'notes',
+  search: 'search history',
+  schedules: 'reading plans',
+  dailyWord: 'Daily Word',
+  library: 'library',
+  sheets: 'open panels',
+  windows: 'open windows',
+  device: 'device registration',
+  prompts: 'reminders',
+  damage: 'damaged data kept aside',
+};
+
+/** The names of the stores the keys belong to, each once, in the order first met. */
+export function storeNames(keys: readonly string[]): string[] {
+  const names = new Set<string>();
+  for (const key of keys) {
+    const area = (Object.keys(STORAGE_KEYS) as (keyof typeof STORAGE_KEYS)[]).find((name) =>
+      STORAGE_KEYS[name].some((owned) => (owned.endsWith(':') ? key.startsWith(owned) : key === owned)),
+    );
+    names.add(area ? AREA_NAMES[area] : key);
+  }
+  return [...names];
+}
 
 export interface StorageDriver {
   get(key: string, fallback?: unknown): Promise<unknown>;
@@ -29,6 +73,13 @@ export interface StorageDriver {
   has?(key: string): Promise<boolean>;
   keys?(): Promise<string[]>;
   add?(key: string, value: unknown): Promise<boolean>;
+  onTrouble?(listener: (trouble: StorageTrouble) => void): () => void;
+}
+
+/** A value found damaged (and kept aside), or one that could not be written (storage full). */
+export interface StorageTrouble {
+  kind: 'damaged' | 'unsaved';
+  key: string;
 }
 
 /** A web storage that holds nothing: reads as empty and ignores writes. */
@@ -49,8 +100,27 @@ function isFalsy(value: unknown): boolean {
   return value === null || value === undefined || value === false || value === 0 || value === '' || Number.isNaN(value);
 }
 
-/** A driver over the page's web storage; every failure is logged and turned into a default. */
+/**
+ * A driver over the page's web storage; every failure is logged and turned into a default. A value
+ * that does not parse is moved aside (see DAMAGED_PREFIX); it and every refused write are told to
+ * `onTrouble` listeners.
+ */
 export class LocalStorageDriver implements StorageDriver {
+  /** What went wrong in this page, in order; listeners that come later hear of it too. */
+  readonly troubles: StorageTrouble[] = [];
+  private readonly listeners = new Set<(trouble: StorageTrouble) => void>();
+
+  onTrouble(listener: (trouble: StorageTrouble) => void): () => void {
+    this.listeners.add(listener);
+    for (const trouble of this.troubles) listener(trouble);
+    return () => this.listeners.delete(listener);
+  }
+
+  private tell(trouble: StorageTrouble): void {
+    this.troubles.push(trouble);
+    for (const listener of this.listeners) listener(trouble);
+  }
+
   /** Looked up at every operation: storage may be unavailable, or replaced in tests. */
   protected storage(): Storage {
     try {
@@ -62,12 +132,45 @@ export class LocalStorageDriver implements StorageDriver {
   }
 
   async get(key: string, fallback: unknown = null): Promise<unknown> {
+    let text: string | null;
     try {
-      const text = this.storage().getItem(key);
-      return text === null ? fallback : JSON.parse(text);
+      text = this.storage().getItem(key);
     } catch (error) {
       console.error(error);
       return fallback;
+    }
+    if (text === null) return fallback;
+    try {
+      return JSON.parse(text);
+    } catch (error) {
+      const aside = this.keepAside(key, text);
+      console.error(`The stored value of "${key}" is not JSON; ${aside ? `it is kept under "${aside}"` : 'it could not be kept aside'}.`, error);
+      if (!key.startsWith(DAMAGED_PREFIX)) this.tell({ kind: 'damaged', key });
+      return fallback;
+    }
+  }
+
+  /**
+   * Moves a damaged value under its damaged key and answers that key; null when it could not be
+   * written (the value then stays where it is).
+   */
+  private keepAside(key: string, text: string): string | null {
+    if (key.startsWith(DAMAGED_PREFIX)) return null;
+    const aside = DAMAGED_PREFIX + key;
+    try {
+      const storage = this.storage();
+      let kept: unknown = null;
+      try {
+        kept = JSON.parse(storage.getItem(aside) ?? 'null');
+      } catch {
+        // A damaged record of damage starts again; the value at hand matters more.
+      }
+      const list = Array.isArray(kept) ? kept : [];
+      storage.setItem(aside, JSON.stringify([...list, { at: new Date().toISOString(), text }]));
+      storage.removeItem(key);
+      return aside;
+    } catch {
+      return null;
     }
   }
 
@@ -76,7 +179,8 @@ export class LocalStorageDriver implements StorageDriver {
       this.storage().setItem(key, JSON.stringify(value));
       return true;
     } catch (error) {
-      console.error(error);
+      console.error(`Could not store "${key}".`, error);
+      this.tell({ kind: 'unsaved', key });
       return false;
     }
   }
@@ -152,6 +256,11 @@ export class StorageRepository {
 
   put(key: string, value: unknown): Promise<boolean> {
     return this.driver.put(key, value);
+  }
+
+  /** Hears of every damaged value and refused write of this page, those before it included. */
+  onTrouble(listener: (trouble: StorageTrouble) => void): () => void {
+    return this.driver.onTrouble?.(listener) ?? (() => {});
   }
 
   set(key: string, value: unknown): Promise<boolean> {

@@ -6,7 +6,7 @@ import { ShareIcon, TrashIcon } from '../assets/icons';
 import { LoadingIndicator, afterFrames } from '../reader/utils';
 import { writeClipboard } from '../reader/clipboard';
 import type { Stage } from '../shell/stage';
-import type { WindowTitle } from '../shell/title';
+import type { TitleOverlay, WindowTitle } from '../shell/title';
 import { toast } from '../shell/toasts';
 import { matches, parseHotkey } from '../framework/hotkeys';
 import { NoteEditor, type NoteEditorHandle } from './editor/NoteEditor';
@@ -193,12 +193,21 @@ export function NoteSheet({
     setDirty(dirty);
   }, [dirty, setDirty]);
 
-  // The window's subtitle follows the working title.
+  // The window's subtitle follows the working title while the sheet is open; closed, the screen's
+  // own subtitle (the passage read beneath) shows again.
+  const overlay = useRef<TitleOverlay | null>(null);
+  useEffect(() => {
+    const laid = title?.overlay() ?? null;
+    overlay.current = laid;
+    return () => {
+      laid?.release();
+      overlay.current = null;
+    };
+  }, [title]);
   useEffect(() => {
     const trimmed = (note.title ?? '').trim();
-    title?.setSubtitle(trimmed === '' ? null : trimmed);
+    overlay.current?.set(trimmed === '' ? null : trimmed);
   }, [note.title, title]);
-  useEffect(() => () => void title?.setSubtitle(null), [title]);
 
   const save = useCallback(async (): Promise<boolean> => {
     const working = noteRef.current;

@@ -4,6 +4,7 @@
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { useHotkeys } from '../framework/hotkeys';
 import type { Bible } from '../bible/Bible';
+import { bookName } from '../bible/books';
 import type { BibleStore } from '../bible/BibleStore';
 import type { Location } from '../bible/verses';
 import { ApplicationContext, useReactiveService } from '../framework/react';
@@ -32,14 +33,14 @@ export const SCREEN_KEYS = ARROW_KEYS.flatMap((key) => [key, `shift+${key}`, `al
 export const SCROLL_STEP = 100;
 export const IDLE_MS = 10_000;
 
-/** The pane's label: its reported one while current, else the book's name and chapter. */
+/** The pane's label: its reported one while current, else the book's name (as the translation has it) and chapter. */
 export function paneLabel(reported: Location | null, model: Bible | null, at: { book: number; chapter: number } | null = null): string {
   if (!model) return '';
   const book = at?.book ?? model.book();
   const chapter = at?.chapter ?? model.chapter();
   if (!at && reported && reported.book === book && reported.chapter === chapter) return reported.label;
   const found = model.getBook(book);
-  return found ? `${found.canonical} ${chapter}` : '';
+  return found ? `${bookName(found)} ${chapter}` : '';
 }
 
 /** The mode a window's size allows for the chosen one. */
@@ -169,6 +170,17 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
       void loadScreenKeys().then(({ screenKey }) => screenKey(store, pager, V, interleavedRef.current, key));
     },
   );
+
+  // Escape lets go of the verses chosen in either translation (and the dimming of the rest), and of
+  // the text selected in the page; while a sheet or modal is open the key is theirs.
+  useHotkeys('escape', () => {
+    const live = container.make<Stage>('stage');
+    if (live.stack.sheet() || live.stack.modal()) return;
+    store.primary()?.clearSelections();
+    store.secondary()?.clearSelections();
+    const selection = document.getSelection();
+    if (selection && !selection.isCollapsed) selection.removeAllRanges();
+  });
 
   // ---- scrolled state ----
   const root = useRef<HTMLDivElement | null>(null);
@@ -407,7 +419,7 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
 /** A pane's scroll container; its text starts below the header, or below the tab of a lower pane. */
 function Scroller({ children, below = 'header' }: { children: ReactNode; below?: 'header' | 'tab' }) {
   return (
-    <div data-scroll="" className={`absolute inset-0 overflow-y-auto ${below === 'tab' ? 'pt-10' : ''}`} style={below === 'header' ? { paddingTop: 'var(--header-room, 6rem)' } : undefined}>
+    <div data-scroll="" tabIndex={-1} className={`absolute inset-0 overflow-y-auto outline-none ${below === 'tab' ? 'pt-10' : ''}`} style={below === 'header' ? { paddingTop: 'var(--header-room, 6rem)' } : undefined}>
       {children}
     </div>
   );

@@ -1,6 +1,6 @@
 // The chapter pane's audio: the floating play button, the hand-over from a radio station or plan
 // reading to the chapter, and the mark on the verse being read aloud.
-import { useContext, useEffect, useMemo } from 'react';
+import { useContext, useEffect, useMemo, useRef } from 'react';
 import type { Bible } from '../bible/Bible';
 import { parseVX, type VX } from '../bible/verses';
 import { ApplicationContext } from '../framework/react';
@@ -8,6 +8,7 @@ import type { AudioPlayer } from '../audio/AudioPlayer';
 import { useCurrentVerse } from '../audio/following';
 import { whenStarted } from '../framework/later';
 import { onDemand } from '../framework/onDemand';
+import { bringIntoBand, showsInBand } from './band';
 
 /** The first selected verse of the model's current chapter, or null. */
 export function firstSelectedVerse(bible: Bible): VX | null {
@@ -45,13 +46,26 @@ export function useAudioHandOver(bible: Bible, primary: boolean): void {
   }, [bible, pattern, primary]);
 }
 
-/** Marks the row of the verse being read aloud (`data-audio-current`). */
+/**
+ * Marks the row of the verse being read aloud (`data-audio-current`) and keeps it in view as the
+ * reading moves on: each new verse is brought into the pane's readable band when the verse read
+ * before it still showed there. A reader who scrolled away from the reading is left where they are.
+ */
 export function useCurrentVerseMark(bible: Bible, rowPrefix: string, container: HTMLElement | null): VX | null {
   const current = useCurrentVerse(bible);
+  const marked = useRef<HTMLElement[]>([]);
   useEffect(() => {
-    if (!current || !container) return;
-    const rows = container.querySelectorAll(`[id="${rowPrefix}-${current}"], [id="${rowPrefix}-${current}-b"]`);
+    if (!current || !container) {
+      // Playing again after a stop starts with the page following.
+      if (!current) marked.current = [];
+      return;
+    }
+    const rows = [...container.querySelectorAll<HTMLElement>(`[id="${rowPrefix}-${current}"], [id="${rowPrefix}-${current}-b"]`)];
+    const before = marked.current.filter((row) => row.isConnected);
+    const follow = before.length === 0 || before.some(showsInBand);
     for (const row of rows) row.setAttribute('data-audio-current', '');
+    marked.current = rows;
+    if (follow && rows.length > 0) bringIntoBand(rows[0], 'page');
     return () => {
       for (const row of rows) row.removeAttribute('data-audio-current');
     };

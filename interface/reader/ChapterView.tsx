@@ -33,6 +33,7 @@ import { loadPaneActions, withPaneActions } from './deferred';
 import type { FollowLike } from './paneActions';
 import { useVerseSelection } from './useVerseSelection';
 import { afterFrames, afterPaint, LoadingIndicator } from './utils';
+import { bringIntoBand, clearOfBottom, verseAtTop } from './band';
 import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
 
 export type PaneName = 'primary' | 'secondary';
@@ -69,9 +70,25 @@ interface Second {
 }
 
 const noop = () => {};
+/** A pane's scroll counts as at rest after this long without another scroll event. */
+const SCROLL_REST_MS = 150;
 /** How long a chapter stays on show before its neighbours are asked for. */
 export const HOLD_AFTER_MS = 250;
 const EMPTY_SET: ReadonlySet<VX> = new Set();
+
+/**
+ * The verse read at the top of each pane, noted once a scroll comes to rest: a change of
+ * translation (or of paragraph mode) on the same chapter shows the new text from that verse. Kept
+ * by pane rather than by view, since a change of translation may build the pane's view anew.
+ */
+const readingAt = new Map<PaneName, { at: string; vx: string }>();
+
+/**
+ * The verse each pane last located, with the visit that asked for it: the same visit never scrolls
+ * there again, also after a change of translation builds the pane's view anew.
+ */
+const locatedIn = new Map<PaneName, string>();
+const locatedKey = (vx: VX, visit: number | null | undefined) => `${vx}@${visit ?? ''}`;
 const EXPANDS = ['bible.distributor'];
 
 /** The verses of a reply with their plain text and markup. */
@@ -223,6 +240,9 @@ export function ChapterView({
   locating.current = verse;
   const [second, setSecond] = useState<Second | null>(null);
   const [loading, setLoading] = useState(true);
+  // The chapter whose load failed (not for want of a network), and how often the reader asked again.
+  const [failed, setFailed] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [clicked, setClicked] = useState<string | null>(null);
   const [paneElement, setPaneElement] = useState<HTMLDivElement | null>(null);
   // Taken up after the commit, not from a ref callback: a state update made while React attaches
@@ -250,16 +270,39 @@ export function ChapterView({
   useEffect(() => {
     const scroller = scrollParent(paneElement);
     if (!scroller) return;
+    let resting: ReturnType<typeof setTimeout> | undefined;
     const follow = () => {
       awayFromTop.current = scroller.scrollTop > 0;
+      clearTimeout(resting);
+      resting = setTimeout(() => {
+        // A pane emptied while it loads snaps to its top: that is no reading position.
+        if (!scroller.querySelector('[data-vx]')) return;
+        const model = bibleRef.current;
+        const vx = verseAtTop(scroller);
+        if (vx) readingAt.set(pane, { at: `${model.book()}:${model.chapter()}`, vx });
+        else readingAt.delete(pane);
+      }, SCROLL_REST_MS);
     };
     scroller.addEventListener('scroll', follow, { passive: true });
-    return () => scroller.removeEventListener('scroll', follow);
+    return () => {
+      clearTimeout(resting);
+      scroller.removeEventListener('scroll', follow);
+    };
   }, [paneElement]);
+  /**
+   * The verse to show the chapter from when only its translation or layout changed, else null. A
+   * verse the route asks for and that is still to be located comes first.
+   */
+  const keptVerse = () => {
+    const kept = readingAt.get(pane);
+    const asked = locating.current;
+    const pending = asked !== null && asked !== undefined && locatedIn.get(pane) !== locatedKey(makeVx(book, chapter, asked), visit);
+    return kept && !pending && kept.at === `${book}:${chapter}` ? kept.vx : null;
+  };
 
   /** How many of a chapter's rows go on screen first; null for all of them. */
   const firstOf = (verses: readonly ShownVerse[]): number | null => {
-    const first = locating.current === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
+    const first = locating.current === null && keptVerse() === null && !interleaved ? firstRows(verses, density.current, window.innerHeight) : verses.length;
     return first < verses.length ? first : null;
   };
   const loadedOf = (reply: ChapterReply, verses: ShownVerse[], previous: Loaded | null): Loaded => {
@@ -294,6 +337,7 @@ export function ChapterView({
     const held = model.heldChapter(includes, EXPANDS);
     const renderedWithMove = held !== null && loaded?.key === chapterKey;
     if (!renderedWithMove) setLoading(true);
+    setFailed(null);
     let split = false;
     let location: Location | null = null;
     const shown = (reply: ChapterReply, verses: ShownVerse[], first: number | null) => {
@@ -301,7 +345,13 @@ export function ChapterView({
       location = locationOf(verses, reply.meta ?? null);
       if (reply.links?.audio) model.audio(reply.links.audio);
       const scroller = scrollParent(paneElementRef.current);
-      if (scroller && awayFromTop.current) {
+      const kept = keptVerse();
+      if (kept !== null) {
+        afterFrames(() => {
+          const row = paneElementRef.current?.querySelector<HTMLElement>(`[id="${languageCode(model)}-${kept}"]`);
+          if (row) bringIntoBand(row, 'top', 'instant');
+        }, 2);
+      } else if (scroller && awayFromTop.current) {
         scroller.scrollTop = 0;
         awayFromTop.current = false;
       }
@@ -360,17 +410,18 @@ export function ChapterView({
           },
           (error: unknown) => {
             if (controller.signal.aborted) return;
-            // Whatever stays on screen is shown whole.
+            // Nothing of another chapter stays under this chapter's title: the pane says that the
+            // chapter failed (a move to another book, if any, loads that one instead).
             setPartial(null);
+            setLoaded(null);
             const other = secondRef.current;
             if (sharedPaging && other && error instanceof RequestFailedError) {
+              setFailed(chapterKey);
               void model.goToLowestSharedBook(other).catch(() => {});
               return;
             }
-            if (!model.isDownloaded && !(error instanceof RequestFailedError)) {
-              reports.current.setShowOffline(true);
-              setLoaded(null);
-            }
+            if (!model.isDownloaded && !(error instanceof RequestFailedError)) reports.current.setShowOffline(true);
+            else setFailed(chapterKey);
             if (store.isSyncing) store.sync(false);
           },
         )
@@ -382,7 +433,7 @@ export function ChapterView({
     };
     // The model object is replaced on every report; only these values start a new load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [chapterKey, paragraphMode, sharedPaging]);
+  }, [chapterKey, paragraphMode, sharedPaging, attempt]);
 
   // ---- interleaved second translation ----
   const secondLanguage = secondaryBible?.state.language ?? null;
@@ -422,10 +473,11 @@ export function ChapterView({
   // ---- selections ----
   const selected = useSnapshot(bible.selection).current as ReadonlySet<VX>;
   const secondSelected = useSnapshot(secondaryBible?.selection ?? EMPTY_SELECTION).current as ReadonlySet<VX>;
-  const verses = loaded && loaded.key === chapterKey ? loaded.verses : (loaded?.verses ?? []);
+  // Only this chapter's own rows: while another chapter's are all there is, the pane shows it loads.
+  const verses = loaded && loaded.key === chapterKey ? loaded.verses : [];
   const shownRows = useMemo(() => (partial === null ? verses : verses.slice(0, partial)), [verses, partial]);
   onScreen.current = interleaved ? [] : shownRows;
-  const secondVerses = interleaved && second ? second.verses : [];
+  const secondVerses = interleaved && second && second.key === `${secondaryBible?.state.language}:${chapterKey}` ? second.verses : [];
 
   const recordsRef = useRef(new Map<VX, ShareRecord>());
   const records = useMemo(() => (recordsRef.current = shareRecords(verses, selected, recordsRef.current)), [verses, selected]);
@@ -453,6 +505,15 @@ export function ChapterView({
     setClicked(null);
     clearText();
   }, [chapterKey, mode, paragraphMode, column, clearText]);
+
+  // A row clicked near the bottom would sit under the floating buttons that its selection brings.
+  useEffect(() => {
+    if (clicked === null) return;
+    afterFrames(() => {
+      const row = document.getElementById(clicked);
+      if (row) clearOfBottom(row);
+    });
+  }, [clicked]);
 
   const parts = text.selected?.parts ?? null;
   const lastPart = parts && parts.length > 0 ? parts[parts.length - 1] : null;
@@ -482,14 +543,15 @@ export function ChapterView({
   }, [markingsOf, chapterVxs]);
 
   // ---- locating a verse ----
-  const located = useRef('');
+  const rowsAreCurrent = loaded?.key === chapterKey;
   useEffect(() => {
-    if (verse === null || verse === undefined || verses.length === 0) return;
-    const id = `${L}-${makeVx(book, chapter, verse)}`;
-    const key = `${id}@${visit ?? ''}`;
-    if (located.current === key) return;
-    if (!verses.some((v) => v.vx === makeVx(book, chapter, verse))) return;
-    located.current = key;
+    if (verse === null || verse === undefined || verses.length === 0 || !rowsAreCurrent) return;
+    const vx = makeVx(book, chapter, verse);
+    const key = locatedKey(vx, visit);
+    if (locatedIn.get(pane) === key) return;
+    if (!verses.some((v) => v.vx === vx)) return;
+    locatedIn.set(pane, key);
+    const id = `${L}-${vx}`;
     afterFrames(
       () =>
         void loadPaneActions().then((actions) => {
@@ -497,7 +559,7 @@ export function ChapterView({
         }),
       2,
     );
-  }, [verse, visit, verses, L, book, chapter, primary, container]);
+  }, [verse, visit, verses, rowsAreCurrent, L, book, chapter, primary, pane, container]);
 
   // ---- swipe paging (touch) ----
   const swipe = useDrag(
@@ -595,7 +657,23 @@ export function ChapterView({
         <OfflineIcon className="size-12" />
       </div>
     );
-  } else if (verses.length === 0 && loading) {
+  } else if (failed === chapterKey && verses.length === 0) {
+    body = (
+      <div data-failed="" role="alert" className="flex h-64 flex-col items-center justify-center gap-4 text-center text-darker-gray dark:text-mid-gray">
+        <p>This chapter could not be loaded.</p>
+        <button
+          type="button"
+          className="button"
+          onClick={() => {
+            setFailed(null);
+            setAttempt((n) => n + 1);
+          }}
+        >
+          Try again
+        </button>
+      </div>
+    );
+  } else if (verses.length === 0 && (loading || loaded?.key !== chapterKey)) {
     body = (
       <div className="flex h-64 items-center justify-center">
         <LoadingIndicator />
@@ -690,7 +768,7 @@ export function ChapterView({
         id="verses"
         lang={language}
         dir={bible.isRTL && !interleaved ? 'rtl' : undefined}
-        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
+        className={`${twoColumns ? 'columns-2 gap-10' : ''} ${anySelected ? '[&_[data-reference]:not([data-shared]):not([data-audio-current])]:opacity-50' : ''} [&_[data-shared]_[data-vx]]:underline [&_[data-shared]_[data-vx]]:decoration-orange [&_[data-shared]_[data-vx]]:decoration-dotted`}
       >
         {body}
       </div>
@@ -718,8 +796,11 @@ export function ChapterView({
         }}
         share={canShare && verses.length > 0}
         onShare={() => {
-          if (chapterSelected.length === 0 && verses.length > 0) bibleRef.current.addSelection(verses[0].vx);
-          shareVerses(chapterSelected.length > 0 ? chapterSelected : [verses[0].vx]);
+          const model = bibleRef.current;
+          if (chapterSelected.length === 0 && verses.length > 0) model.addSelection(verses[0].vx);
+          const chosen = chapterSelected.length > 0 ? chapterSelected : [verses[0].vx];
+          // As the pane's own sharable: going on to the link clears the translation's selection.
+          void loadPaneActions().then((actions) => actions.shareVerses(container, model, chosen, findText, L, () => model.clearSelections()));
         }}
       />
     </div>

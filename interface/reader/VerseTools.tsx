@@ -14,6 +14,7 @@ import type { Preferences } from '../windows/Preferences';
 import { writeClipboard } from './clipboard';
 import { ClearIcon, CloseIcon } from './icons';
 import type { VerseSelection } from './useVerseSelection';
+import { readingBand, scrollerOf, type Band } from './band';
 import type { SelectRow, ShownVerse } from './VerseView';
 
 export const VERSE_TOOLS: Readonly<Record<string, IconComponent>> = {
@@ -42,20 +43,32 @@ export interface ToolbarPlacement {
   top: number;
   /** Offset of the caret from the toolbar's centre. */
   caret: number;
+  /** The toolbar stands above the selection (its caret below it), for want of room beneath. */
+  above: boolean;
 }
 
 interface Box {
   left: number;
   right: number;
+  top?: number;
   bottom: number;
   width: number;
 }
 
+/** What the toolbar must stay within vertically: its height and the pane's readable band. */
+export interface ToolbarRoom {
+  height: number;
+  band: Band;
+}
+
 /**
  * Where the toolbar goes for a selection's rectangles: centred under the selection, 12 px below its
- * last line, kept 8 px inside the viewport, with its caret pointing at the selection.
+ * last line, kept 8 px inside the viewport, with its caret pointing at the selection. Given the
+ * room, a toolbar that would reach past the band's bottom (the status bar, the window's edge)
+ * goes 12 px above the selection's first line instead, and when it fits on neither side it is
+ * kept inside the band.
  */
-export function placeToolbar(rects: readonly Box[], toolbarWidth: number, viewport: number, parent: { left: number; top: number }): ToolbarPlacement | null {
+export function placeToolbar(rects: readonly Box[], toolbarWidth: number, viewport: number, parent: { left: number; top: number }, room: ToolbarRoom | null = null): ToolbarPlacement | null {
   const boxes = rects.filter((r) => r.width > 0);
   if (boxes.length === 0) return null;
   const centre = (Math.min(...boxes.map((r) => r.left)) + Math.max(...boxes.map((r) => r.right))) / 2;
@@ -66,7 +79,23 @@ export function placeToolbar(rects: readonly Box[], toolbarWidth: number, viewpo
   const reach = Math.max(0, half - CARET_INSET);
   const caret = Math.min(Math.max(centre - x, -reach), reach);
   const last = boxes[boxes.length - 1];
-  return { left: x - parent.left, top: last.bottom + TOOLBAR_GAP - parent.top, caret };
+  let top = last.bottom + TOOLBAR_GAP;
+  let above = false;
+  if (room) {
+    const { height, band } = room;
+    const floor = band.bottom - TOOLBAR_MARGIN - height;
+    if (top > floor) {
+      const first = Math.min(...boxes.map((r) => r.top ?? r.bottom));
+      const over = first - TOOLBAR_GAP - height;
+      if (over >= band.top + TOOLBAR_MARGIN) {
+        top = over;
+        above = true;
+      } else {
+        top = Math.max(band.top + TOOLBAR_MARGIN, floor);
+      }
+    }
+  }
+  return { left: x - parent.left, top: top - parent.top, caret, above };
 }
 
 export interface ToolDefinition {
@@ -96,7 +125,9 @@ export function VerseToolbar({ tools = [], onClose, showClose = true, anchor = n
       return;
     }
     const box = parent.getBoundingClientRect();
-    setPlacement(placeToolbar([...anchor.getClientRects()], element.offsetWidth, document.documentElement.clientWidth, box));
+    const scroller = scrollerOf(element);
+    const band = scroller ? readingBand(scroller) : { top: 0, bottom: window.innerHeight };
+    setPlacement(placeToolbar([...anchor.getClientRects()], element.offsetWidth, document.documentElement.clientWidth, box, { height: element.offsetHeight, band }));
   }, [anchor]);
 
   return (
@@ -114,7 +145,7 @@ export function VerseToolbar({ tools = [], onClose, showClose = true, anchor = n
     >
       <span
         aria-hidden
-        className="absolute -top-1.5 size-3 -translate-x-1/2 rotate-45 bg-dark dark:bg-light-gray"
+        className={`absolute ${placement?.above ? '-bottom-1.5' : '-top-1.5'} size-3 -translate-x-1/2 rotate-45 bg-dark dark:bg-light-gray`}
         style={{ left: `calc(50% + ${placement?.caret ?? 0}px)` }}
       />
       {children ?? (

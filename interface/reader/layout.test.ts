@@ -8,12 +8,22 @@ const box = (left: number, right: number, bottom = 100) => ({ left, right, botto
 
 describe('reader layout decisions', () => {
   it.each([
-    ['centred under the selection', [box(300, 500)], 200, 1000, { left: 400, top: 112, caret: 0 }],
-    ['kept 8 px inside the right edge, caret towards the selection', [box(900, 990)], 200, 1000, { left: 892, top: 112, caret: 53 }],
-    ['caret at most 28 px from the edge', [box(0, 20)], 200, 1000, { left: 108, top: 112, caret: -72 }],
-    ['below the last line of several', [box(100, 600, 50), box(0, 0, 70), box(100, 300, 80)], 100, 1000, { left: 350, top: 92, caret: 0 }],
+    ['centred under the selection', [box(300, 500)], 200, 1000, { left: 400, top: 112, caret: 0, above: false }],
+    ['kept 8 px inside the right edge, caret towards the selection', [box(900, 990)], 200, 1000, { left: 892, top: 112, caret: 53, above: false }],
+    ['caret at most 28 px from the edge', [box(0, 20)], 200, 1000, { left: 108, top: 112, caret: -72, above: false }],
+    ['below the last line of several', [box(100, 600, 50), box(0, 0, 70), box(100, 300, 80)], 100, 1000, { left: 350, top: 92, caret: 0, above: false }],
   ])('places the toolbar %s', (_name, rects, width, viewport, expected) => {
     expect(placeToolbar(rects, width, viewport, { left: 0, top: 0 })).toEqual(expected);
+  });
+
+  const line = (top: number, bottom: number) => ({ left: 300, right: 500, top, bottom, width: 200 });
+  const band = { top: 100, bottom: 568 };
+  it.each([
+    ['below the selection while there is room', [line(200, 220)], 232, false],
+    ['above the selection when it would reach the status bar', [line(520, 540), line(540, 560)], 468, true],
+    ['inside the band when it fits on neither side', [line(120, 140), line(540, 560)], 520, false],
+  ])('keeps the toolbar %s', (_name, rects, top, above) => {
+    expect(placeToolbar(rects, 200, 1000, { left: 0, top: 0 }, { height: 40, band })).toMatchObject({ top, above });
   });
 
   it('has no place without a visible rectangle', () => {

@@ -2,8 +2,8 @@
 // in the desktop's status bar. Loaded on first use, and fetched with the reader's views.
 import type { Bible } from '../bible/Bible';
 import { rangesIntoReferenceString, verseIntoRanges, type VX } from '../bible/verses';
-import { safeAreaInset } from '../shell/safeArea';
 import type { Stage } from '../shell/stage';
+import { bringIntoBand } from './band';
 
 interface Services {
   bound(id: string): boolean;
@@ -26,7 +26,7 @@ interface ShareServiceLike {
   share?: (item?: unknown) => unknown;
 }
 
-/** Marks the row `id` as located and scrolls it to the top of its pane; false when it is not there. */
+/** Marks the row `id` as located and scrolls it to just below the header; false when it is not there. */
 export function locate(id: string): boolean {
   for (const element of document.querySelectorAll('.verse-located')) element.classList.remove('verse-located');
   const element = document.getElementById(id);
@@ -40,12 +40,7 @@ export function locate(id: string): boolean {
     },
     { once: true, capture: true },
   );
-  const scroller = element.closest<HTMLElement>('[data-scroll]');
-  const scroll = () => {
-    if (!scroller || !element.isConnected) return;
-    const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop - 24 - safeAreaInset('top');
-    scroller.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
-  };
+  const scroll = () => void bringIntoBand(element, 'top');
   scroll();
   // Text set in a face that is still loading reflows once it arrives: aim again then.
   if (document.fonts && document.fonts.status !== 'loaded') void document.fonts.ready.then(scroll);
@@ -58,8 +53,11 @@ export function openExplorer(container: Services, verses: { vx: VX; content: str
   stage.pushSheet('sheet-explorer', { props: { verses, language } });
 }
 
-/** Shares the verses `vxs` of the model's chapter, once its book list is there. */
-export function shareVerses(container: Services, model: Bible, vxs: VX[], textOf: (vx: VX) => string, language: string): void {
+/**
+ * Shares the verses `vxs` of the model's chapter, once its book list is there. `onNext` is the
+ * share sheet's follow-up step, run as the user goes on to the link.
+ */
+export function shareVerses(container: Services, model: Bible, vxs: VX[], textOf: (vx: VX) => string, language: string, onNext: (() => void) | null = null): void {
   if (!container.bound('share')) return;
   void model
     .getBooks()
@@ -67,7 +65,7 @@ export function shareVerses(container: Services, model: Bible, vxs: VX[], textOf
     .then(() => {
       const service = container.make<ShareServiceLike>('share');
       const selections = [...vxs].sort().map((vx) => ({ vx, content: textOf(vx) }));
-      service.share?.(service.sharable?.(() => ({ selections, books: model.books, language })));
+      service.share?.(service.sharable?.(() => ({ selections, books: model.books, language, ...(onNext ? { onNext } : {}) })));
     });
 }
 

@@ -3,7 +3,7 @@
 import { useContext, useEffect, useMemo, useRef, useState } from 'react';
 import type { Bible } from '../bible/Bible';
 import type { BibleStore } from '../bible/BibleStore';
-import type { Book } from '../bible/books';
+import { bookName, type Book } from '../bible/books';
 import type { Language, LanguageStore } from '../bible/languages';
 import { useOnlineStatus } from '../data/useOnlineStatus';
 import { headline } from '../framework/words';
@@ -15,6 +15,7 @@ import type { Preferences } from '../windows/Preferences';
 import { CloudDownloadIcon, RemoveIcon, SpinnerIcon } from './icons';
 import { afterFrames } from './utils';
 import { withMinimumDelay } from '../search/delay';
+import { downloadFailureReason } from '../data/download';
 
 type Mode = 'primary' | 'secondary';
 
@@ -186,7 +187,7 @@ export function SelectPassageSheet({ title = 'Select Passage', mode = 'primary',
                 className={`w-full rounded-lg px-3 py-1.5 text-left disabled:opacity-40 ${b.id === chosen.book ? 'bg-orange font-bold text-dark' : ''}`}
                 onClick={() => setChosen({ book: b.id, chapter: null })}
               >
-                {b.canonical}
+                {bookName(b)}
               </button>
             </li>
           ))}
@@ -238,6 +239,8 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
   const initial = () => ({ primary: store.data().primary || 'eng', secondary: store.data().secondary });
   const [choice, setChoice] = useState(initial);
   const [busy, setBusy] = useState<string | null>(null);
+  // The last failed download, said under its row until the next one starts.
+  const [failure, setFailure] = useState<{ code: string; text: string } | null>(null);
   const choiceRef = useRef(choice);
   choiceRef.current = choice;
   const listRef = useRef<HTMLUListElement>(null);
@@ -268,11 +271,13 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
 
   const download = async (code: string) => {
     setBusy(code);
+    setFailure(null);
     try {
       if (!store.has(code)) store.add(code);
       await withMinimumDelay(store.get(code)!.download(), DOWNLOAD_SPINNER_MS);
     } catch (error) {
       console.error('Failed to download the Bible.', error);
+      setFailure({ code, text: `Couldn't download this Bible: ${downloadFailureReason(error)}.` });
     } finally {
       setBusy(null);
     }
@@ -304,7 +309,7 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
             else if (online) cell = <CloudDownloadIcon data-cell="download" className="size-5 pointer-fine:opacity-0 pointer-fine:group-hover:opacity-100" />;
           }
           return (
-            <li key={code} id={code} data-current={current ? '' : undefined} data-downloaded={downloaded ? '' : undefined} className="group flex items-center gap-2">
+            <li key={code} id={code} data-current={current ? '' : undefined} data-downloaded={downloaded ? '' : undefined} className="group flex flex-wrap items-center gap-2">
               {isNativeDesktop ? (
                 <button
                   type="button"
@@ -335,6 +340,14 @@ export function SelectLanguageSheet({ title = 'Select Language', mode = 'primary
                 <span>{rowLabel(language)}</span>
                 {downloaded ? <span data-downloaded-dot="" aria-label="Downloaded" className="size-2 rounded-full bg-green" /> : null}
               </button>
+              {failure?.code === code && !isBusy ? (
+                <div data-download-failed="" role="alert" className="basis-full pl-10 text-sm">
+                  <span>{failure.text}</span>{' '}
+                  <button type="button" className="font-bold text-orange underline" onClick={() => void download(code)}>
+                    Try again
+                  </button>
+                </div>
+              ) : null}
             </li>
           );
         })}

@@ -1,3 +1,5 @@
+import { useEffect, useRef, type RefObject } from 'react';
+
 import { m, withMotion } from '../framework/motion';
 import { useReactiveService } from '../framework/react';
 import { isPhone } from '../sharing/platform';
@@ -11,12 +13,41 @@ const SheetContainer = onDemand(withMotion(() => import('./SheetContainer').then
 // The modal frame likewise, when the first modal opens.
 const ModalContainer = onDemand(withMotion(() => import('./ModalContainer').then((m) => m.ModalContainer)), 'ModalContainer');
 
+/**
+ * Gives the keyboard to the screen's text (its `[data-scroll]` container) whenever nothing on the
+ * screen has it and no sheet or modal is open: at start, and once the last sheet or modal closed,
+ * so that page keys scroll the text without a click into it first. The text may come after the
+ * screen (a chapter still loading): it is watched for until it is there.
+ */
+function useKeyboardHome(layer: RefObject<HTMLElement | null>, covered: boolean, screen: unknown): void {
+  useEffect(() => {
+    const root = layer.current;
+    if (covered || !root) return;
+    const settle = (): boolean => {
+      const active = document.activeElement;
+      if (active && active !== document.body && root.contains(active)) return true;
+      const text = root.querySelector<HTMLElement>('[data-scroll]');
+      if (!text) return false;
+      text.focus({ preventScroll: true });
+      return true;
+    };
+    if (settle()) return;
+    const watch = new MutationObserver(() => {
+      if (settle()) watch.disconnect();
+    });
+    watch.observe(root, { childList: true, subtree: true });
+    return () => watch.disconnect();
+  }, [layer, covered, screen]);
+}
+
 /** The current screen in a full-size panel, which slides aside while the side menu is open. */
 export function ScreenLayer() {
   const stage = useReactiveService<Stage>('stage');
   const menu = useReactiveService<MenuState>('menu');
   const screen = stage.getCurrentScreen();
   const open = menu.state.open;
+  const content = useRef<HTMLDivElement>(null);
+  useKeyboardHome(content, !!stage.getCurrentSheet() || !!stage.getCurrentModal(), screen);
   const aside = isPhone
     ? { rotate: 5, x: typeof window === 'undefined' ? 0 : window.innerWidth - 100, y: 20 }
     : { scale: 0.9, filter: 'blur(1px)', x: 300 };
@@ -30,7 +61,9 @@ export function ScreenLayer() {
       transition={SPRING}
       onClick={open ? () => menu.close() : undefined}
     >
-      <div className={`h-full w-full ${open ? 'pointer-events-none' : ''}`}>{screen?.resolved ?? null}</div>
+      <div ref={content} className={`h-full w-full ${open ? 'pointer-events-none' : ''}`}>
+        {screen?.resolved ?? null}
+      </div>
     </m.div>
   );
 }

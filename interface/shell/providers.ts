@@ -10,6 +10,8 @@ import { Router } from './router';
 import { MenuState, Stage } from './stage';
 import { WindowTitle } from './title';
 import { isNativeDesktop } from '../sharing/platform';
+import type { StorageRepository } from '../framework/storage';
+import { watchStorageDamage } from './storageNotice';
 
 // The celebration and its animation load when first shown, and so do the two modals.
 const ConfettiEffect = onDemand(withMotion(() => import('./confetti').then((module) => module.ConfettiEffect)), 'ConfettiEffect');
@@ -57,5 +59,6 @@ export class UiServiceProvider extends ServiceProvider {
       .register('confetti', ConfettiEffect)
       .pushBase('menu');
     registerPrompts(container, stage);
+    if (container.bound('storage')) watchStorageDamage(container.make<StorageRepository>('storage'));
   }
 }

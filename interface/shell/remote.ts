@@ -15,6 +15,7 @@ export const REMOTE_CALLABLE: Record<string, readonly string[]> = {
     'toast',
     'sendResult',
     'run',
+    'focused',
     'ensureWindowIsVisible',
     'popover',
     'sheet',
@@ -33,7 +34,7 @@ export const REMOTE_CALLABLE: Record<string, readonly string[]> = {
   stage: ['pushScreen', 'pushSheet', 'pushModal'],
   notes: ['claim', 'ownerOtherThan', 'release'],
   follow: ['select', 'publish', 'follow', 'unfollow'],
-  preferences: ['toggleParagraph', 'toggleInterleave', 'setUnifiedBible', 'setLayoutMode'],
+  preferences: ['toggleParagraph', 'toggleInterleave', 'setUnifiedBible', 'setLayoutMode', 'setLayoutColumn'],
   bible: ['changeSecondary'],
   share: ['share'],
 };

@@ -24,4 +24,23 @@ describe('window titles', () => {
     expect(document.title).toBe('Note');
     expect(hostTitles).toEqual(['Note \u2013 Draft', 'Note']);
   });
+
+  it('lays a sheet\'s subtitle over the screen\'s and gives the screen\'s back when the sheet closes', () => {
+    const title = new WindowTitle('Scrollwick', 'main', null);
+    title.set('Bible', 'Genesis 1');
+    const note = title.overlay();
+    note.set('Draft');
+    expect(document.title).toBe('Scrollwick \u2013 Bible \u2013 Draft');
+    // The reader moves on beneath the open sheet.
+    title.set('Bible', 'Genesis 2');
+    expect(title.subtitle).toBe('Draft');
+    const second = title.overlay('Other');
+    note.release();
+    expect(title.subtitle).toBe('Other');
+    second.release();
+    second.release();
+    expect(document.title).toBe('Scrollwick \u2013 Bible \u2013 Genesis 2');
+    note.set('Late');
+    expect(title.subtitle).toBe('Genesis 2');
+  });
 });

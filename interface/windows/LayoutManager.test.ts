@@ -55,6 +55,8 @@ describe('layouts a window size allows', () => {
     [700, 'stacked', true],
   ] as const)('several columns at %i px in %s mode: %s', (width, mode, expected) => {
     expect(sized(width, 900, false, mode).canMultiColumn()).toBe(expected);
+    // Asked about another window's mode (the tray about the working window), that mode counts.
+    expect(sized(width, 900, false, 'unified').columnOptions(false, mode).includes('multiple')).toBe(expected);
   });
 
   it('tests a given size in place of its own', () => {

@@ -200,10 +200,13 @@ export class LayoutManager {
     return true;
   }
 
-  /** "sm" and wider; a split layout halves the room, so it needs "xl". */
-  canMultiColumn(size: Size = this.size): boolean {
+  /**
+   * "sm" and wider; a split layout halves the room, so it needs "xl". `mode` is the layout mode of
+   * the window asked about (the tray asks about the working window's).
+   */
+  canMultiColumn(size: Size = this.size, mode: LayoutMode = this.preferences.layoutMode): boolean {
     const width = size.width ?? this.size.width ?? 0;
-    return width >= (this.preferences.layoutMode === 'split' ? breakpoints.xl : breakpoints.sm);
+    return width >= (mode === 'split' ? breakpoints.xl : breakpoints.sm);
   }
 
   get modes(): LayoutMode[] {
@@ -213,9 +216,9 @@ export class LayoutManager {
     return modes;
   }
 
-  columnOptions(canInterleave: boolean): LayoutColumn[] {
+  columnOptions(canInterleave: boolean, mode: LayoutMode = this.preferences.layoutMode): LayoutColumn[] {
     const columns: LayoutColumn[] = ['single'];
-    if (this.canMultiColumn()) columns.push('multiple');
+    if (this.canMultiColumn(this.size, mode)) columns.push('multiple');
     if (canInterleave) columns.push('interleaved');
     return columns;
   }

@@ -194,6 +194,7 @@ describe('setters', () => {
     ['toggleInterleave on turns paragraphs off', (p) => p.toggleInterleave(), (s) => [s.text.paragraph, s.layout.column], [false, 'interleaved'], { text: { ...defaultPreferences().text, paragraph: true } }],
     ['toggleInterleave off', (p) => p.toggleInterleave(), (s) => s.layout.column, 'single', { layout: { ...defaultPreferences().layout, column: 'interleaved' } }],
     ['setLayoutColumn', (p) => p.setLayoutColumn('multiple'), (s) => s.layout.column, 'multiple'],
+    ['setLayoutColumn to interleaved turns paragraphs off', (p) => p.setLayoutColumn('interleaved'), (s) => [s.text.paragraph, s.layout.column], [false, 'interleaved'], { text: { ...defaultPreferences().text, paragraph: true } }],
     ['setLayoutMode', (p) => p.setLayoutMode('split'), (s) => s.layout.mode, 'split'],
     ['setUnifiedBible', (p) => p.setUnifiedBible('secondary'), (s) => s.layout.unified, 'secondary'],
     ['setFocus', (p) => p.setFocus(true), (s) => s.focus, true],

@@ -49,6 +49,19 @@ export interface LocalPreferences {
   unified: UnifiedBible;
 }
 
+/**
+ * A Bible window's layout as the preferences sheet shows and changes it: the window's own, or, in
+ * the tray popover, the working window's.
+ */
+export interface WindowLayout {
+  readonly local: LocalPreferences;
+  /** The window's second translation, or null. */
+  readonly secondary: string | null;
+  setLayoutMode(mode: LayoutMode): unknown;
+  setLayoutColumn(column: LayoutColumn): unknown;
+  toggleParagraph(): unknown;
+}
+
 /** The record groups whose members are copied one by one when a record is applied. */
 const GROUPS = ['text', 'layout', 'highlights', 'api', 'schedules', 'audio'] as const;
 type Group = (typeof GROUPS)[number];
@@ -465,8 +478,12 @@ export class Preferences {
     });
   }
 
+  /** Interleaved columns turn paragraph layout off: the two exclude each other. */
   setLayoutColumn(column: LayoutColumn): this {
-    return this.change(() => (this.layout.column = column));
+    return this.change(() => {
+      if (column === 'interleaved') this.text.paragraph = false;
+      this.layout.column = column;
+    });
   }
 
   get layoutColumn(): LayoutColumn {

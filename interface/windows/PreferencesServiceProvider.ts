@@ -7,6 +7,7 @@ import type { Stage } from '../shell/stage';
 import { Platform, type PlatformService } from '../sharing/platform';
 import { Preferences } from './Preferences';
 import { onDemand } from '../framework/onDemand';
+import { announceCacheCleared } from './cacheCleared';
 
 // The preference sheets load when first shown.
 const PreferencesSheet = onDemand(() => import('./PreferencesSheet').then((m) => m.PreferencesSheet), 'PreferencesSheet');
@@ -36,6 +37,7 @@ export class PreferencesServiceProvider extends ServiceProvider {
     this.stopped = false;
     const preferences = container.make<Preferences>(Preferences);
     preferences.load().catch((error) => console.error('Failed to load the preferences.', error));
+    announceCacheCleared();
     if (container.bound('stage')) {
       container.make<Stage>('stage').register('sheet-preferences', PreferencesSheet).register('sheet-select-voice', VoicePreferenceSheet);
     }

@@ -29,9 +29,9 @@ import { SelectVoiceSheet } from '../reader/pickers';
 import { headline } from '../framework/words';
 import type { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
-import { toast } from '../shell/toasts';
+import { reloadAfterClearing } from './cacheCleared';
 import type { LayoutManager } from './LayoutManager';
-import { Preferences, type LayoutColumn, type LayoutMode, type Theme } from './Preferences';
+import { Preferences, type LayoutColumn, type LayoutMode, type Theme, type WindowLayout } from './Preferences';
 
 type Icon = ComponentType<{ className?: string }>;
 
@@ -88,15 +88,58 @@ export function PreferenceButton<V>({ value, icon, label = '', action, active = 
   );
 }
 
-export function PreferencesSheet({ title = 'Preferences', minimized = false }: { title?: string; minimized?: boolean }) {
+export interface PreferencesSheetProps {
+  title?: string;
+  minimized?: boolean;
+}
+
+/**
+ * The sheet, about this window's layout; in the tray popover (which binds "working") about the
+ * working Bible window's, which it shows and changes there.
+ */
+export function PreferencesSheet(props: PreferencesSheetProps) {
+  const container = useContext(ApplicationContext)!;
+  return container.bound('working') ? <WorkingWindowPreferences {...props} /> : <OwnPreferences {...props} />;
+}
+
+function OwnPreferences(props: PreferencesSheetProps) {
+  const container = useContext(ApplicationContext)!;
+  const preferences = useReactiveService<Preferences>('preferences');
+  const bible = container.bound('bible') ? container.make<BibleStore>('bible') : null;
+  const secondary = bible?.useSecondary() ?? null;
+  const live = () => container.make<Preferences>('preferences');
+  const own: WindowLayout = {
+    local: { mode: preferences.layout.mode, column: preferences.layout.column, paragraph: preferences.text.paragraph, unified: preferences.layout.unified },
+    secondary: secondary?.state.language ?? null,
+    setLayoutMode: (mode) => live().setLayoutMode(mode),
+    setLayoutColumn: (column) => live().setLayoutColumn(column),
+    toggleParagraph: () => live().toggleParagraph(),
+  };
+  return <PreferencesGrid {...props} target={own} />;
+}
+
+function WorkingWindowPreferences(props: PreferencesSheetProps) {
+  const container = useContext(ApplicationContext)!;
+  const working = useReactiveService<WindowLayout>('working');
+  const live = () => container.make<WindowLayout>('working');
+  const target: WindowLayout = {
+    local: working.local,
+    secondary: working.secondary,
+    setLayoutMode: (mode) => live().setLayoutMode(mode),
+    setLayoutColumn: (column) => live().setLayoutColumn(column),
+    toggleParagraph: () => live().toggleParagraph(),
+  };
+  return <PreferencesGrid {...props} target={target} />;
+}
+
+function PreferencesGrid({ title = 'Preferences', minimized = false, target }: PreferencesSheetProps & { target: WindowLayout }) {
   const container = useContext(ApplicationContext)!;
   const preferences = useReactiveService<Preferences>('preferences');
   const layout = useReactiveService<LayoutManager>('layout');
   const bible = container.bound('bible') ? container.make<BibleStore>('bible') : null;
   const primary = bible?.usePrimary() ?? null;
-  const secondary = bible?.useSecondary() ?? null;
   const primaryCode = primary?.state.language ?? null;
-  const secondaryCode = secondary?.state.language ?? null;
+  const secondaryCode = target.secondary;
   const [developer, setDeveloper] = useState(() => preferences.apiMode !== 'live' || preferences.alwaysShowSchedulePopups);
   const hold = useRef<ReturnType<typeof setTimeout> | null>(null);
 
@@ -108,18 +151,15 @@ export function PreferencesSheet({ title = 'Preferences', minimized = false }: {
     if (s.registry.components.has('sheet-translation')) s.pushSheet('sheet-translation', { props: { mode, title: 'Select Language' } });
   };
 
-  const mode = preferences.layout.mode;
-  const column = preferences.layout.column;
+  const { mode, column, paragraph } = target.local;
   const interleavable = canInterleave(mode, primaryCode, secondaryCode);
-  const columns = layout.columnOptions(interleavable);
+  const columns = layout.columnOptions(interleavable, mode);
   const nextColumn = () => {
     if (columns.length < 2) return;
     const next = nextOf(columns, column);
-    if (next === 'interleaved') {
-      if (live().isParagraphMode) live().paragraph(false);
-      if (secondaryCode === null) openTranslation('secondary');
-    }
-    live().setLayoutColumn(next);
+    // Interleaving turns paragraph layout off where the column is set.
+    if (next === 'interleaved' && secondaryCode === null) openTranslation('secondary');
+    target.setLayoutColumn(next);
   };
   const startHold = () => {
     if (hold.current !== null) clearTimeout(hold.current);
@@ -134,9 +174,7 @@ export function PreferencesSheet({ title = 'Preferences', minimized = false }: {
   };
   const clearCache = async () => {
     const cleared = await container.make<StorageRepository>('storage').clear();
-    if (!cleared) return;
-    toast.success('Cache cleared.');
-    window.location.reload();
+    if (cleared) reloadAfterClearing();
   };
 
   const ModeIcon = MODE_ICONS[mode] ?? LayoutUnifiedIcon;
@@ -158,13 +196,13 @@ export function PreferencesSheet({ title = 'Preferences', minimized = false }: {
         {title}
       </div>
       <div className="relative min-h-0 flex-1">
-        <div className="pointer-events-none absolute inset-x-0 top-0 z-10 h-10 bg-gradient-to-b from-white to-transparent dark:from-dark" />
+        <div className="pointer-events-none absolute inset-x-0 top-0 z-10 h-10 bg-linear-to-b from-(--sheet-surface) to-transparent" />
         <div className="hide-scrollbar flex h-full flex-wrap content-start overflow-y-auto pt-4">
           {Preferences.themes.map((theme) => {
             const ThemeIcon = THEME_ICONS[theme];
             return <PreferenceButton key={theme} value={theme} icon={<ThemeIcon />} label={theme} active={preferences.theme === theme} action={(t: Theme) => live().changeTheme(t)} />;
           })}
-          <PreferenceButton icon={<ModeIcon />} label={mode} action={() => live().setLayoutMode(nextOf(layout.modes, mode))} />
+          <PreferenceButton icon={<ModeIcon />} label={mode} action={() => target.setLayoutMode(nextOf(layout.modes, mode))} />
           <PreferenceButton icon={<ColumnIcon />} label={column} disabled={columns.length < 2} action={nextColumn} />
           <PreferenceButton
             icon={preferences.isFocusMode ? <FocusIcon /> : <StudyIcon />}
@@ -183,7 +221,7 @@ export function PreferencesSheet({ title = 'Preferences', minimized = false }: {
             label="Highlighter"
             action={() => live().setDefaultHighlightColor(nextHighlight(live().defaultHighlightColor))}
           />
-          <PreferenceButton icon={<ParagraphIcon />} label="Paragraph" active={preferences.isParagraphMode} action={() => live().toggleParagraph()} />
+          <PreferenceButton icon={<ParagraphIcon />} label="Paragraph" active={paragraph} action={() => target.toggleParagraph()} />
           <PreferenceButton icon={code(primaryCode ?? 'eng')} label="Primary" action={() => openTranslation('primary')} />
           {showSecondary ? <PreferenceButton icon={secondaryCode ? code(secondaryCode) : <PlusIcon />} label="Secondary" action={() => openTranslation('secondary')} /> : null}
           {developer ? (
@@ -205,7 +243,7 @@ export function PreferencesSheet({ title = 'Preferences', minimized = false }: {
           ) : null}
           <div className="h-24 w-full" />
         </div>
-        <div className="pointer-events-none absolute inset-x-0 bottom-0 h-20 bg-gradient-to-t from-white to-transparent dark:from-dark" />
+        <div className="pointer-events-none absolute inset-x-0 bottom-0 h-20 bg-linear-to-t from-(--sheet-surface) to-transparent" />
       </div>
     </div>
   );

@@ -15,6 +15,7 @@ import { kindOf } from '../../windows/AppWindow';
 import { currentPlatform } from '../../sharing/platform';
 import { toast } from '../../shell/toasts';
 import { headline } from '../../framework/words';
+import { languageLabel } from '../../shell/views/language';
 import { DESTROYED, WindowManager } from '../WindowManager';
 import { heading, SEPARATOR, type CheckEntry, type MenuEntry, type NormalEntry, type SubmenuEntry } from './entries';
 import { MenuSync, type MenuOp } from './MenuSync';
@@ -65,6 +66,7 @@ export class AppMenu {
   readonly items: MenuItems;
   /** The menu bar sits in the windows everywhere but on macOS, where the application menu leads. */
   readonly inWindow: boolean;
+  readonly platform: string;
   private stops: (() => void)[] = [];
   private destroyed = false;
 
@@ -77,6 +79,7 @@ export class AppMenu {
   ) {
     this.items = new MenuItems(container, windows);
     this.inWindow = platform !== 'macos';
+    this.platform = platform;
   }
 
   // ---- services ----
@@ -108,6 +111,7 @@ export class AppMenu {
       else if (this.container.loadsLater(name)) void this.container.ready<object & Subscribable>(name).then((late) => this.followLate(late), () => {});
     }
     this.stops.push(subscribe(updates, () => this.refresh()));
+    this.checkOnce();
     this.stops.push(await this.port.onPick((id) => void this.pick(id)));
     // The window lists follow windows opening, closing and being renamed. A reader's title changes
     // with every page turn: renames are followed once they rest, not inside the turn.
@@ -257,6 +261,35 @@ export class AppMenu {
     return { id: 'preferences', text: 'Preferences', accelerator: 'CmdOrCtrl+,', action: () => new TrayOpen('preferences').emit() };
   }
 
+  /**
+   * With an update known and a store page for this platform, the page; otherwise both checks, as
+   * a manual check. This platform's page only: another platform's release would not install here.
+   */
+  private checkForUpdatesItem(): NormalEntry {
+    return {
+      id: 'check_for_updates',
+      text: updates.available ? 'Update Available' : 'Check For Updates',
+      action: async () => {
+        const page = `links.store.${this.platform}`;
+        if (updates.available && this.configured(page)) return this.openConfigured(page);
+        const { checkForUpdates } = await import('../../notifications/checks');
+        await checkForUpdates(this.container);
+      },
+    };
+  }
+
+  /** The application update check, once when the menu is first built; its answer sets the flag. */
+  private checkOnce(): void {
+    void import('../../notifications/checks')
+      .then(({ appUpdateCheck }) => appUpdateCheck(this.container))
+      .then(
+        (offered) => {
+          if (offered) updates.available = true;
+        },
+        () => {},
+      );
+  }
+
   private newNote(id: string): NormalEntry {
     return { id, text: 'New Note', accelerator: 'CmdOrCtrl+N', action: () => this.windows.panel('sheet-note', { variant: 'editor', props: { create: true, edit: true } }) };
   }
@@ -274,14 +307,7 @@ export class AppMenu {
         SEPARATOR,
         this.preferencesItem(),
         SEPARATOR,
-        {
-          id: 'check_for_updates',
-          text: updates.available ? 'Update Available' : 'Check For Updates',
-          action: async () => {
-            const { checkForUpdates } = await import('../../notifications/checks');
-            await checkForUpdates(this.container);
-          },
-        },
+        this.checkForUpdatesItem(),
         SEPARATOR,
         { item: 'Services' },
         SEPARATOR,
@@ -339,10 +365,8 @@ export class AppMenu {
   private languageName(code: string | null): string {
     if (!code) return 'None';
     const language = this.languages().find((l) => l.iso3 === code);
-    const localized = language?.localized;
-    const own = language?.name;
-    if (localized && own && localized !== own) return `${localized} (${own})`;
-    return localized || own || code;
+    // Labelled as the page labels languages: a right-to-left name is isolated from the rest.
+    return language ? languageLabel(language, code) : code;
   }
 
   async bibleMenu(w: Working): Promise<SubmenuEntry> {
@@ -535,13 +559,18 @@ export class AppMenu {
       { id: 'feedback', text: 'Feedback', action: this.run('stage', 'pushModal', 'modal-review', { props: { step: 'contact' } }) },
       { id: 'legal', text: 'Legal', action: () => this.openConfigured('links.terms') },
     ];
-    if (this.inWindow) items.push(SEPARATOR, this.about());
+    if (this.inWindow) items.push(SEPARATOR, this.checkForUpdatesItem(), this.about());
     return { id: 'help', text: 'Help', items };
   }
 
-  private async openConfigured(key: string): Promise<void> {
+  private configured(key: string): string | null {
     const url = service<ConfigRepository>(this.container, 'config')?.get(key, null);
-    if (typeof url !== 'string' || !url) return;
+    return typeof url === 'string' && url ? url : null;
+  }
+
+  private async openConfigured(key: string): Promise<void> {
+    const url = this.configured(key);
+    if (!url) return;
     const { openExternal } = await import('../../framework/opener');
     await openExternal(url);
   }

@@ -5,6 +5,7 @@
  */
 import { optionalReady, type Container } from '../../framework/container';
 import { BibleStore, type RecentChapter } from '../../bible/BibleStore';
+import { bookName } from '../../bible/bookName';
 import type { WindowManager } from '../WindowManager';
 import { AppWindow } from '../../windows/AppWindow';
 import { heading, type MenuEntry, type NormalEntry, type SubmenuEntry } from './entries';
@@ -29,12 +30,12 @@ export function audioState(container: Container): { source: unknown; playing: bo
   return { source, playing: Boolean(audio?.state?.playing ?? audio?.playing) };
 }
 
-/** Canonical book names of the primary translation, by book number; empty when they cannot load. */
+/** Book names of the primary translation, as it names them, by book number; empty when they cannot load. */
 export async function bookNames(container: Container): Promise<Map<number, string>> {
   const names = new Map<number, string>();
-  const primary = service<BibleStore>(container, 'bible')?.primary() as { getBooks?: () => Promise<{ id: number; canonical: string }[]> } | null;
+  const primary = service<BibleStore>(container, 'bible')?.primary() as { getBooks?: () => Promise<{ id: number; canonical: string; title?: string | null }[]> } | null;
   try {
-    for (const book of (await primary?.getBooks?.()) ?? []) names.set(book.id, book.canonical);
+    for (const book of (await primary?.getBooks?.()) ?? []) names.set(book.id, bookName(book));
   } catch {
     // No list: the items read "Book " and the number.
   }

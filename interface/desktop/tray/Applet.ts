@@ -1,7 +1,7 @@
 /**
  * The tray applet. In the main window it owns the notification-area icon and its menu; in the
- * tray window it keeps the popover laid out by the main window and hides it when it loses the
- * focus.
+ * tray window it keeps the popover laid out by the working Bible window and hides it when it loses
+ * the focus.
  */
 import type { Container } from '../../framework/container';
 import glyph from '../../assets/tray-glyph.png?inline';
@@ -14,6 +14,7 @@ import { isTrayTab, TrayOpen, TrayTab, TRAY_BLURRED, type TrayTabId } from './me
 import { popoverFocus } from './leftFocus';
 import type { Unlisten } from '../../framework/bridge';
 import type { FollowedWindow } from '../../windows/LayoutManager';
+import type { WorkingWindow } from './WorkingWindow';
 
 export const TRAY_ID = 'swk-tray';
 export const TRAY_MENU = `tray:${TRAY_ID}`;
@@ -111,15 +112,19 @@ export class Applet {
   }
 
   async asPopover(): Promise<void> {
-    // The popover lays itself out by the main window's size, measured each time it is shown.
+    // The popover lays itself out by the size of the Bible window its preferences are about (the
+    // working one), measured each time it is shown, once that window is known.
     const layout = service<{ follow?: (target: FollowedWindow) => unknown }>(this.container, 'layout');
+    const working = service<WorkingWindow>(this.container, 'working');
     const bridge = this.bridge;
+    const label = () => working?.label ?? 'main';
     layout?.follow?.({
-      innerSize: () => bridge.invoke<{ width: number; height: number }>('plugin:window|inner_size', { target: 'main' }),
-      scaleFactor: () => bridge.invoke<number>('plugin:window|scale_factor', { target: 'main' }),
+      innerSize: () => bridge.invoke<{ width: number; height: number }>('plugin:window|inner_size', { target: label() }),
+      scaleFactor: () => bridge.invoke<number>('plugin:window|scale_factor', { target: label() }),
       onMoved: () => Promise.resolve(() => {}),
-      onResized: (handler) => bridge.listen('host://focus', () => handler()),
+      onResized: (handler) => (working ? working.onChange(handler) : bridge.listen('host://focus', () => handler())),
     });
+    if (working) this.stops.push(await working.start());
     this.stops.push(
       await this.bridge.listen('host://blur', async (event) => {
         if (event.source === null) await this.hideUnfocused();

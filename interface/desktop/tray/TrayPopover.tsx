@@ -41,12 +41,12 @@ export function TrayPopover() {
   };
 
   return (
-    <div data-tray-popover="" data-tab={tab} className="no-drag relative flex h-screen flex-col overflow-hidden bg-white dark:bg-inactive" data-container={container ? 'ready' : ''}>
+    <div data-tray-popover="" data-tab={tab} className="no-drag relative flex h-screen flex-col overflow-hidden bg-white [--sheet-surface:var(--color-light)] dark:bg-inactive dark:[--sheet-surface:var(--color-inactive)]" data-container={container ? 'ready' : ''}>
       <div className="min-h-0 flex-1 overflow-y-auto pb-24">
         {tab === 'daily-word' && <DailyWordSheet close={close} setOnClose={(fn) => (onClose.current = fn ? () => void fn() : null)} />}
         {tab === 'audio' && <TrayAudioTab />}
         {tab === 'preferences' && (
-          <div id="tray-preferences">
+          <div id="tray-preferences" className="h-full">
             <PreferencesSheet />
           </div>
         )}

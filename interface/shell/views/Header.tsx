@@ -248,7 +248,9 @@ export function HeaderTab({ title = '', alignment = 'ltr', onClick = null, posit
           : undefined
       }
     >
-      <span className="max-w-[7rem] truncate">{title}</span>
+      {/* Cut only where the header has no room for it: a centred tab may take the width but its
+          margins, a tab at a side half of it, beside the other side's. */}
+      <span className={`truncate ${position === 'center' ? 'max-w-[calc(100cqw_-_4rem)]' : 'max-w-[calc(50cqw_-_3rem)]'}`}>{title}</span>
       {sync ? <FollowIcon data-sync-indicator="" className="size-3.5 text-green" /> : null}
     </button>
   );

@@ -104,7 +104,7 @@ describe('the Bible in a window', () => {
     // three-letter segment is a book.
     await until(() => main.evaluate(() => window.__service('languages').all().length > 0), 'the languages list');
     await match(main, '/spa/43/3');
-    const spanish = await screenShowing(main, 'John 3', 'spa');
+    const spanish = await screenShowing(main, 'Juan 3', 'spa');
     assert.ok(spanish.rows.some(([id, text]) => id === 'spa-43003016' && text.startsWith('Porque de tal manera amó Dios al mundo')));
     assert.equal(await main.evaluate(() => localStorage.getItem('bible:primary')), '"spa"');
     await match(main, '/eng/43/3');

@@ -112,8 +112,9 @@ describe('verse tools', () => {
     await showing(main, '43:3');
     await until(() => main.evaluate(() => window.__service('markings').loaded && !window.__service('markings').syncing), 'the first sync');
 
-    // Select from inside verse 16 to inside verse 17, as a mouse drag would.
+    // Select from inside verse 16 to inside verse 17, as a mouse drag would, with room below.
     await main.evaluate(() => {
+      document.getElementById('eng-43003016').scrollIntoView({ block: 'center' });
       const first = document.querySelector('[data-vx="43003016"]').firstChild;
       const last = document.querySelector('[data-vx="43003017"]').firstChild;
       document.getSelection().setBaseAndExtent(first, 6, last, 10);
@@ -125,9 +126,11 @@ describe('verse tools', () => {
     const toolbar = await main.evaluate(() => {
       const box = document.querySelector('[data-verse-toolbar]').getBoundingClientRect();
       const end = document.getSelection().getRangeAt(0).getClientRects();
-      return { top: box.top, bottom: end[end.length - 1].bottom, left: box.left, right: box.right, width: document.documentElement.clientWidth };
+      const floor = document.getElementById('status-bar')?.getBoundingClientRect().top ?? innerHeight;
+      return { top: box.top, bottom: end[end.length - 1].bottom, left: box.left, right: box.right, width: document.documentElement.clientWidth, below: box.bottom, floor };
     });
     assert.ok(Math.abs(toolbar.top - (toolbar.bottom + 12)) < 2, JSON.stringify(toolbar));
+    assert.ok(toolbar.below <= toolbar.floor, JSON.stringify(toolbar));
     assert.ok(toolbar.left >= 8 && toolbar.right <= toolbar.width - 8);
 
     await main.click('[data-tool="highlighter"]');

@@ -47,10 +47,13 @@ describe('opening and paging', () => {
         main.evaluate(() => {
           const scroller = document.querySelector('[data-scroll]');
           const row = document.getElementById('eng-43003016');
-          const offset = row.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
-          return scroller.scrollTop > 0 && Math.abs(offset - 24) < 2 ? offset : null;
+          const top = row.getBoundingClientRect().top;
+          // Just below the room kept for the header, where a chapter's first row starts.
+          const room = scroller.getBoundingClientRect().top + Number.parseFloat(getComputedStyle(scroller).paddingTop);
+          const below = top >= document.getElementById('header').getBoundingClientRect().bottom;
+          return scroller.scrollTop > 0 && below && Math.abs(top - room - 8) < 2 ? top : null;
         }),
-      'verse 16 scrolled under the top edge',
+      'verse 16 scrolled to just below the header',
     );
     assert.ok(placed);
     assert.equal(await main.evaluate(() => document.title), 'Scrollwick – Bible – John 3');

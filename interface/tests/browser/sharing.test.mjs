@@ -31,6 +31,8 @@ describe('sharing', () => {
     await until(() => main.evaluate(() => !!document.querySelector('[data-sheet="share-sheet"]')), 'the verse chooser');
     assert.match(await main.locator('[data-sheet="share-sheet"]').innerText(), /Choose the verses you want to share:\s+John 3:16 For God so loved the world/);
     await main.getByRole('button', { name: 'Next', exact: true }).click();
+    // Going on to the link lets go of the verse the floating button shared.
+    await until(() => main.evaluate(() => window.__service('bible').primary().selections().size === 0), 'the selection cleared');
 
     await until(() => main.evaluate(() => document.querySelector('[data-sheet="share-link"]')?.innerText.includes('We are generating your share link...')), 'the spinner');
     const link = await until(() => main.evaluate(() => document.querySelector('[data-share-link]')?.textContent.replace('🔗', '').trim() ?? null), 'the link', 8000);

@@ -2,7 +2,9 @@
 // socket there takes one JSON request per line, {"id", "label", "body"}, runs `body` as the body
 // of an async function in the window `label` and answers {"id", "ok", "value"} or
 // {"id", "ok": false, "error"} on one line. {"id", "label", "op": "close"} asks the window to close
-// the way a window manager's close button does (a delete event), and answers once it was asked.
+// the way a window manager's close button does (a delete event), and answers once it was asked;
+// other ops read the menus the user sees ("menubar", "popups"), pick a menu bar item, or read and
+// close an open About dialog ("about").
 // When SWK_E2E_START_SCRIPT names a file, its text runs at document start in every page of the
 // windows, those that exist once the host has started and those opened later, before any page script: tests
 // use it to reach a page's running services the way developer tools do.
@@ -35,15 +37,20 @@ struct Connection {
 void read_next(Connection* c);
 
 // The window's menu bar as the user sees it: each item's text, state and submenu.
-GtkWidget* menu_bar_of(GtkWindow* window) {
-  GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
-  if (!box || !GTK_IS_CONTAINER(box)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+GtkWidget* menu_bar_in(GtkWidget* widget) {
+  if (GTK_IS_MENU_BAR(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
   GtkWidget* bar = nullptr;
   for (GList* c = children; c && !bar; c = c->next)
-    if (GTK_IS_MENU_BAR(c->data)) bar = GTK_WIDGET(c->data);
+    if (!WEBKIT_IS_WEB_VIEW(c->data)) bar = menu_bar_in(GTK_WIDGET(c->data));
   g_list_free(children);
   return bar;
+}
+
+GtkWidget* menu_bar_of(GtkWindow* window) {
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
+  return box ? menu_bar_in(box) : nullptr;
 }
 
 json describe_shell(GtkWidget* shell) {
@@ -115,6 +122,33 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
     } catch (const std::exception& e) {
       reply(false, e.what());
     }
+  } else if (request.value("op", "") == "popups") {
+    // {"op": "popups"} answers the items of every popup menu on screen (context menus).
+    json menus = json::array();
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* t = toplevels; t; t = t->next) {
+      if (!gtk_widget_get_visible(GTK_WIDGET(t->data))) continue;
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(t->data));
+      if (child && GTK_IS_MENU(child)) menus.push_back(describe_shell(child));
+    }
+    g_list_free(toplevels);
+    reply(true, menus.dump());
+  } else if (request.value("op", "") == "about") {
+    // {"op": "about"} answers what an open About dialog shows, or null.
+    json about = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* t = toplevels; t; t = t->next) {
+      if (!GTK_IS_ABOUT_DIALOG(t->data) || !gtk_widget_get_visible(GTK_WIDGET(t->data))) continue;
+      auto* dialog = GTK_ABOUT_DIALOG(t->data);
+      const char* version = gtk_about_dialog_get_version(dialog);
+      GdkPixbuf* logo = gtk_about_dialog_get_logo(dialog);
+      about = {{"name", gtk_about_dialog_get_program_name(dialog)},
+               {"version", version ? version : ""},
+               {"logo", logo ? gdk_pixbuf_get_width(logo) : 0}};
+      gtk_widget_destroy(GTK_WIDGET(dialog));
+    }
+    g_list_free(toplevels);
+    reply(true, about.dump());
   } else if (request.value("op", "") == "menubar" || request.value("op", "") == "menu-activate") {
     // {"op": "menubar"} answers the bar's items; {"op": "menu-activate", "path": [texts]} picks one.
     try {
@@ -123,13 +157,24 @@ void on_line(GObject* source, GAsyncResult* result, gpointer data) {
         reply(true, "null");
       } else if (request.value("op", "") == "menubar") {
         json out = {{"visible", bool(gtk_widget_get_visible(bar))}, {"items", describe_shell(bar)}};
+        // Where the bar shows on the screen: the part of it inside its frame.
+        GtkWidget* frame = gtk_widget_get_parent(gtk_widget_get_parent(bar));
+        GtkWidget* toplevel = gtk_widget_get_toplevel(bar);
         GtkAllocation a{};
-        gtk_widget_get_allocation(bar, &a);
+        gtk_widget_get_allocation(frame, &a);
         out["height"] = a.height;
-        int ox = 0, oy = 0;
-        if (GdkWindow* w = gtk_widget_get_window(bar)) gdk_window_get_origin(w, &ox, &oy);
-        out["x"] = ox + a.x;
-        out["y"] = oy + a.y;
+        out["width"] = a.width;
+        int natural = 0;
+        gtk_widget_get_preferred_width(bar, nullptr, &natural);
+        out["naturalWidth"] = natural;
+        int requested = 0;
+        gtk_widget_get_preferred_height(frame, nullptr, &requested);
+        out["requested"] = requested;
+        int tx = 0, ty = 0, ox = 0, oy = 0;
+        gtk_widget_translate_coordinates(frame, toplevel, 0, 0, &tx, &ty);
+        if (GdkWindow* w = gtk_widget_get_window(toplevel)) gdk_window_get_origin(w, &ox, &oy);
+        out["x"] = ox + tx;
+        out["y"] = oy + ty;
         reply(true, out.dump());
       } else {
         const json path = request.value("path", json::array());

@@ -146,6 +146,44 @@ export async function startTray(display) {
   return { stop: () => tray.kill('SIGTERM') };
 }
 
+/** A session bus of the test's own, so that nothing of the machine's desktop answers. */
+export async function startSessionBus() {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = await new Promise((resolve, reject) => {
+    let text = '';
+    daemon.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+  return { address, stop: () => daemon.kill('SIGTERM') };
+}
+
+/** A notification service on the bus at `address` that writes each call as a JSON line into `log`. */
+export async function startNotificationRecorder(address, log) {
+  const child = spawn('/usr/bin/python3', [path.join(here, 'notification_recorder.py'), log], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => String(d).includes('ready') && resolve());
+    child.on('exit', (code) => reject(new Error(`the notification recorder exited with ${code}`)));
+  });
+  return { stop: () => child.kill('SIGTERM') };
+}
+
+/** The item of a menu description (the automation's "menubar") reached through the texts given. */
+export function findMenuItem(items, ...texts) {
+  let list = items;
+  let item = null;
+  for (const text of texts) {
+    item = list?.find((entry) => entry.text === text) ?? null;
+    list = item?.items;
+  }
+  return item;
+}
+
 /**
  * A page statement that sets `pageX0` and `pageY0`, where the page starts on the screen: the
  * window's corner past the menu bar above the page (the display runs no window manager, so no frame).

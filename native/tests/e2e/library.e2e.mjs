@@ -83,10 +83,11 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
 
   // Besides the PDF only the cover that the resource sheet (opened with the screen) shows. The
   // windows' other work may ask meanwhile: the reader for its Bible list, its chapter's audio and
-  // the chapters beside the one it shows, the tray popover's Daily Word for the plans.
+  // the chapters beside the one it shows, the tray popover's Daily Word for the plans, the menu
+  // its check for a newer release, the connectivity check the stand-in's IP echo.
   const cover = `/library/covers/${IDS.john}.svg`;
   const chapter = /^\/bible\/\d+\/\d+$/;
-  const background = (p) => p === '/bible' || chapter.test(p) || p.startsWith('/audio/') || p === '/devotional' || p === '/reading';
+  const background = (p) => p === '/bible' || chapter.test(p) || p.startsWith('/audio/') || p === '/devotional' || p === '/reading' || p === '/update' || p === '/ip';
   const outside = new Set(standin.log().map((e) => e.path).filter((p) => !background(p)));
   assert.deepEqual([...outside].sort(), [cover, '/library/media/john-eng.pdf'].sort());
   const fetched = await host.evaluate('main', `return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('swk://app/'));`);

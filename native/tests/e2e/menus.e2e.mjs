@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb, until } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, findMenuItem, invokeIn, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
@@ -25,15 +25,7 @@ const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.e
 const visible = async (label) => (await call(label, 'plugin:window|is_visible')).ok;
 const menubar = (label = 'main') => host.automation(label, { op: 'menubar' });
 const choose = (...path) => host.automation('main', { op: 'menu-activate', path });
-const find = (items, ...texts) => {
-  let list = items;
-  let item = null;
-  for (const text of texts) {
-    item = list?.find((entry) => entry.text === text) ?? null;
-    list = item?.items;
-  }
-  return item;
-};
+const find = findMenuItem;
 
 before(async () => {
   standin = await startStandin({ port: 0 });

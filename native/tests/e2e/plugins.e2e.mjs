@@ -4,7 +4,7 @@
 // notification service of a private session bus (a recording one here); a restart starts the
 // program again in place.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -15,39 +15,13 @@ import { after, before, test } from 'node:test';
 import { ensureArchive } from '../../../standin/offline-db.mjs';
 import { startStandin } from '../../../standin/server.mjs';
 import { readTar } from '../../../standin/tar.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, startHost, startXvfb, until } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, startHost, startNotificationRecorder, startSessionBus, startXvfb, until } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let standin, pages, xvfb, bus, recorder, host, home;
 const stops = [];
-
-// A session bus of our own, so that nothing of the machine's desktop answers.
-async function startBus() {
-  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const address = await new Promise((resolve, reject) => {
-    let text = '';
-    daemon.stdout.on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    daemon.on('exit', (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-  });
-  return { address, stop: () => daemon.kill('SIGTERM') };
-}
-
-async function startRecorder(address, log) {
-  const child = spawn('/usr/bin/python3', [path.join(here, 'notification_recorder.py'), log], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => String(d).includes('ready') && resolve());
-    child.on('exit', (code) => reject(new Error(`the notification recorder exited with ${code}`)));
-  });
-  return { stop: () => child.kill('SIGTERM') };
-}
 
 // The user's default handler for web and mail addresses: a desktop entry that records them.
 function installRecordingOpener(home) {
@@ -96,10 +70,10 @@ before(async () => {
   stops.push(() => pages.remove());
   xvfb = await startXvfb();
   stops.push(() => xvfb.stop());
-  bus = await startBus();
+  bus = await startSessionBus();
   stops.push(() => bus.stop());
   home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-'));
-  recorder = await startRecorder(bus.address, path.join(home, 'notifications.jsonl'));
+  recorder = await startNotificationRecorder(bus.address, path.join(home, 'notifications.jsonl'));
   stops.push(() => recorder.stop());
   installRecordingOpener(home);
   host = await startHost({

@@ -60,15 +60,13 @@ async function capture(path) {
 
 test('the Bible screen reads in both themes and keeps its parts inside the default window and apart', async () => {
   await chapterShown('1:1');
-  // The 800x600 window holds the menu bar above the page: the page is the window less the bar,
-  // measured once the bar is in place (it arrives with the application menu, after the page) and
-  // read together with it, since the bar's height may still change by a pixel as it is styled.
+  // The default window's page is 800x600; the window holds the menu bar above it.
   const { bar, page } = await poll(
     async () => ({ bar: await host.automation('main', { op: 'menubar' }), page: await main(`return [innerWidth, innerHeight]`) }),
-    ({ bar, page }) => bar?.visible && bar.height > 0 && page[0] === 800 && page[1] === 600 - bar.height,
+    ({ bar, page }) => bar?.visible && bar.height > 0 && page[0] === 800 && page[1] === 600,
   );
   assert.ok(bar?.visible, 'the menu bar shows');
-  assert.deepEqual(page, [800, 600 - bar.height]);
+  assert.deepEqual(page, [800, 600]);
   const problems = [];
   let chapter = 1;
   for (const theme of ['light', 'dark']) {

@@ -111,6 +111,11 @@ test('a second Bible window and a panel come back at their places after quit and
 });
 
 test('tiling fills the left or right half of the work area', async () => {
+  // The whole window fills the half: its frame as the desktop draws it.
+  const geometry = async (h, label) => ({
+    ...(await call(h, label, 'plugin:window|outer_position')).ok,
+    ...(await call(h, label, 'plugin:window|outer_size')).ok,
+  });
   const monitor = (await call(host, bible, 'plugin:window|current_monitor')).ok;
   assert.ok(monitor.workArea.size.width > 0, JSON.stringify(monitor));
   const { position, size } = monitor.workArea;

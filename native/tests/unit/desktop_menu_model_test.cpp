@@ -74,18 +74,44 @@ TEST(MenuModel, AcceleratorsInGtkSyntax) {
   for (const auto& [in, out] : cases) EXPECT_EQ(gtk_accelerator(in), out) << in;
 }
 
-TEST(MenuModel, SharedAcceleratorRunsTheFirstEnabledItemInMenuOrder) {
+TEST(MenuModel, SharedAcceleratorRunsTheLastEnabledItemInMenuOrder) {
   MenuModel model;
   model.apply(json::array({
       insert(nullptr, 0, {{"id", "file"}, {"text", "File"}, {"items", json::array({
-          {{"id", "file_open_bible"}, {"text", "Open Bible"}, {"accelerator", "CmdOrCtrl+G"}, {"enabled", false}},
+          {{"id", "file_open_bible"}, {"text", "Open Bible"}, {"accelerator", "CmdOrCtrl+G"}},
           {{"id", "file_new_note"}, {"text", "New Note"}, {"accelerator", "CmdOrCtrl+N"}}})}}),
       insert(nullptr, 1, {{"id", "bible"}, {"text", "Bible"}, {"items", json::array({
           {{"id", "go_to_reference"}, {"text", "Go To Reference"}, {"accelerator", "CmdOrCtrl+G"}}})}}),
       insert(nullptr, 2, {{"id", "notebook"}, {"text", "Notebook"}, {"items", json::array({
-          {{"id", "new_note"}, {"text", "New Note"}, {"accelerator", "CmdOrCtrl+N"}}})}}),
+          {{"id", "new_note"}, {"text", "New Note"}, {"accelerator", "CmdOrCtrl+N"}, {"enabled", false}}})}}),
   }));
   const auto owners = accelerator_owners(model.root());
-  EXPECT_EQ(owners.at("CmdOrCtrl+N"), "file_new_note");
-  EXPECT_EQ(owners.at("CmdOrCtrl+G"), "go_to_reference");  // the first one is disabled
+  EXPECT_EQ(owners.at("CmdOrCtrl+G"), "go_to_reference");
+  EXPECT_EQ(owners.at("CmdOrCtrl+N"), "file_new_note");  // the later one is disabled
+}
+
+TEST(MenuModel, ZoomAcceleratorsAnswerTheSameSignOnEveryKey) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"CmdOrCtrl+NumPlus", {"<Primary>KP_Add", "<Primary>plus", "<Primary>equal"}},
+      {"CmdOrCtrl+Plus", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
+      {"CmdOrCtrl+Minus", {"<Primary>minus", "<Primary>KP_Subtract"}},
+      {"CmdOrCtrl+Shift+N", {"<Primary><Shift>n"}},
+      {"Hyper+N", {}},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(gtk_accelerators(in), out) << in;
+}
+
+TEST(MenuModel, LabelsKeepTheDirectionThePageGivesThem) {
+  const std::string lrm = "\xE2\x80\x8E";
+  const std::string hebrew = "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA";  // its own name
+  const std::string fsi = "\xE2\x81\xA8", pdi = "\xE2\x81\xA9";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Primary: English", "Primary: English"},
+      {fsi + hebrew + pdi + " (Hebrew)", lrm + fsi + hebrew + pdi + " (Hebrew)"},
+      {"Primary: " + fsi + hebrew + pdi + " (Hebrew)", lrm + "Primary: " + fsi + hebrew + pdi + " (Hebrew)"},
+      {fsi + hebrew + pdi, lrm + fsi + hebrew + pdi},
+      {hebrew + " (Hebrew)", hebrew + " (Hebrew)"},  // right to left from its first letter
+      {"12 " + hebrew, "12 " + hebrew},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(left_to_right_label(in), out) << in;
 }

@@ -11,6 +11,7 @@
 
 #include "lib/command_error.hpp"
 #include "../fixtures/config_schemes.hpp"
+#include "lib/desktop/app_icons.hpp"
 #include "lib/desktop/file_io.hpp"
 #include "lib/desktop/scheme_desktop_entry.hpp"
 #include "lib/desktop/scheme_registry.hpp"
@@ -122,6 +123,7 @@ TEST_F(SchemeFiles, PathsFollowXdgVariablesWithHomeFallback) {
   auto p = scheme_registration_paths(desktop_entry_id("scroll.wick.app"), env({{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}));
   EXPECT_EQ(p.desktop_entry, "/d/applications/scroll.wick.app.desktop");
   EXPECT_EQ(p.mimeapps_list, "/c/mimeapps.list");
+  EXPECT_EQ(p.icon_theme, "/d/icons/hicolor");
   // Relative values are not valid base folders.
   p = scheme_registration_paths(desktop_entry_id("scroll.wick.app"), env({{"HOME", "/h"}, {"XDG_DATA_HOME", "rel"}}));
   EXPECT_EQ(p.desktop_entry, "/h/.local/share/applications/scroll.wick.app.desktop");
@@ -137,7 +139,7 @@ TEST_F(SchemeFiles, RegisterWritesBothFilesAndKeepsLinkAndMode) {
   fs::create_symlink(root / "dotfiles/mimeapps.list", root / "config/mimeapps.list");
 
   const SchemeRegistrationPaths paths{root / "data/applications/scroll.wick.app.desktop",
-                                      root / "config/mimeapps.list"};
+                                      root / "config/mimeapps.list", root / "data/icons/hicolor"};
   register_url_schemes(paths, "/usr/bin/scrollwick", "Scrollwick", "scroll.wick.app",
                        desktop_entry_id("scroll.wick.app"), testing::config_schemes());
 
@@ -150,6 +152,23 @@ TEST_F(SchemeFiles, RegisterWritesBothFilesAndKeepsLinkAndMode) {
   EXPECT_NE(merged->find("x-scheme-handler/scrollwick=scroll.wick.app.desktop;"), std::string::npos);
   EXPECT_EQ(fs::status(root / "dotfiles/mimeapps.list").permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
+  // The icon the entry names is in the user's icon theme, each file the size its folder says.
+  ASSERT_FALSE(app_icons().empty());
+  for (const AppIcon& icon : app_icons()) {
+    const std::string size = std::to_string(icon.size);
+    const auto file = try_read_file(root / "data/icons/hicolor" / (size + "x" + size) / "apps/scroll.wick.app.png");
+    ASSERT_TRUE(file) << size;
+    EXPECT_EQ(*file, icon.png);
+    // A PNG's header holds its width and height, big-endian, at bytes 16 and 20.
+    const auto be32 = [&](size_t at) {
+      return (uint32_t(uint8_t((*file)[at])) << 24) | (uint32_t(uint8_t((*file)[at + 1])) << 16) |
+             (uint32_t(uint8_t((*file)[at + 2])) << 8) | uint32_t(uint8_t((*file)[at + 3]));
+    };
+    ASSERT_GT(file->size(), 24u);
+    EXPECT_EQ(file->substr(1, 3), "PNG");
+    EXPECT_EQ(be32(16), uint32_t(icon.size));
+    EXPECT_EQ(be32(20), uint32_t(icon.size));
+  }
   // No temporary file is left behind.
   for (const auto& dir : {root / "dotfiles", root / "data/applications"})
     for (const auto& e : fs::directory_iterator(dir))

@@ -54,6 +54,9 @@ TEST_F(WindowState, SaveFollowsTheFlags) {
   };
   auto maximized = normal("main", 3840, 2100, -8, -8);
   maximized.maximized = true;
+  auto maximized_from = maximized;
+  maximized_from.normal_size = Size{900, 640};
+  maximized_from.normal_position = Point{30, 40};
   auto minimized = normal("main", 0, 0, -32000, -32000);
   minimized.minimized = true;
   auto hidden_undecorated = normal("main", 1000, 700, 10, 20);
@@ -67,6 +70,10 @@ TEST_F(WindowState, SaveFollowsTheFlags) {
        {{"x", -1920}, {"y", 5}, {"prev_x", 100}, {"prev_y", 50}}},
       {"visibility not recorded", hidden_undecorated,
        {{"width", 1000}, {"height", 700}, {"x", 10}, {"y", 20}, {"decorated", false}, {"fullscreen", true}}},
+      // Last: the base entry it moves from is the others' base moved.
+      {"maximized records the size and place it came from",
+       maximized_from,
+       {{"maximized", true}, {"width", 900}, {"height", 640}, {"x", 30}, {"y", 40}, {"prev_x", 100}, {"prev_y", 50}}},
   };
   for (const auto& c : cases) {
     store.save({normal("main", 1600, 1200, 100, 50)});  // back to the base entry

@@ -1,5 +1,7 @@
 #include "lib/desktop/menu_model.hpp"
 
+#include "lib/desktop/utf8.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -56,9 +58,26 @@ size_t index_of(const json& op, size_t limit) {
 
 void owners_in(const MenuNode& node, std::map<std::string, std::string>& owners) {
   for (const auto& child : node.items) {
-    if (!child.accelerator.empty() && !child.id.empty() && child.enabled) owners.try_emplace(child.accelerator, child.id);
+    if (!child.accelerator.empty() && !child.id.empty() && child.enabled) owners[child.accelerator] = child.id;
     owners_in(child, owners);
   }
+}
+
+// Letters of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic,
+// their presentation forms and the historic scripts of the supplementary planes).
+bool right_to_left_letter(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF && !(c >= 0x0600 && c <= 0x0605) && !(c >= 0x0660 && c <= 0x0669)) ||
+         (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) || (c >= 0x10800 && c <= 0x10FFF) ||
+         (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// Letters of the left-to-right scripts, as far as labels need them: Latin, Greek, Cyrillic,
+// Armenian, the Indic and East Asian scripts.
+bool left_to_right_letter(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  if (c == 0xD7 || c == 0xF7) return false;
+  return (c >= 0x00C0 && c <= 0x058F) || (c >= 0x0900 && c <= 0x1FFF) || (c >= 0x3040 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFAFF);
 }
 
 }  // namespace
@@ -203,6 +222,47 @@ std::string gtk_accelerator(std::string_view accelerator) {
     start = end + 1;
   }
   return key.empty() ? std::string() : out + key;
+}
+
+std::vector<std::string> gtk_accelerators(std::string_view accelerator) {
+  std::string main = gtk_accelerator(accelerator);
+  if (main.empty()) return {};
+  const size_t key_at = main.rfind('>') == std::string::npos ? 0 : main.rfind('>') + 1;
+  const std::string modifiers = main.substr(0, key_at), key = main.substr(key_at);
+  // The keys that carry the same sign elsewhere on the keyboard: the keypad's, and the key under
+  // "+" on the main keyboard, which people press without Shift.
+  static const std::map<std::string, std::vector<std::string>, std::less<>> same_sign = {
+      {"KP_Add", {"plus", "equal"}},
+      {"plus", {"equal", "KP_Add"}},
+      {"minus", {"KP_Subtract"}},
+      {"KP_Subtract", {"minus"}},
+  };
+  std::vector<std::string> out{main};
+  if (auto it = same_sign.find(key); it != same_sign.end())
+    for (const auto& other : it->second) out.push_back(modifiers + other);
+  return out;
+}
+
+std::string left_to_right_label(std::string_view text) {
+  // A text's direction is that of its first strong letter outside isolates (none: the menu's own,
+  // left to right). GTK's labels take the first strong letter even inside an isolate, so the
+  // interface's "<isolated right-to-left name> (Name)" would turn around; a left-to-right mark in
+  // front keeps it as the interface shows it.
+  const std::u32string code = decode_utf8_lossy(text);
+  int depth = 0;
+  for (char32_t c : code) {
+    if (c >= 0x2066 && c <= 0x2068) {
+      ++depth;
+    } else if (c == 0x2069) {
+      depth = std::max(0, depth - 1);
+    } else if (depth == 0 && right_to_left_letter(c)) {
+      return std::string(text);
+    } else if (depth == 0 && left_to_right_letter(c)) {
+      break;
+    }
+  }
+  if (std::none_of(code.begin(), code.end(), right_to_left_letter)) return std::string(text);
+  return "\xE2\x80\x8E" + std::string(text);
 }
 
 std::map<std::string, std::string> accelerator_owners(const MenuNode& root) {

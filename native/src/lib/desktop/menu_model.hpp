@@ -61,8 +61,18 @@ class MenuModel {
 // empty when a part is not known.
 std::string gtk_accelerator(std::string_view accelerator);
 
-// Which item each accelerator runs when two or more items carry it: the first in menu order
-// (depth first). Maps the accelerator text to that item's id.
+// The GTK accelerators that run an item: `gtk_accelerator`'s, then those of the keys that carry
+// the same sign elsewhere on the keyboard ("CmdOrCtrl+NumPlus" also answers Ctrl with the main
+// keyboard's plus and equals keys). Empty when the accelerator is not known.
+std::vector<std::string> gtk_accelerators(std::string_view accelerator);
+
+// Which item each accelerator runs when two or more enabled items carry it: the last in menu
+// order (depth first). The File menu comes first and holds the general forms ("Open Bible"); the
+// later menus hold the items of their own subject ("Go To Reference"), which the key is known
+// for. Maps the accelerator text to that item's id.
 std::map<std::string, std::string> accelerator_owners(const MenuNode& root);
+
+// A menu item's text as GTK must be given it to show it as the interface does (see the .cpp).
+std::string left_to_right_label(std::string_view text);
 
 }  // namespace swk::desktop

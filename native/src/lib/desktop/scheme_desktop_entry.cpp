@@ -1,5 +1,7 @@
 #include "lib/desktop/scheme_desktop_entry.hpp"
 
+#include "lib/desktop/app_icons.hpp"
+
 #include <cstdlib>
 #include <vector>
 
@@ -165,13 +167,15 @@ SchemeRegistrationPaths scheme_registration_paths(
     std::string_view desktop_id, const std::function<const char*(const char*)>& getenv_fn) {
   const std::function<const char*(const char*)> env =
       getenv_fn ? getenv_fn : [](const char* name) -> const char* { return std::getenv(name); };
-  return {base_dir(env, "XDG_DATA_HOME", ".local/share") / "applications" / std::string(desktop_id),
-          base_dir(env, "XDG_CONFIG_HOME", ".config") / "mimeapps.list"};
+  const fs::path data = base_dir(env, "XDG_DATA_HOME", ".local/share");
+  return {data / "applications" / std::string(desktop_id), base_dir(env, "XDG_CONFIG_HOME", ".config") / "mimeapps.list",
+          data / "icons" / "hicolor"};
 }
 
 void register_url_schemes(const SchemeRegistrationPaths& paths, std::string_view program_path,
                           std::string_view product_name, std::string_view icon_name,
                           std::string_view desktop_id, std::span<const std::string_view> schemes) {
+  if (!paths.icon_theme.empty()) install_app_icons(paths.icon_theme, icon_name);
   write_file_atomically(paths.desktop_entry,
                         desktop_entry_text(program_path, product_name, icon_name, schemes));
   const auto existing = read_existing_file(paths.mimeapps_list);

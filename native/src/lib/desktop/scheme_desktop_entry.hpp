@@ -33,6 +33,7 @@ std::string merge_default_handlers(std::string_view existing, std::string_view d
 struct SchemeRegistrationPaths {
   std::filesystem::path desktop_entry;  // $XDG_DATA_HOME/applications/<desktop id>
   std::filesystem::path mimeapps_list;  // $XDG_CONFIG_HOME/mimeapps.list
+  std::filesystem::path icon_theme;     // $XDG_DATA_HOME/icons/hicolor; empty: no icons installed
 };
 
 // Paths for the current user; `getenv` reads the environment (replaceable in tests).
@@ -40,8 +41,9 @@ SchemeRegistrationPaths scheme_registration_paths(
     std::string_view desktop_id,
     const std::function<const char*(const char*)>& getenv_fn = nullptr);
 
-// Writes the desktop entry, then merges the default handlers. Throws swk::CommandError naming
-// the file that could not be read or written.
+// Installs the program's icon under `icon_name` in the icon theme folder (the entry names it),
+// writes the desktop entry, then merges the default handlers. Throws swk::CommandError naming the
+// file that could not be read or written.
 void register_url_schemes(const SchemeRegistrationPaths& paths, std::string_view program_path,
                           std::string_view product_name, std::string_view icon_name,
                           std::string_view desktop_id, std::span<const std::string_view> schemes);

@@ -60,20 +60,22 @@ void WindowStateStore::record(const WindowSnapshot& w) {
   const bool fresh = !entry.is_object();
   if (fresh) entry = new_entry();
   const bool normal = !w.maximized && !w.minimized;
-  if ((flags_ & kStateSize) && normal && w.inner_size.width > 0 && w.inner_size.height > 0) {
-    entry["width"] = w.inner_size.width;
-    entry["height"] = w.inner_size.height;
+  const Size size = normal ? w.inner_size : w.normal_size.value_or(Size{});
+  if ((flags_ & kStateSize) && size.width > 0 && size.height > 0) {
+    entry["width"] = size.width;
+    entry["height"] = size.height;
   }
-  if ((flags_ & kStatePosition) && normal) {
+  const std::optional<Point> position = normal ? std::optional<Point>(w.outer_position) : w.normal_position;
+  if ((flags_ & kStatePosition) && position) {
     // prev_x/prev_y keep the position saved before the last move.
     const auto old_x = integer<int32_t>(entry, "x"), old_y = integer<int32_t>(entry, "y");
-    if (fresh || old_x != w.outer_position.x || old_y != w.outer_position.y) {
+    if (fresh || old_x != position->x || old_y != position->y) {
       // A new entry has no earlier position: its first one is also its previous one.
-      entry["prev_x"] = fresh ? w.outer_position.x : old_x.value_or(w.outer_position.x);
-      entry["prev_y"] = fresh ? w.outer_position.y : old_y.value_or(w.outer_position.y);
+      entry["prev_x"] = fresh ? position->x : old_x.value_or(position->x);
+      entry["prev_y"] = fresh ? position->y : old_y.value_or(position->y);
     }
-    entry["x"] = w.outer_position.x;
-    entry["y"] = w.outer_position.y;
+    entry["x"] = position->x;
+    entry["y"] = position->y;
   }
   if (flags_ & kStateMaximized) entry["maximized"] = w.maximized;
   if (flags_ & kStateVisible) entry["visible"] = w.visible;

@@ -41,6 +41,10 @@ struct WindowSnapshot {
   bool visible = true;
   bool decorated = true;
   bool fullscreen = false;
+  // A maximized or full-screen window's size and place before it became so, when the host saw it:
+  // recorded in place of the screen-filling ones, so that it comes back to them.
+  std::optional<Size> normal_size;
+  std::optional<Point> normal_position;
 };
 
 // What to apply to a window that is ready; an absent field is left as the window was created.

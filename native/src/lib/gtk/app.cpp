@@ -17,7 +17,9 @@
 #include "lib/context/context.hpp"
 #include "lib/context/embedded.hpp"
 #include "lib/desktop/instance_channel.hpp"
+#include "lib/gtk/app_icon.hpp"
 #include "lib/gtk/assembly.hpp"
+#include "lib/gtk/context_menu.hpp"
 #include "lib/gtk/desktop_settings.hpp"
 #include "lib/gtk/gtk_host.hpp"
 #include "lib/gtk/opener.hpp"
@@ -129,6 +131,7 @@ int run_until_exit(int argc, char** argv, const StartedHook& started, bool& rest
     return 1;
   }
   trace_mark("gtk_init");
+  use_app_icon();
 
   host::PluginRegistry registry;
   DesktopSettings settings;
@@ -152,6 +155,7 @@ int run_until_exit(int argc, char** argv, const StartedHook& started, bool& rest
   DesktopNotifications::grant_origin(gtk_host.web_context(), "swk://app/");
   gtk_host.set_view_hook([&](WebKitWebView* view) {
     attach_navigation_policy(view, &open_external);
+    attach_context_menu_filter(view);
     notifications.attach(view);
   });
 

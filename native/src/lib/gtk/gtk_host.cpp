@@ -6,8 +6,11 @@
 #include <random>
 #include <set>
 
+#include <gdk/gdkx.h>
+
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_css.hpp"
+#include "lib/desktop/storage_salvage.hpp"
 #include "lib/desktop/window_values.hpp"
 #include "lib/gtk/channel_bridge.hpp"
 #include "lib/gtk/media_policy.hpp"
@@ -32,6 +35,11 @@ struct GtkHost::View {
   // Size and position (logical) when the window was last seen on screen: a hidden window reports
   // these, since GTK's own answers for an unmapped window are guesses.
   std::optional<GdkRectangle> last_on_screen;
+  // Its maximized, minimized and full-screen state then: a window the desktop has withdrawn no
+  // longer reports it.
+  GdkWindowState last_state = GdkWindowState(0);
+  // Size and position (logical) when it was last neither maximized, full screen nor minimized.
+  std::optional<GdkRectangle> last_normal;
   bool always_on_top = false;
   bool destroyed = false;
   // The page a hidden window loads once the first window's page has loaded (empty: none waits).
@@ -63,6 +71,16 @@ std::string random_token() {
 // inside script as well as JSON; broken UTF-8 from a page is replaced rather than fatal.
 std::string to_json_text(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace); }
 
+// The time, in UTC, that names a damaged storage file's copy.
+std::string salvage_stamp() {
+  GDateTime* now = g_date_time_new_now_utc();
+  gchar* text = g_date_time_format(now, "%Y%m%dT%H%M%S");
+  std::string stamp(text);
+  g_free(text);
+  g_date_time_unref(now);
+  return stamp;
+}
+
 bool valid_label(std::string_view label) {
   if (label.empty()) return false;
   for (unsigned char c : label)
@@ -84,6 +102,8 @@ GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& regis
 
 void GtkHost::start() {
   const auto data_dir = (context_.folders.local_data / "webview").string();
+  // Before the web view opens its storage: left to it, a damaged file would be deleted unseen.
+  desktop::salvage_local_storage_folder(context_.folders.local_data / "webview" / "localstorage", salvage_stamp());
   const auto cache_dir = (context_.folders.cache / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
@@ -100,6 +120,14 @@ void GtkHost::start() {
   if (trace_enabled())
     g_signal_connect(web_context_, "initialize-web-extensions",
                      G_CALLBACK(+[](WebKitWebContext*, gpointer) { trace_mark("web process spawn"); }), nullptr);
+
+  // The chrome's style sheet is there before any window: the menu bars have their painted
+  // measures from the start, so the first chrome paint changes their colours only.
+  chrome_provider_ = gtk_css_provider_new();
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(chrome_provider_),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const std::string css = desktop::chrome_css(desktop::chrome_is_dark());
+  gtk_css_provider_load_from_data(chrome_provider_, css.c_str(), static_cast<gssize>(css.size()), nullptr);
 
   GtkSettings* settings = gtk_settings_get_default();
   gboolean dark = FALSE;
@@ -321,10 +349,27 @@ const deliver = (message) => {
     catch (e) { console.error(e); }
   }
 };
+// A new size reaches the page a moment after the host gives it to the view: a resize event waits
+// for the page to have that size (a second at most), so that its listeners measure the new size.
+// A newer resize replaces one still waiting.
+let resizing = null;
+const resized = (message, width, height) => {
+  if (resizing) resizing.drop();
+  const fits = () => innerWidth === width && innerHeight === height;
+  if (fits()) return deliver(message);
+  const check = () => { if (fits()) done(); };
+  const drop = () => { clearTimeout(timer); removeEventListener('resize', check); if (resizing === waiting) resizing = null; };
+  const done = () => { drop(); deliver(message); };
+  const timer = setTimeout(done, 1000);
+  const waiting = { drop };
+  resizing = waiting;
+  addEventListener('resize', check);
+};
 const host = { label: V.label, os: Object.freeze(V.os), invoke, listen };
 // Tells the host that this page has loaded (windows waiting for it may start their own loads).
 addEventListener('load', () => { post(stringify({ token: V.token, loaded: true })).catch(() => {}); }, { once: true });
 Object.defineProperty(host, '__emit', { value: deliver, enumerable: false });
+Object.defineProperty(host, '__resized', { value: resized, enumerable: false });
 Object.freeze(host);
 Object.defineProperty(window, '__SWK_HOST__', { value: host, writable: false, enumerable: false, configurable: false });
 })();
@@ -369,18 +414,11 @@ void GtkHost::create_window(const host::WindowOptions& o) {
 
   v->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(v->window, o.title.c_str());
-  gtk_window_set_default_size(v->window, o.width, o.height);
   gtk_window_set_resizable(v->window, o.resizable);
   gtk_window_set_decorated(v->window, o.decorations);
   gtk_window_set_keep_above(v->window, o.always_on_top);
   gtk_window_set_skip_taskbar_hint(v->window, o.skip_taskbar);
   gtk_window_set_skip_pager_hint(v->window, o.skip_taskbar);
-  if (o.min_width > 0 || o.min_height > 0) {
-    GdkGeometry geometry{};
-    geometry.min_width = o.min_width;
-    geometry.min_height = o.min_height;
-    gtk_window_set_geometry_hints(v->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  }
 
   v->content = webkit_user_content_manager_new();
   const std::string script = injected_script(*v);
@@ -420,6 +458,18 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   gtk_widget_show(GTK_WIDGET(v->web));
   gtk_widget_show(box);
   menus_.attach(o.label, v->window, GTK_BOX(box), v->web);
+  // Sizes are the page's: the window holds the menu bar above them.
+  const int bar = menus_.height(o.label);
+  gtk_window_set_default_size(v->window, o.width, o.height + bar);
+  if (o.min_width > 0 || o.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = o.min_width;
+    geometry.min_height = o.min_height + (o.min_height > 0 ? bar : 0);
+    gtk_window_set_geometry_hints(v->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  // The page has the keyboard from the start (page keys scroll it without a click first), and
+  // gets it back when the window does.
+  gtk_widget_grab_focus(GTK_WIDGET(v->web));
 
   g_signal_connect(v->window, "delete-event", G_CALLBACK(on_delete), v);
   g_signal_connect(v->window, "destroy", G_CALLBACK(on_destroy), v);
@@ -427,6 +477,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   g_signal_connect(v->window, "focus-out-event", G_CALLBACK(on_focus_out), v);
   g_signal_connect(v->window, "configure-event", G_CALLBACK(on_configure), v);
   g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
+  g_signal_connect(v->web, "size-allocate", G_CALLBACK(on_view_allocated), v);
 
   views_.emplace(o.label, std::move(owned));
   if (on_window_created) on_window_created(o.label);
@@ -699,15 +750,26 @@ gboolean GtkHost::on_configure(GtkWidget* widget, GdkEventConfigure* e, gpointer
     v->host->registry_.run_window_event(*v->host, v->label, event);
     v->host->emit_to_view(*v, "host://moved", {{"x", e->x * scale}, {"y", e->y * scale}}, std::nullopt);
   }
-  if (e->width != v->width || e->height != v->height) {
-    v->width = e->width;
-    v->height = e->height;
-    host::WindowEvent event{host::WindowEventKind::Resized};
-    v->host->registry_.run_window_event(*v->host, v->label, event);
-    v->host->emit_to_view(*v, "host://resized", {{"width", e->width * scale}, {"height", e->height * scale}},
-                          std::nullopt);
-  }
   return FALSE;
+}
+
+// Resizes are reported once the page's view has its new size (the window's configure event comes
+// before the view is laid out), with the view's size: what the page lays itself out by.
+void GtkHost::on_view_allocated(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
+  auto* v = static_cast<View*>(data);
+  if (allocation->width == v->width && allocation->height == v->height) return;
+  v->width = allocation->width;
+  v->height = allocation->height;
+  host::WindowEvent event{host::WindowEventKind::Resized};
+  v->host->registry_.run_window_event(*v->host, v->label, event);
+  if (!v->listens("host://resized")) return;
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const json message = {{"event", "host://resized"},
+                        {"payload", {{"width", allocation->width * scale}, {"height", allocation->height * scale}}},
+                        {"source", nullptr}};
+  const std::string script = "window.__SWK_HOST__ && window.__SWK_HOST__.__resized(" + to_json_text(message) + ", " +
+                             std::to_string(allocation->width) + ", " + std::to_string(allocation->height) + ");";
+  webkit_web_view_evaluate_javascript(v->web, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkHost::release_deferred_loads_in(guint ms) {
@@ -835,6 +897,9 @@ void GtkHost::remember_geometry(View& v) {
   gtk_window_get_position(v.window, &r.x, &r.y);
   gtk_window_get_size(v.window, &r.width, &r.height);
   v.last_on_screen = r;
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(v.window))) v.last_state = gdk_window_get_state(gdk);
+  constexpr int kNotNormal = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED;
+  if (!(v.last_state & kNotNormal)) v.last_normal = r;
 }
 
 std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view label) {
@@ -843,9 +908,21 @@ std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view
   remember_geometry(v);
   if (!v.last_on_screen) return std::nullopt;
   const int scale = scale_of(v.window);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
-  const desktop::Rect r = physical(*v.last_on_screen, scale);
+  // A hidden window is recorded as it was last seen.
+  const GdkWindowState state = v.last_state;
+  const int bar = menus_.height(v.label);
+  GdkRectangle inner = *v.last_on_screen;
+  inner.height = std::max(0, inner.height - bar);
+  const desktop::Rect r = physical(inner, scale);
+  std::optional<desktop::Size> normal_size;
+  std::optional<desktop::Point> normal_position;
+  if (v.last_normal) {
+    GdkRectangle before = *v.last_normal;
+    before.height = std::max(0, before.height - bar);
+    const desktop::Rect n = physical(before, scale);
+    normal_size = desktop::Size{n.width, n.height};
+    normal_position = desktop::Point{n.x, n.y};
+  }
   return desktop::WindowSnapshot{.label = v.label,
                                  .inner_size = {r.width, r.height},
                                  .outer_position = {r.x, r.y},
@@ -853,7 +930,9 @@ std::optional<desktop::WindowSnapshot> GtkHost::window_snapshot(std::string_view
                                  .minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
                                  .visible = gtk_widget_get_visible(widget) != FALSE,
                                  .decorated = gtk_window_get_decorated(v.window) != FALSE,
-                                 .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0};
+                                 .fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0,
+                                 .normal_size = normal_size,
+                                 .normal_position = normal_position};
 }
 
 void GtkHost::restore_window(std::string_view label, const desktop::RestorePlan& plan) {
@@ -861,8 +940,8 @@ void GtkHost::restore_window(std::string_view label, const desktop::RestorePlan&
   const int scale = scale_of(v.window);
   if (plan.decorated) gtk_window_set_decorated(v.window, *plan.decorated);
   if (plan.inner_size)
-    gtk_window_resize(v.window, std::max(1, static_cast<int>(plan.inner_size->width / static_cast<uint32_t>(scale))),
-                      std::max(1, static_cast<int>(plan.inner_size->height / static_cast<uint32_t>(scale))));
+    set_logical_size(label, plan.inner_size->width / static_cast<double>(scale),
+                     plan.inner_size->height / static_cast<double>(scale));
   if (plan.outer_position)
     gtk_window_move(v.window, floor_div(plan.outer_position->x, scale), floor_div(plan.outer_position->y, scale));
   if (plan.maximized.value_or(false)) gtk_window_maximize(v.window);
@@ -920,7 +999,8 @@ void GtkHost::set_logical_size(std::string_view label, double width, double heig
   const auto whole = [](double d) {
     return std::isfinite(d) ? static_cast<int>(std::clamp(std::lround(d), 1L, 1L << 20)) : 1;
   };
-  gtk_window_resize(v.window, whole(width), whole(height));
+  // The size is the page's; the window holds the menu bar above it.
+  gtk_window_resize(v.window, whole(width), whole(height) + menus_.height(label));
 }
 
 bool GtkHost::is_visible(std::string_view label) { return shown(view(label)); }
@@ -936,11 +1016,9 @@ WebKitWebView* GtkHost::web_view(std::string_view label) const { return view(lab
 
 void GtkHost::apply_window_chrome(std::string_view label, bool dark) {
   View& v = view(label);
-  if (!chrome_provider_) {
-    chrome_provider_ = gtk_css_provider_new();
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(chrome_provider_),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
+  // The desktop draws the frame: it is told which variant of its theme the window wants.
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(v.window)); gdk && GDK_IS_X11_WINDOW(gdk))
+    gdk_x11_window_set_theme_variant(gdk, dark ? const_cast<char*>("dark") : nullptr);
   const std::string css = desktop::chrome_css(desktop::chrome_is_dark());
   gtk_css_provider_load_from_data(chrome_provider_, css.c_str(), static_cast<gssize>(css.size()), nullptr);
   GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(v.window));
@@ -988,18 +1066,24 @@ host::CommandTable GtkHost::window_commands() {
     return nullptr;
   });
   t["scale_factor"] = op([](View& v, const json&) -> json { return gtk_widget_get_scale_factor(GTK_WIDGET(v.window)); });
-  t["inner_size"] = op([](View& v, const json&) -> json {
+  t["inner_size"] = op([this](View& v, const json&) -> json {
     const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
-    // The window's content, menu bar included: the size that set_size sets and that is kept.
-    GtkAllocation a;
-    gtk_widget_get_allocation(gtk_bin_get_child(GTK_BIN(v.window)), &a);
-    return {{"width", a.width * s}, {"height", a.height * s}};
-  });
-  t["outer_size"] = op([](View& v, const json&) -> json {
-    const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));
+    // The page's size, below the menu bar: the size that set_size sets and that is kept. Before the
+    // window has been laid out, the size it asks for.
     int w = 0, h = 0;
-    gtk_window_get_size(v.window, &w, &h);
+    if (gtk_widget_get_realized(GTK_WIDGET(v.web))) {
+      w = gtk_widget_get_allocated_width(GTK_WIDGET(v.web));
+      h = gtk_widget_get_allocated_height(GTK_WIDGET(v.web));
+    } else {
+      gtk_window_get_size(v.window, &w, &h);
+      h = std::max(0, h - menus_.height(v.label));
+    }
     return {{"width", w * s}, {"height", h * s}};
+  });
+  t["outer_size"] = op([this](View& v, const json&) -> json {
+    // The frame the desktop draws around the window included, as outer_position places it.
+    const desktop::Size size = outer_size(v.label);
+    return {{"width", size.width}, {"height", size.height}};
   });
   t["outer_position"] = op([](View& v, const json&) -> json {
     const int s = gtk_widget_get_scale_factor(GTK_WIDGET(v.window));

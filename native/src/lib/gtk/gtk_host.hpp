@@ -115,6 +115,7 @@ class GtkHost final : public host::Host {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer view);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer view);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer view);
+  static void on_view_allocated(GtkWidget* view_widget, GdkRectangle* allocation, gpointer view);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer view);
   static void on_theme_changed(GtkSettings*, GParamSpec*, gpointer self);
 
@@ -141,7 +142,7 @@ class GtkHost final : public host::Host {
   static constexpr guint kRevealLimitMs = 3000;
   // One style sheet for the whole screen, reloaded on every chrome paint.
   GtkCssProvider* chrome_provider_ = nullptr;
-  AppMenuBars menus_{*this};
+  AppMenuBars menus_{*this, context_.config.version_text};
   TrayIcons trays_{*this};
 };
 

@@ -34,12 +34,24 @@ void show_about(GtkMenuItem* item, gpointer) {
   const json* about = static_cast<const json*>(g_object_get_data(G_OBJECT(item), "swk-about"));
   auto* window = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(item), "swk-window"));
   auto text = [about](const char* key) { return about && about->contains(key) && (*about)[key].is_string() ? (*about)[key].get<std::string>() : std::string(); };
+  const auto* program_version = static_cast<const std::string*>(g_object_get_data(G_OBJECT(item), "swk-version"));
+  std::string version = text("version");
+  // Metadata without a version shows the program's own.
+  if (version.empty() && program_version) version = *program_version;
   const std::string name = text("name"), website = text("website"), label = text("websiteLabel"),
-                    legal = text("copyright"), credits = text("credits"), version = text("version");
-  gtk_show_about_dialog(window, "program-name", name.c_str(), "version", version.empty() ? nullptr : version.c_str(),
+                    legal = text("copyright"), credits = text("credits");
+  // The program's icon at the size the dialog shows a logo.
+  GdkPixbuf* logo = nullptr;
+  GList* icons = gtk_window_get_default_icon_list();
+  for (GList* i = icons; i; i = i->next) {
+    const int width = gdk_pixbuf_get_width(GDK_PIXBUF(i->data));
+    if (width <= 128 && (!logo || width > gdk_pixbuf_get_width(logo))) logo = GDK_PIXBUF(i->data);
+  }
+  gtk_show_about_dialog(window, "logo", logo, "program-name", name.c_str(), "version", version.empty() ? nullptr : version.c_str(),
                         "website", website.empty() ? nullptr : website.c_str(), "website-label",
                         label.empty() ? nullptr : label.c_str(), "copyright", legal.empty() ? nullptr : legal.c_str(),
                         "comments", credits.empty() ? nullptr : credits.c_str(), nullptr);
+  g_list_free(icons);
 }
 
 const char* editing_command(const std::string& kind) {
@@ -85,6 +97,7 @@ GtkWidget* predefined_item(const MenuNode& node, const MenuBuild& build) {
   } else if (node.predefined == "About") {
     g_object_set_data_full(G_OBJECT(item), "swk-about", new json(node.about), [](gpointer p) { delete static_cast<json*>(p); });
     g_object_set_data(G_OBJECT(item), "swk-window", build.window);
+    g_object_set_data(G_OBJECT(item), "swk-version", const_cast<std::string*>(build.version));
     g_signal_connect(item, "activate", G_CALLBACK(show_about), nullptr);
   } else {
     // Items only macOS has (Services, Hide, ...) have nothing to do here.
@@ -108,7 +121,7 @@ void forget_items(GtkWidget* shell, std::map<std::string, GtkWidget*>& items) {
 
 void set_menu_item(GtkWidget* item, const MenuNode& node) {
   g_signal_handlers_block_matched(item, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(on_activate), nullptr);
-  gtk_menu_item_set_label(GTK_MENU_ITEM(item), node.text.c_str());
+  gtk_menu_item_set_label(GTK_MENU_ITEM(item), desktop::left_to_right_label(node.text).c_str());
   gtk_widget_set_sensitive(item, node.enabled);
   if (GTK_IS_CHECK_MENU_ITEM(item)) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
   g_signal_handlers_unblock_matched(item, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(on_activate), nullptr);
@@ -137,16 +150,16 @@ void fill_menu(GtkMenuShell* shell, const std::vector<MenuNode>& nodes, const Me
         g_signal_connect(item, "activate", G_CALLBACK(on_activate), pick);
       }
       set_menu_item(item, node);
-      if (!node.accelerator.empty()) {
-        const std::string accel = desktop::gtk_accelerator(node.accelerator);
-        guint key = 0;
-        GdkModifierType mods{};
-        if (!accel.empty()) gtk_accelerator_parse(accel.c_str(), &key, &mods);
+      if (const auto accels = desktop::gtk_accelerators(node.accelerator); !accels.empty()) {
         const bool owner = build.owners && build.owners->count(node.accelerator) && build.owners->at(node.accelerator) == node.id;
-        if (key && build.accel && owner)
-          gtk_widget_add_accelerator(item, "activate", build.accel, key, mods, GTK_ACCEL_VISIBLE);
-        else if (key)
-          show_accel(item, accel.c_str());
+        for (const std::string& accel : accels) {
+          guint key = 0;
+          GdkModifierType mods{};
+          gtk_accelerator_parse(accel.c_str(), &key, &mods);
+          if (key && build.accel && owner) gtk_widget_add_accelerator(item, "activate", build.accel, key, mods, GtkAccelFlags(0));
+        }
+        // The item shows the first form only.
+        show_accel(item, accels.front().c_str());
       }
       if (build.items) (*build.items)[node.id] = item;
     }
@@ -162,6 +175,7 @@ MenuBuild AppMenuBars::build_for(Bar& bar) {
       .web = bar.web,
       .window = bar.window,
       .accel = bar.accel,
+      .version = &version_,
       .owners = &owners_,
       .items = &bar.items,
   };
@@ -172,13 +186,40 @@ void AppMenuBars::attach(const std::string& label, GtkWindow* window, GtkBox* bo
   Bar bar{.window = window, .bar = gtk_menu_bar_new(), .web = web, .accel = gtk_accel_group_new()};
   gtk_window_add_accel_group(window, bar.accel);
   g_object_unref(bar.accel);  // the window holds it
-  gtk_box_pack_start(box, bar.bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(box, bar.bar, 0);
+  // A menu bar asks for the width of all its menus, which would keep the window wider than its
+  // minimum: it sits in a frame that may be narrower and clips it.
+  GtkWidget* frame = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(frame), TRUE);
+  gtk_container_add(GTK_CONTAINER(frame), bar.bar);
+  if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(frame)); GTK_IS_VIEWPORT(viewport))
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+  gtk_box_pack_start(box, frame, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, frame, 0);
+  // The bar is in place, with the height its menus give it, before the page paints: the menus
+  // come from the page a moment after its first content, and the page must not move then.
+  gtk_widget_show_all(frame);
+  GtkWidget* probe = gtk_menu_item_new_with_label("File");
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar.bar), probe);
+  gtk_widget_show(probe);
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_height(bar.bar, &minimum, &natural);
+  gtk_widget_destroy(probe);
+  gtk_widget_set_size_request(bar.bar, -1, natural);
   auto [it, fresh] = bars_.insert_or_assign(label, bar);
   rebuild(it->second, "");
 }
 
 void AppMenuBars::detach(const std::string& label) { bars_.erase(label); }
+
+int AppMenuBars::height(std::string_view label) const {
+  auto it = bars_.find(label);
+  if (it == bars_.end()) return 0;
+  GtkWidget* frame = gtk_widget_get_parent(gtk_widget_get_parent(it->second.bar));
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_height(frame, &minimum, &natural);
+  return natural;
+}
 
 void AppMenuBars::rebuild(Bar& bar, const std::string& parent) {
   const MenuNode* node = model_.find(parent);
@@ -194,7 +235,6 @@ void AppMenuBars::rebuild(Bar& bar, const std::string& parent) {
   for (GList* c = children; c; c = c->next) gtk_widget_destroy(GTK_WIDGET(c->data));
   g_list_free(children);
   fill_menu(GTK_MENU_SHELL(shell), node ? node->items : std::vector<MenuNode>{}, build_for(bar));
-  if (parent.empty()) gtk_widget_set_visible(bar.bar, !model_.empty());
 }
 
 void AppMenuBars::apply(const json& ops) {

@@ -23,6 +23,7 @@ struct MenuBuild {
   WebKitWebView* web = nullptr;
   GtkWindow* window = nullptr;
   GtkAccelGroup* accel = nullptr;
+  const std::string* version = nullptr;  // the program's, for an About item's metadata without one
   const std::map<std::string, std::string>* owners = nullptr;  // accelerator -> the item it runs
   std::map<std::string, GtkWidget*>* items = nullptr;
 };
@@ -32,11 +33,13 @@ void set_menu_item(GtkWidget* item, const desktop::MenuNode& node);
 
 class AppMenuBars {
  public:
-  explicit AppMenuBars(GtkHost& host) : host_(host) {}
+  AppMenuBars(GtkHost& host, std::string version) : host_(host), version_(std::move(version)) {}
 
   // A new window's bar, placed at the top of `box`; the tray gets none.
   void attach(const std::string& label, GtkWindow* window, GtkBox* box, WebKitWebView* web);
   void detach(const std::string& label);
+  // The height the window's bar takes above its page (0 for a window without one).
+  int height(std::string_view label) const;
   // plugin:menu|apply: {ops: [...]} (see MenuModel::apply).
   void apply(const host::json& ops);
   const desktop::MenuModel& model() const { return model_; }
@@ -53,6 +56,7 @@ class AppMenuBars {
   MenuBuild build_for(Bar& bar);
 
   GtkHost& host_;
+  const std::string version_;
   desktop::MenuModel model_;
   std::map<std::string, std::string> owners_;
   std::map<std::string, Bar, std::less<>> bars_;

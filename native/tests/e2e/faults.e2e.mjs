@@ -1,0 +1,214 @@
+// Faults in the real host against the stand-in's fault switches: a chapter the service fails or
+// answers slowly never shows another chapter's text under its title; a download cut half way, a
+// refused one and one of garbage fail with their cause and leave no archive; a damaged storage
+// file is kept as a copy, the device's id and every readable store survive, and the user is told
+// what was lost. Screenshots land in .cache/screenshots/faults/.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { EXPOSE_SERVICES_SCRIPT, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let local;
+let host;
+
+async function start(home) {
+  const started = await startHost({
+    display: local.xvfb.display,
+    home,
+    keepHome: true,
+    env: { SWK_E2E_PAGES: local.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+  });
+  await started.waitForPage('main', 30000);
+  return started;
+}
+
+before(async () => {
+  local = await startLocal();
+  host = await start();
+});
+
+after(async () => {
+  const home = host?.home;
+  await host?.stop().catch(() => {});
+  if (home) removeHome(home);
+  await local?.stop();
+});
+
+const main = (body) => host.evaluate('main', body);
+const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: local.xvfb.display }, encoding: 'utf8' }).trim();
+const shot = (name) => screenshotInto(local.xvfb.display, 'faults', name);
+
+// What the screen shows of the reader: the header's title, the chapter of the first row on show
+// (book:chapter from its verse id), whether the loading mark or the failure shows, and whether the
+// failure's box lies inside the window.
+const READER = `
+  const pane = document.querySelector('[data-pane="primary"]');
+  const row = pane?.querySelector('[data-vx]');
+  const vx = row?.dataset.vx ?? null;
+  const failed = pane?.querySelector('[data-failed]');
+  const box = failed?.getBoundingClientRect();
+  return {
+    title: document.querySelector('[data-header-title]')?.textContent ?? null,
+    rows: vx ? Number(vx.slice(0, 2)) + ':' + Number(vx.slice(2, 5)) : null,
+    loading: !!pane?.querySelector('[role="status"][data-loading]'),
+    failed: failed ? failed.textContent : null,
+    failedInView: !!box && box.width > 0 && box.top >= 0 && box.bottom <= innerHeight && box.left >= 0 && box.right <= innerWidth,
+  };`;
+const reader = () => main(READER);
+const go = (book, chapter) => main(`__service('router').push('bible', { book: ${book}, chapter: ${chapter} }); return true`);
+
+/** Samples the reader until `done` holds; answers every sample. */
+async function watch(done, timeoutMs = 20000) {
+  const seen = [];
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const now = await reader().catch(() => null);
+    if (now) seen.push(now);
+    if (now && done(now)) return seen;
+    if (Date.now() > end) throw new Error(`timed out; last: ${JSON.stringify(now)}`);
+    await sleep(40);
+  }
+}
+
+// The screen position of the centre of an element of the main window's page (below the menu bar,
+// when it shows).
+async function centreOf(selector) {
+  const box = await main(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: screenX + r.left + r.width / 2, y: screenY + (outerHeight - innerHeight) + r.top + r.height / 2 }`);
+  return { x: Math.round(box.x), y: Math.round(box.y) };
+}
+
+async function click(selector) {
+  const { x, y } = await centreOf(selector);
+  xdotool('mousemove', String(x), String(y), 'click', '1');
+}
+
+test('a chapter that fails shows the failure and a retry, a slow one its loading mark: never the last chapter under the new title', async () => {
+  await go(43, 3);
+  await watch((s) => s.rows === '43:3' && s.title === 'John 3');
+
+  local.standin.setFault({ route: 'GET /bible/chapter', status: 500 });
+  await go(19, 100);
+  const failing = await watch((s) => s.failed !== null && s.title === 'Psalms 100');
+  await shot('chapter-500');
+  const end = failing.at(-1);
+  assert.equal(end.title, 'Psalms 100');
+  assert.match(end.failed, /This chapter could not be loaded\.\s*Try again/);
+  assert.ok(end.failedInView, 'the failure shows inside the window');
+  assert.deepEqual(failing.filter((s) => s.title === 'Psalms 100' && s.rows !== null), [], 'no rows under Psalms 100 while it failed');
+
+  // A real click on "Try again" once the service answers again.
+  local.standin.clearFaults();
+  await click('[data-pane="primary"] [data-failed] button');
+  const retried = await watch((s) => s.rows === '19:100');
+  assert.equal(retried.at(-1).title, 'Psalms 100');
+
+  // Slow: the answer takes three seconds; meanwhile the loading mark, never Psalms 100's rows.
+  local.standin.setFault({ route: 'GET /bible/chapter', delayMs: 3000 });
+  const asked = Date.now();
+  await go(23, 50);
+  const slow = await watch((s) => s.rows === '23:50', 30000);
+  assert.ok(Date.now() - asked >= 2900, 'the answer was held back');
+  local.standin.clearFaults();
+  const waiting = slow.filter((s) => s.title === 'Isaiah 50' && s.rows !== '23:50');
+  assert.ok(waiting.length > 10, 'sampled while it loaded');
+  assert.deepEqual(waiting.filter((s) => s.rows !== null || !s.loading), [], 'only the loading mark while Isaiah 50 loads');
+  await shot('chapter-slow-arrived');
+});
+
+// Downloads through the primary Bible's own download, as the language sheet starts it; answers
+// the failure as it reaches the sheet (its name and message, or the host's refusal text).
+const download = () =>
+  main(`try { await __service('bible').primary().download(); return { ok: true }; }
+    catch (e) { return e instanceof Error ? { name: e.name, message: e.message } : { text: String(e) }; }`);
+
+test('a download cut half way, refused or of garbage fails with its cause and leaves no archive; the next one installs', async () => {
+  const archive = path.join(host.dataDir, 'downloads', 'eng.tar');
+  const installed = path.join(host.dataDir, 'bibles', 'eng.sqlite');
+  const cases = [
+    ['cut', { cutAfter: 0.5 }, (f) => f.name === 'TypeError'],
+    ['refused', { status: 500 }, (f) => f.message === 'Download for eng failed with status 500'],
+    ['garbage', { status: 200, body: { not: 'an archive' } }, (f) => /^Failed to unpack archive/.test(f.text)],
+  ];
+  for (const [name, fault, expected] of cases) {
+    local.standin.setFault({ route: 'GET /bible/download', times: 1, ...fault });
+    const failure = await download();
+    assert.ok(expected(failure), `${name}: ${JSON.stringify(failure)}`);
+    assert.equal(fs.existsSync(archive), false, `${name}: no archive is left`);
+    assert.equal(fs.existsSync(installed), false, name);
+  }
+  const cut = local.standin.log().filter((e) => e.route === 'GET /bible/download' && e.fault?.cutAfter);
+  assert.equal(cut.length, 1);
+  assert.equal(cut[0].dropped, true, 'the stand-in cut the answer');
+
+  assert.deepEqual(await download(), { ok: true });
+  assert.equal(fs.existsSync(archive), false);
+  assert.equal(fs.existsSync(installed), true);
+  await main(`await __service('bible').primary().removeDownload(); return true`);
+});
+
+test('a damaged storage file is kept, the app id and readable stores survive, and the user is told what was lost', async () => {
+  // The device registered; preferences (dark), a search history and, written last, a large notes
+  // value, whose pages end the file.
+  const appId = await untilRead(() => main(`return JSON.parse(localStorage.getItem('app-id'))`), Boolean);
+  await main(`__service('preferences').changeTheme('dark');
+    localStorage.setItem('search-history', JSON.stringify(['grace']));
+    localStorage.setItem('notes', JSON.stringify([{ id: 'n1', title: 'Long', content: 'x'.repeat(60000) }]));
+    return true`);
+  await sleep(1500); // the web view writes storage in the background
+  const home = host.home;
+  await host.stop();
+  host = null;
+
+  const folder = path.join(home, 'data', 'scroll.wick.app', 'webview', 'localstorage');
+  const file = path.join(folder, 'swk_app_0.localstorage');
+  execFileSync('sqlite3', [file, 'PRAGMA wal_checkpoint(TRUNCATE);']);
+  // One value garbled (it still reads, but is no JSON), and a page in the middle of the notes'
+  // overflow chain overwritten.
+  const broken = Buffer.from('["gra', 'utf16le').toString('hex');
+  execFileSync('sqlite3', [file, `UPDATE ItemTable SET value = X'${broken}' WHERE key = 'search-history';`]);
+  execFileSync('sqlite3', [file, 'PRAGMA wal_checkpoint(TRUNCATE);']);
+  const overflow = execFileSync('sqlite3', [file, "SELECT pageno FROM dbstat WHERE name = 'ItemTable' AND pagetype = 'overflow' ORDER BY pageno"], { encoding: 'utf8' })
+    .trim().split('\n').map(Number);
+  assert.ok(overflow.length > 10, 'the notes fill a chain of pages');
+  const damaged = fs.readFileSync(file);
+  damaged.fill(0xa5, (overflow[5] - 1) * 4096, overflow[5] * 4096);
+  fs.writeFileSync(file, damaged);
+
+  host = await start(home);
+  const told = await untilRead(
+    () => main(`return [...document.querySelectorAll('[data-toast]')].map((t) => {
+        const r = t.getBoundingClientRect();
+        return { text: t.textContent, inView: r.width > 0 && r.top >= 0 && r.bottom <= innerHeight };
+      })`),
+    (toasts) => Array.isArray(toasts) && toasts.filter((t) => t.text.includes('saved data')).length >= 2,
+  );
+  await shot('storage-damaged');
+  const texts = told.map((t) => t.text).filter((text) => text.includes('saved data')).sort();
+  assert.deepEqual(texts, [
+    'Some saved data could not be read and was lost: notes. A copy of the damaged file was kept.',
+    'Some saved data could not be read: search history. It was kept aside.',
+  ]);
+  assert.ok(told.every((t) => t.inView), 'both messages show inside the window');
+
+  const after = await main(`return {
+    appId: JSON.parse(localStorage.getItem('app-id')),
+    theme: document.documentElement.dataset.theme,
+    report: localStorage.getItem('storage-damage'),
+    aside: JSON.parse(localStorage.getItem('damaged:search-history')),
+  }`);
+  assert.equal(after.appId, appId, 'the same device');
+  assert.equal(after.theme, 'dark', 'the preferences survived');
+  assert.equal(after.report, null, 'the report is dropped once shown');
+  assert.deepEqual(after.aside.map((entry) => entry.text), ['["gra']);
+  const copies = fs.readdirSync(folder).filter((name) => name.startsWith('swk_app_0.localstorage.damaged-') && !name.endsWith('-wal'));
+  assert.equal(copies.length, 1);
+  assert.deepEqual(fs.readFileSync(path.join(folder, copies[0])), damaged, 'the damaged file is kept as it was');
+  // No new registration: the service saw the one device.
+  assert.deepEqual([...new Set(local.standin.log().filter((e) => e.route === 'POST /register').map((e) => e.body?.app_id))], [appId]);
+});
