@@ -90,6 +90,8 @@ class GtkHost final : public host::Host {
   static bool settle_reveal(View& view);
   // Shown, or to be shown once its page has loaded.
   static bool shown(const View& view);
+  // A window size in logical pixels made whole and fitted to what the display holds.
+  std::pair<int, int> fitted_size(double width, double height);
   void emit_to_view(View& view, const std::string& event, const host::json& payload,
                     const std::optional<std::string>& source);
   std::string injected_script(const View& view) const;
