@@ -344,8 +344,10 @@ describe('sync', () => {
 
   it("keeps another window's marking stored while it ran, though that window's change event has not arrived", async () => {
     const reply = deferred<unknown>();
-    const { store, storage, make, clock } = setup({
-      responder: (r) => (r instanceof SyncRequest ? reply.promise : undefined),
+    const created = deferred<unknown>();
+    const { store, storage, make, clock, road } = setup({
+      responder: (r) =>
+        r instanceof SyncRequest ? reply.promise : r instanceof CreateAnnotationRequest ? created.promise : undefined,
     });
     const other = make();
     await Promise.all([store.load(), other.load()]);
@@ -358,6 +360,10 @@ describe('sync', () => {
     await settle();
     expect(store.forVX(V1).map((m) => m.id)).toEqual([made.id]);
     expect(Object.keys(storage.value('markings'))).toEqual([V1]);
+    // Only the window that made it sends it, though its create is still on its way.
+    expect(road.names().filter((name) => name === 'CreateAnnotationRequest')).toHaveLength(1);
+    created.resolve(undefined);
+    await settle();
   });
 
   it('a marking removed while it ran stays removed though the reply, made before, still holds it', async () => {

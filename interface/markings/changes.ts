@@ -295,9 +295,11 @@ export class MarkingChanges extends MarkingStore {
       await this.persist();
       await this.storage.set(SYNCED_AT_KEY, this.syncedAt);
 
+      // What was made while the sync ran is on its way from the window that made it; sending it
+      // from here too would only meet "already exists".
       for (const list of Object.values(this.state)) {
         for (const marking of list) {
-          if (marking.pending && !this.pushing.has(marking.id)) void this.push(marking);
+          if (marking.pending && !this.pushing.has(marking.id) && marking.evented_at.getTime() < t0) void this.push(marking);
         }
       }
       for (const id of await this.pendingDeletions()) void this.sendDelete(id);
