@@ -15,7 +15,9 @@
 #include "lib/gtk/channel_bridge.hpp"
 #include "lib/gtk/media_policy.hpp"
 #include "lib/gtk/startup_trace.hpp"
-#include "lib/gtk/windows.hpp"
+#include "lib/gtk/monitors.hpp"
+#include "lib/gtk/page_failures.hpp"
+#include "lib/gtk/popup_menu.hpp"
 #include "lib/host/page_message.hpp"
 #include "lib/host/page_write.hpp"
 
