@@ -45,7 +45,9 @@ struct GtkHost::View {
 
 // ensure_ascii keeps U+2028/2029 and every other non-ASCII character escaped, so the text is safe
 // inside script as well as JSON; broken UTF-8 from a page is replaced rather than fatal.
-inline std::string to_json_text(const host::json& value) { return value.dump(-1, ' ', true, host::json::error_handler_t::replace); }
+inline std::string to_json_text(const host::json& value) {
+  return value.dump(-1, ' ', true, host::json::error_handler_t::replace);
+}
 
 inline int floor_div(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
 
