@@ -36,6 +36,12 @@ struct GtkHost::View {
   bool destroyed = false;
   // The page a hidden window loads once the first window's page has loaded (empty: none waits).
   std::string deferred_uri;
+  // A window opened beside others shows once its page has loaded, or when this timer fires (0:
+  // nothing pending). Shown at once, its still empty view makes GTK's drawing wait for the page's
+  // first frame, up to half a second, on the main loop that also serves that page's files and
+  // answers its navigation: the window would stay blank meanwhile and its page start late.
+  guint reveal_timer = 0;
+  bool reveal_focus = false;
 
   bool listens(std::string_view event) const {
     auto it = listeners.find(event);

@@ -151,6 +151,7 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
 
   switch (message.kind) {
     case host::PageMessage::Kind::loaded:
+      if (settle_reveal(*v)) show_now(*v);
       // The windows share the first page's process and thread, and its page still fetches and
       // shows its first content after its load event: the hidden pages wait a little longer.
       if (v == self->first_view_ && !self->first_load_done_ && self->deferred_timer_)

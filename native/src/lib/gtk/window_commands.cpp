@@ -30,12 +30,12 @@ host::CommandTable GtkHost::window_commands() {
     GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(v.window));
     return w ? gdk_window_get_state(w) : GdkWindowState(0);
   };
-  t["show"] = op([](View& v, const json&) -> json { gtk_widget_show(GTK_WIDGET(v.window)); return nullptr; });
+  t["show"] = op([this](View& v, const json&) -> json { show_window(v.label); return nullptr; });
   t["hide"] = op([this](View& v, const json&) -> json { hide_window(v.label); return nullptr; });
-  t["set_focus"] = op([](View& v, const json&) -> json { gtk_window_present(v.window); return nullptr; });
+  t["set_focus"] = op([this](View& v, const json&) -> json { focus_window(v.label); return nullptr; });
   t["close"] = op([this](View& v, const json&) -> json { request_close(v); return nullptr; });
   t["destroy"] = op([](View& v, const json&) -> json { gtk_widget_destroy(GTK_WIDGET(v.window)); return nullptr; });
-  t["is_visible"] = op([](View& v, const json&) -> json { return bool(gtk_widget_get_visible(GTK_WIDGET(v.window))); });
+  t["is_visible"] = op([](View& v, const json&) -> json { return shown(v); });
   t["is_focused"] = op([](View& v, const json&) -> json { return bool(gtk_window_is_active(v.window)); });
   t["is_minimized"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_ICONIFIED); });
   t["is_maximized"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_MAXIMIZED); });

@@ -100,6 +100,6 @@ void GtkHost::set_logical_size(std::string_view label, double width, double heig
   gtk_window_resize(v.window, w, h);
 }
 
-bool GtkHost::is_visible(std::string_view label) { return gtk_widget_get_visible(GTK_WIDGET(view(label).window)); }
+bool GtkHost::is_visible(std::string_view label) { return shown(view(label)); }
 
 }  // namespace swk::gtk

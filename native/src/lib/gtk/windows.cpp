@@ -141,23 +141,54 @@ void GtkHost::create_window(const host::WindowOptions& o) {
     webkit_web_view_load_uri(v->web, uri.c_str());
     if (trace_enabled()) trace_mark("load asked " + o.label);
   }
-  if (o.visible) {
-    if (o.focus)
-      gtk_window_present(v->window);
-    else {
-      gtk_window_set_focus_on_map(v->window, FALSE);
-      gtk_widget_show(GTK_WIDGET(v->window));
-    }
+  if (!o.visible) return;
+  v->reveal_focus = o.focus;
+  if (related) {
+    v->reveal_timer = g_timeout_add(kRevealLimitMs, +[](gpointer data) -> gboolean {
+      auto* view = static_cast<View*>(data);
+      view->reveal_timer = 0;
+      show_now(*view);
+      return G_SOURCE_REMOVE;
+    }, v);
+    return;
   }
+  show_now(*v);
 }
 
-void GtkHost::show_window(std::string_view label) { gtk_widget_show(GTK_WIDGET(view(label).window)); }
+void GtkHost::show_now(View& v) {
+  if (v.reveal_focus) {
+    gtk_window_present(v.window);
+    return;
+  }
+  gtk_window_set_focus_on_map(v.window, FALSE);
+  gtk_widget_show(GTK_WIDGET(v.window));
+}
+
+bool GtkHost::settle_reveal(View& v) {
+  if (!v.reveal_timer) return false;
+  g_source_remove(v.reveal_timer);
+  v.reveal_timer = 0;
+  return true;
+}
+
+bool GtkHost::shown(const View& v) { return v.reveal_timer || gtk_widget_get_visible(GTK_WIDGET(v.window)); }
+
+void GtkHost::show_window(std::string_view label) {
+  View& v = view(label);
+  settle_reveal(v);
+  gtk_widget_show(GTK_WIDGET(v.window));
+}
 void GtkHost::hide_window(std::string_view label) {
   View& v = view(label);
+  settle_reveal(v);
   remember_geometry(v);
   gtk_widget_hide(GTK_WIDGET(v.window));
 }
-void GtkHost::focus_window(std::string_view label) { gtk_window_present(view(label).window); }
+void GtkHost::focus_window(std::string_view label) {
+  View& v = view(label);
+  settle_reveal(v);
+  gtk_window_present(v.window);
+}
 
 void GtkHost::request_close(View& v) {
   host::WindowEvent event{host::WindowEventKind::CloseRequested};
@@ -181,6 +212,7 @@ void GtkHost::on_destroy(GtkWidget*, gpointer data) {
   auto* v = static_cast<View*>(data);
   if (v->destroyed) return;
   v->destroyed = true;
+  settle_reveal(*v);
   GtkHost* self = v->host;
   self->menus_.detach(v->label);
   g_signal_handlers_disconnect_by_data(v->content, v);
