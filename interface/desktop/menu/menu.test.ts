@@ -125,11 +125,13 @@ describe('application menu updates', () => {
     };
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const menu = menuWith(port, [[item('a')]]);
-    void menu.boot();
+    // Only the menu's first build matters here: the rest of the start needs services this bare
+    // container does not have.
+    const booting = menu.boot().catch(() => {});
     await vi.waitFor(() => expect(release).not.toBeNull());
     menu.destroy();
     release!();
-    await menu.pending;
+    await Promise.all([menu.pending, booting]);
     expect(errors).not.toHaveBeenCalled();
     errors.mockRestore();
   });
