@@ -11,31 +11,11 @@
 
 #include <string>
 
-#include "lib/host/page_message.hpp"
-
 namespace swk::gtk {
 
 inline constexpr const char* kChannelWorld = "scrollwick-channel";
 
-inline std::string channel_bridge_script() {
-  return "(() => {\nconst MAX = " + std::to_string(host::kMaxMessageBytes) + ";\n" + R"JS(
-if (location.protocol !== 'swk:' || location.host !== 'app') return;
-const handler = window.webkit.messageHandlers.swk;
-const post = handler.postMessage.bind(handler);
-const answer = (id, kind, text) => dispatchEvent(new CustomEvent('swk:reply', { detail: id + ':' + kind + text }));
-addEventListener('swk:call', (event) => {
-  const detail = event.detail;
-  if (typeof detail !== 'string') return;
-  const colon = detail.indexOf(':');
-  if (colon <= 0) return;
-  const id = detail.slice(0, colon);
-  if (detail.length - colon - 1 > MAX) return answer(id, 'o', '{"err":"message too large"}');
-  post(detail.slice(colon + 1)).then(
-    (reply) => answer(id, 'o', String(reply)),
-    (e) => answer(id, 'e', String(e && e.message !== undefined ? e.message : e)));
-});
-})();
-)JS";
-}
+// The bridge script (channel_bridge.js) with the host's message limit filled in.
+std::string channel_bridge_script();
 
 }  // namespace swk::gtk

@@ -1,5 +1,9 @@
 // The host framework over GTK 3 and WebKitGTK: labelled windows, one shared web context and data
 // store, the page scheme serving the embedded files, calls from pages and events to them.
+// Its members are defined in one file per job: gtk_host.cpp (start, end, main loop, modules),
+// scheme.cpp and scheme_write.cpp (the page scheme), page_channel.cpp (the injected scripts, calls
+// from pages, events to them), windows.cpp (windows and their events), window_geometry.cpp,
+// window_commands.cpp, monitors.cpp and theme.cpp; what they share is gtk_host_internal.hpp.
 #pragma once
 
 #include <functional>

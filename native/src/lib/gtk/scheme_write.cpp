@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "lib/gtk/gtk_host.hpp"
+#include "lib/gtk/gtk_host_internal.hpp"
 #include "lib/gtk/startup_trace.hpp"
 #include "lib/host/page_write.hpp"
 
@@ -33,7 +33,7 @@ void answer_text(WebKitURISchemeRequest* request, std::string text) {
 
 void answer(WebKitURISchemeRequest* request, const host::CallResult& result) {
   const json wire = result.ok ? json{{"ok", result.value}} : json{{"err", result.error}};
-  answer_text(request, wire.dump(-1, ' ', true, json::error_handler_t::replace));
+  answer_text(request, to_json_text(wire));
 }
 
 // The whole body, or no value when it holds more than `limit` bytes or cannot be read. The web
