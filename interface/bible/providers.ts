@@ -15,7 +15,7 @@ import type { OfflineBibleStore } from '../data/offline';
 import { createMarkingStore, MarkingStore, storageEvents, type MarkingStorage, type Registrar } from '../markings';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
-import { isNativeDesktop as hostIsNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop as hostIsNativeDesktop } from '../framework/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { Preferences } from '../windows/Preferences';
 import type { Bible } from './Bible';

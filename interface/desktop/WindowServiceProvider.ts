@@ -7,7 +7,7 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import type { StorageRepository } from '../framework/storage';
 import { Toasts } from '../shell/toasts';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { hostBridge, type Bridge } from './bridgePort';
 import { StatusBar } from './StatusBar';
 import type { WindowManager } from './WindowManager';

@@ -5,7 +5,7 @@ import { OfflineStore } from '../data/providers';
 import { OfflineBibles, type OfflineBibleStore } from '../data/offline';
 import { toast } from '../shell/toasts';
 import type { Stage } from '../shell/stage';
-import { currentPlatform, VERSION } from '../sharing/platform';
+import { currentPlatform, VERSION } from '../framework/platform';
 import { today } from '../schedules/days';
 import { openExternal } from '../framework/opener';
 import type { NotificationService } from './NotificationService';

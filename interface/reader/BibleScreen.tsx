@@ -14,7 +14,7 @@ import type { WindowTitle } from '../shell/title';
 import { HeaderTab } from '../shell/views/Header';
 import { languageLabel } from '../shell/views/language';
 import { PageArrow } from '../shell/views/PageArrow';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import type { LayoutManager } from '../windows/LayoutManager';
 import type { LayoutMode, Preferences } from '../windows/Preferences';
 import { ChapterView, type PaneName } from './ChapterView';

@@ -10,7 +10,7 @@ import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
-import { isNativeDesktop, PlatformServiceProvider } from '../sharing/platform';
+import { isNativeDesktop, PlatformServiceProvider } from '../framework/platform';
 import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';

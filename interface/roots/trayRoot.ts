@@ -8,7 +8,7 @@ import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider } from '../data/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
-import { PlatformServiceProvider } from '../sharing/platform';
+import { PlatformServiceProvider } from '../framework/platform';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import type { Renderable, ToastOptions, ValueOrFunction, Toast } from 'react-hot-toast';
 import { label } from '../framework/bridge';
 import { loadOnce } from '../framework/onDemand';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 
 export type ToastKind = 'blank' | 'success' | 'error';
 export type ToastText = ValueOrFunction<Renderable, Toast>;
