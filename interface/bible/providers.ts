@@ -10,7 +10,7 @@ import { optional, type Container } from '../framework/container';
 import { emitTo, label, listen } from '../framework/bridge';
 import { StorageRepository } from '../framework/storage';
 import { OfflineStore, storagePort } from '../data/providers';
-import { OfflineBibles } from '../data/offline';
+import { OfflineBibles } from '../data/offlineBibles';
 import type { OfflineBibleStore } from '../data/offline';
 import { createMarkingStore, MarkingStore, storageEvents, type MarkingStorage, type Registrar } from '../markings';
 import type { Router } from '../shell/router';
