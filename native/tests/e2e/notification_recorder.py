@@ -2,7 +2,8 @@
 """A notification service for tests: owns org.freedesktop.Notifications on the session bus it is
 started on, writes one JSON line per call to the file named by its argument, and prints "ready"
 once it owns the name. Test-only method Click(id) emits ActionInvoked(id, "default") and then
-NotificationClosed(id, 2), as a user's click on the notification would."""
+NotificationClosed(id, 2), as a user's click on the notification would; Hang(true) makes it keep
+every later Notify unanswered, as a stuck service does, until Hang(false)."""
 import json
 import sys
 
@@ -20,13 +21,14 @@ class Recorder(dbus.service.Object):
         super().__init__(bus, PATH)
         self.log_path = log_path
         self.next_id = 0
+        self.hanging = False
 
     def record(self, entry):
         with open(self.log_path, "a", encoding="utf-8") as log:
             log.write(json.dumps(entry) + "\n")
 
-    @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u")
-    def Notify(self, app_name, replaces_id, icon, summary, body, actions, hints, timeout):
+    @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u", async_callbacks=("reply", "error"))
+    def Notify(self, app_name, replaces_id, icon, summary, body, actions, hints, timeout, reply, error):
         if replaces_id:
             nid = int(replaces_id)
         else:
@@ -34,7 +36,8 @@ class Recorder(dbus.service.Object):
             nid = self.next_id
         self.record({"call": "Notify", "id": nid, "app": str(app_name), "replaces": int(replaces_id),
                      "summary": str(summary), "body": str(body), "actions": [str(a) for a in actions]})
-        return nid
+        if not self.hanging:
+            reply(nid)
 
     @dbus.service.method(NAME, in_signature="u", out_signature="")
     def CloseNotification(self, nid):
@@ -53,6 +56,10 @@ class Recorder(dbus.service.Object):
     def Click(self, nid):
         self.ActionInvoked(nid, "default")
         self.NotificationClosed(nid, 2)
+
+    @dbus.service.method("org.scrollwick.Test", in_signature="b", out_signature="")
+    def Hang(self, hanging):
+        self.hanging = bool(hanging)
 
     @dbus.service.signal(NAME, signature="us")
     def ActionInvoked(self, nid, key):

@@ -210,6 +210,30 @@ test('web notifications and the notification commands reach the desktop service;
   assert.match((await call('plugin:notification|create_channel', { id: 'x' })).err, /not supported by the notification service/);
 });
 
+test('a service that never answers stops neither the windows nor other calls; its notifications fail in time', async () => {
+  const test = (method, arg) => execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.Notifications',
+    '--type=method_call', '/org/freedesktop/Notifications', `org.scrollwick.Test.${method}`, arg], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+  });
+  test('Hang', 'boolean:true');
+  try {
+    await host.evaluate('main', `for (let i = 0; i < 4; i++) new Notification('stuck ' + i); return null`);
+    // More than ever wait at once: the last fail at once, the others once the service's time is up.
+    const pending = host.evaluate('main', `return await Promise.all(Array.from({ length: 12 }, (_, i) =>
+      __SWK_HOST__.invoke('plugin:notification|notify', { options: { title: 'held ' + i } }).then(() => 'shown', (e) => e)))`);
+    await waitFor(() => notices().some((n) => n.summary === 'held 3'), 'the notifications at the stuck service');
+    // Meanwhile the windows and the workers answer.
+    const meanwhile = await Promise.all([call('plugin:fs|exists', { path: 'x', baseDir: 'AppData' }), call('plugin:app|version')]);
+    assert.deepEqual(meanwhile, [{ ok: false }, { ok: '3.8.2' }]);
+    assert.deepEqual(await host.evaluate('tray', 'return 1 + 1'), 2);
+    const answers = await pending;
+    assert.deepEqual(new Set(answers), new Set(['failed to show a notification: the notification service does not answer']));
+  } finally {
+    test('Hang', 'boolean:false');
+  }
+  assert.deepEqual(await call('plugin:notification|notify', { options: { title: 'answered again' } }), { ok: null });
+});
+
 test('a newer Bible offered by the service shows its modal and a notification whose click shows it again', async () => {
   // English installed as a download would leave it, then the service has a newer release of it.
   const archive = await ensureArchive('eng');

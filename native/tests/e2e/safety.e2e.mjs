@@ -1,7 +1,9 @@
 // The real host against hostile pages and files: foreign pages have no channel; messages that
-// are deep, huge or without the page's token are refused while the host keeps answering; SQL
-// reaches nothing but the opened Bible; an archive that declares gigabytes of zeros installs
-// nothing; a start repairs what a killed install left.
+// are deep, huge or without the page's token are refused while the host keeps answering; script
+// navigation never leaves our page; malformed window commands, oversized windows and images are
+// refused or fitted; SQL reaches nothing but the opened Bible and a runaway statement stops; an
+// archive that declares gigabytes of zeros installs nothing; a start repairs what a killed
+// install left.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,7 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { execScript } from '../../../standin/sqlite.mjs';
-import { removeHome, startHost, startXvfb } from './harness.mjs';
+import { removeHome, startHost, startXvfb, untilRead as until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -170,12 +172,72 @@ test('a window sent to another origin stays on its own page, its channel out of 
   await alive();
 });
 
+test('script navigation and redirects leave the page as it was', async () => {
+  const server = http.createServer((req, res) => {
+    const to = { '/own': 'swk://app/index.html', '/blank': 'about:blank' }[req.url];
+    res.writeHead(to ? 302 : 200, to ? { Location: to } : {});
+    res.end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const away = `http://127.0.0.1:${server.address().port}`;
+  // Outside a click's gesture, as a page's own script would.
+  const send = (to) =>
+    host.evaluate('main', `window.__here = true; setTimeout(() => { location.href = ${JSON.stringify(to)}; }, 1100); return true`);
+  for (const to of ['about:blank', 'data:text/html,<p>elsewhere</p>', `${away}/own`]) {
+    await send(to);
+    await sleep(2500);
+    assert.deepEqual(await host.evaluate('main', 'return [location.origin, window.__here === true]'), ['swk://app', true], to);
+  }
+  // A redirect to about:blank leaves an empty foreign document before the engine refuses it: our
+  // page loads again in its place.
+  await send(`${away}/blank`);
+  await sleep(2500);
+  await until(() => host.evaluate('main', 'return location.origin === "swk://app" && !!window.__SWK_HOST__').catch(() => false), (ok) => ok === true);
+  server.close();
+  await alive();
+});
+
+test('window commands refuse a malformed target; sizes are fitted to the screen; images are bounded', async () => {
+  for (const target of [5, null, { label: 'main' }]) {
+    assert.deepEqual(await call('main', 'plugin:window|destroy', { target }), { err: 'invalid args `target`: expected a window label' });
+  }
+  assert.deepEqual(await call('main', 'plugin:window|destroy', { target: 'nowhere' }), { err: 'window nowhere not found' });
+  assert.ok((await call('main', 'plugin:window|get_all_windows', {})).ok.includes('main'), 'main was not destroyed');
+
+  // A size that once ended the web process: the window takes the screen (1280 x 800) at most.
+  assert.deepEqual(await call('main', 'plugin:window|set_size', { value: { Logical: { width: 32000, height: 32000 } } }), { ok: null });
+  const size = await until(() => call('main', 'plugin:window|outer_size', {}), (r) => r.ok?.width > 800);
+  assert.ok(size.ok.width <= 1280 && size.ok.height <= 800, JSON.stringify(size));
+  await sleep(500);
+  await alive();
+
+  // A PNG of a few hundred bytes that declares 8000 x 8000 pixels.
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) { c ^= b; for (let i = 0; i < 8; i++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1)); }
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(4); head.writeUInt32BE(body.length);
+    const typed = Buffer.concat([Buffer.from(type, 'latin1'), body]);
+    const sum = Buffer.alloc(4); sum.writeUInt32BE(crc(typed));
+    return Buffer.concat([head, typed, sum]);
+  };
+  const ihdr = Buffer.alloc(13); ihdr.writeUInt32BE(8000, 0); ihdr.writeUInt32BE(8000, 4); ihdr.set([8, 6, 0, 0, 0], 8);
+  const png = Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', ihdr), chunk('IDAT', Buffer.alloc(64))]);
+  assert.deepEqual(await call('main', 'plugin:image|from_bytes', { bytes: png.toString('base64') }),
+    { err: 'could not decode the image: 8000 x 8000 pixels are more than 4194304' });
+  await alive();
+});
+
 test('SQL reaches nothing but the opened Bible database', async () => {
   fs.mkdirSync(data('bibles'), { recursive: true });
   const schema = `CREATE TABLE books (id INTEGER PRIMARY KEY, canonical TEXT NOT NULL, title TEXT, abbreviations TEXT);
     CREATE TABLE verses (book_id INTEGER, chapter INTEGER, id INTEGER, vx TEXT, content TEXT NOT NULL, heading TEXT);
     INSERT INTO books VALUES (43, 'John', 'John', NULL);
-    INSERT INTO verses VALUES (43, 3, 16, '43003016', 'For God so loved the world', NULL);`;
+    INSERT INTO verses VALUES (43, 3, 16, '43003016', 'For God so loved the world', NULL);
+    CREATE TABLE numbers (n INTEGER);
+    WITH RECURSIVE up(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM up WHERE i < 100) INSERT INTO numbers SELECT i FROM up;`;
   // Built aside and moved in whole: the running window may open an installed Bible as it appears.
   const built = path.join(host.home, 'eng-built.sqlite');
   await execScript(built, schema);
@@ -203,6 +265,10 @@ test('SQL reaches nothing but the opened Bible database', async () => {
   }
   assert.deepEqual(fs.readFileSync(other), otherBefore);
   assert.equal(fs.existsSync(made), false);
+  // Ten billion rows to count: stopped at the time limit, and the Bible answers again.
+  const runaway = 'SELECT count(*) AS n FROM numbers a, numbers b, numbers c, numbers d, numbers e';
+  assert.deepEqual(await call('main', 'plugin:sql|select', { db, query: runaway, values: [] }),
+    { err: 'statement stopped: it ran longer than 5000 ms' });
   assert.deepEqual(
     await call('main', 'plugin:sql|select', {
       db, query: 'SELECT * FROM verses WHERE book_id = ? AND chapter = ? AND id = ?', values: [43, 3, 16],

@@ -1,6 +1,7 @@
 // Monitors as the interface reads them, and the size and position arguments of window commands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "lib/command_error.hpp"
@@ -35,6 +36,43 @@ TEST(WindowValues, SizeArgumentsInLogicalOrPhysicalPixels) {
                           R"({"Logical": {"width": 1e9, "height": 10}})", R"({"Pixels": {"width": 1, "height": 1}})"}) {
     EXPECT_THROW(logical_pair(json::parse(bad), "width", "height", 1, true, "set_size"), CommandError) << bad;
   }
+}
+
+TEST(WindowValues, TheTargetIsTheNamedWindowOrTheCallerNeverAGuess) {
+  const std::optional<std::string> caller = "main";
+  EXPECT_EQ(window_target(json::object(), caller), "main");
+  EXPECT_EQ(window_target({{"target", "bible-2"}}, caller), "bible-2");
+  EXPECT_EQ(window_target({{"target", "nowhere"}}, caller), "nowhere") << "the host says it names no window";
+  for (const char* bad : {R"({"target": 5})", R"({"target": null})", R"({"target": {"label": "main"}})",
+                          R"({"target": ["main"]})", R"({"target": true})"}) {
+    EXPECT_THROW(window_target(json::parse(bad), caller), CommandError) << bad;
+  }
+  EXPECT_THROW(window_target(json::object(), std::nullopt), CommandError) << "no target and no calling window";
+}
+
+TEST(WindowValues, WindowSizesStayWithinWhatTheDisplayHolds) {
+  // Two screens side by side at scale 2: 1280 + 1920 logical pixels wide, as high as the taller.
+  const std::vector<Monitor> screens{{"a", {0, 0, 2560, 1600}, {}, 2}, {"b", {2560, 0, 3840, 2160}, {}, 2}};
+  const auto display = display_extent(screens);
+  ASSERT_TRUE(display);
+  EXPECT_EQ(*display, std::make_pair(3200, 1080));
+  EXPECT_FALSE(display_extent({}));
+
+  struct Case {
+    double width, height;
+    std::pair<int, int> fitted;
+  };
+  for (const Case& c : std::vector<Case>{
+           {800, 600, {800, 600}},
+           {799.5, 600.4, {800, 600}},
+           {32000, 32000, {3200, 1080}},  // a page asking for this once ended the web process
+           {1 << 20, 1e7, {3200, 1080}},
+           {0, -5, {1, 1}},
+           {NAN, INFINITY, {1, 1080}},
+       }) {
+    EXPECT_EQ(fitted_window_size(c.width, c.height, display), c.fitted) << c.width << " x " << c.height;
+  }
+  EXPECT_EQ(fitted_window_size(1e9, 1e9, std::nullopt), std::make_pair(kLargestWindowSide, kLargestWindowSide));
 }
 
 }  // namespace

@@ -119,6 +119,23 @@ TEST_F(SqlTest, HoldClosesAndDelaysLoads) {
   EXPECT_EQ(run(commands, "select", {{"db", address}, {"query", "SELECT 1 AS one"}})[0]["one"], 1);
 }
 
+// A statement that would run for ages is stopped at the time limit with a clear error, and the
+// query waiting behind it on the same Bible then answers.
+TEST_F(SqlTest, ARunawayStatementIsStoppedAndTheNextQueryAnswers) {
+  swk::ops::SqlRegistry limited{folders, std::chrono::milliseconds(200)};
+  const auto quick = swk::ops::sql_commands(folders, limited);
+  run(quick, "load", {{"db", address}});
+  std::string joins = "SELECT count(*) AS n FROM t t0";
+  for (int i = 1; i < 40; ++i) joins += ", t t" + std::to_string(i);  // 2^40 rows to count
+  std::string stopped;
+  std::thread runaway([&] { stopped = error_of(quick, "select", {{"db", address}, {"query", joins}}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(run(quick, "select", {{"db", address}, {"query", "SELECT count(*) AS c FROM t"}})[0]["c"], 2);
+  runaway.join();
+  EXPECT_EQ(stopped, "statement stopped: it ran longer than 200 ms");
+  EXPECT_EQ(error_of(quick, "execute", {{"db", address}, {"query", joins}}), stopped);
+}
+
 // A page may send any text as a statement. Whatever it sends, the database answers reads of
 // itself only: nothing outside the bibles folder is read, written or created, and the Bible
 // itself stays as it was.

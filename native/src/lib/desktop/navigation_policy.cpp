@@ -28,6 +28,11 @@ bool is_external_scheme(std::string_view uri) {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
+bool is_network_scheme(std::string_view uri) {
+  const std::string scheme = lower_scheme(uri);
+  return scheme == "http" || scheme == "https";
+}
+
 NavigationDecision decide_navigation(const NavigationRequest& r, std::string_view own_origin) {
   const bool own = is_own(r.uri, own_origin);
   if (own && !r.new_window) return NavigationDecision::load;

@@ -26,6 +26,10 @@ enum class NavigationDecision {
 // Whether the scheme is one the desktop opens for us: http, https, mailto, tel.
 bool is_external_scheme(std::string_view uri);
 
+// Whether the address is answered by a network request (http, https), which the engine lets the
+// host judge before its answer becomes a document.
+bool is_network_scheme(std::string_view uri);
+
 // `own_origin` is the origin of the embedded pages ("swk://app").
 NavigationDecision decide_navigation(const NavigationRequest& request, std::string_view own_origin);
 

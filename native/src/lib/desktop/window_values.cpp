@@ -1,5 +1,7 @@
 #include "lib/desktop/window_values.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -52,6 +54,39 @@ std::pair<double, double> logical_pair(const json& value, const char* a, const c
     throw CommandError(std::string("invalid args `value` for command `") + command + "`: expected {Logical: {" + a + ", " +
                        b + "}} or {Physical: {" + a + ", " + b + "}}");
   return {*first, *second};
+}
+
+std::string window_target(const json& args, const std::optional<std::string>& caller) {
+  const auto it = args.find("target");
+  if (it == args.end()) {
+    if (!caller) throw CommandError("no window to act on");
+    return *caller;
+  }
+  if (!it->is_string()) throw CommandError("invalid args `target`: expected a window label");
+  return it->get<std::string>();
+}
+
+std::optional<std::pair<int, int>> display_extent(const std::vector<Monitor>& monitors) {
+  if (monitors.empty()) return std::nullopt;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const Monitor& m : monitors) {
+    const double scale = m.scale_factor > 0 ? m.scale_factor : 1;
+    left = std::min(left, m.bounds.x / scale);
+    top = std::min(top, m.bounds.y / scale);
+    right = std::max(right, (double(m.bounds.x) + m.bounds.width) / scale);
+    bottom = std::max(bottom, (double(m.bounds.y) + m.bounds.height) / scale);
+  }
+  const auto side = [](double extent) { return static_cast<int>(std::clamp(std::floor(extent), 1.0, double(INT_MAX))); };
+  return std::make_pair(side(right - left), side(bottom - top));
+}
+
+std::pair<int, int> fitted_window_size(double width, double height, std::optional<std::pair<int, int>> display) {
+  const auto [most_w, most_h] = display.value_or(std::make_pair(kLargestWindowSide, kLargestWindowSide));
+  const auto side = [](double v, int most) {
+    if (std::isnan(v)) return 1;
+    return static_cast<int>(std::clamp(std::round(v), 1.0, double(std::max(1, most))));
+  };
+  return {side(width, most_w), side(height, most_h)};
 }
 
 }  // namespace swk::desktop

@@ -1,5 +1,7 @@
 #include "lib/gtk/app.hpp"
 
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,7 @@
 #include "lib/gtk/opener.hpp"
 #include "lib/gtk/startup_env.hpp"
 #include "lib/gtk/startup_trace.hpp"
+#include "lib/gtk/windows.hpp"
 #include "lib/host/desktop_plugins.hpp"
 #include "lib/host/dispatch.hpp"
 #include "lib/host/env.hpp"
@@ -61,8 +64,11 @@ void post_hand_over(HandOverTarget* target, desktop::HandOver message) {
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer p) -> gboolean {
         auto* pending = static_cast<Pending*>(p);
-        if (pending->target->host && pending->target->links)
+        if (pending->target->host && pending->target->links) {
+          // Windows whose pages were left for dead are what the user starts the program again for.
+          revive_lost_pages(*pending->target->host);
           host::handle_second_instance(*pending->target->host, *pending->target->links, pending->message.args);
+        }
         return G_SOURCE_REMOVE;
       },
       new Pending{target, std::move(message)}, [](gpointer p) { delete static_cast<Pending*>(p); });
@@ -202,7 +208,14 @@ int run_until_exit(int argc, char** argv, const StartedHook& started, bool& rest
       &start, nullptr);
 
   hand_over_target.host = &gtk_host;
+  // The session ends the program with SIGTERM (at logout): it ends as `quit` ends it, with its
+  // windows' state saved and its instance socket removed.
+  const guint term_watch = g_unix_signal_add(
+      SIGTERM, [](gpointer host) -> gboolean { static_cast<GtkHost*>(host)->exit(0); return G_SOURCE_CONTINUE; },
+      &gtk_host);
   const int code = gtk_host.run();
+  g_source_remove(term_watch);
+  signal(SIGTERM, SIG_DFL);  // from here on, nothing is left to save
   // Later starts must not be handed to a host that is going away.
   channel.reset();
   return code;

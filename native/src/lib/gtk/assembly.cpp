@@ -8,6 +8,7 @@
 #include "lib/host/startup.hpp"
 #include "lib/ops/fs.hpp"
 #include "lib/ops/http.hpp"
+#include "lib/ops/image.hpp"
 #include "lib/ops/opener.hpp"
 #include "lib/ops/path.hpp"
 
@@ -22,6 +23,7 @@ void assemble_commands(host::PluginRegistry& registry, GtkHost& host, const cont
       registry, "fs", ops::fs_commands(folders, context::make_path_guard(context.permissions, folders, "fs")));
   host::register_operation_module(registry, "resources", ops::resources_commands());
   host::register_operation_module(registry, "path", ops::path_commands(folders));
+  host::register_operation_module(registry, "image", ops::image_commands());
   host::register_operation_module(registry, "sql", ops::sql_commands(folders, services.sql));
   host::register_operation_module(registry, "http",
                                   ops::http_commands(context::make_url_guard(context.permissions, "http")));

@@ -82,13 +82,6 @@ bool valid_label(std::string_view label) {
   return true;
 }
 
-std::string target_of(const host::CallContext& call, const json& args) {
-  // The window acted on is named by "target"; without it, the calling window.
-  if (auto it = args.find("target"); it != args.end() && it->is_string()) return it->get<std::string>();
-  if (!call.window) throw CommandError("no window to act on");
-  return *call.window;
-}
-
 }  // namespace
 
 GtkHost::GtkHost(const context::AppContext& context, host::PluginRegistry& registry, host::OsInfo os)
@@ -454,11 +447,13 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   menus_.attach(o.label, v->window, GTK_BOX(box), v->web);
   // Sizes are the page's: the window holds the menu bar above them.
   const int bar = menus_.height(o.label);
-  gtk_window_set_default_size(v->window, o.width, o.height + bar);
+  const auto [width, height] = fitted_size(o.width, o.height + bar);
+  gtk_window_set_default_size(v->window, width, height);
   if (o.min_width > 0 || o.min_height > 0) {
     GdkGeometry geometry{};
-    geometry.min_width = o.min_width;
-    geometry.min_height = o.min_height + (o.min_height > 0 ? bar : 0);
+    const auto [min_width, min_height] = fitted_size(o.min_width, o.min_height + bar);
+    geometry.min_width = o.min_width > 0 ? min_width : 0;
+    geometry.min_height = o.min_height > 0 ? min_height : 0;
     gtk_window_set_geometry_hints(v->window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
   // The page has the keyboard from the start (page keys scroll it without a click first), and
@@ -474,6 +469,7 @@ void GtkHost::create_window(const host::WindowOptions& o) {
   g_signal_connect(v->web, "size-allocate", G_CALLBACK(on_view_allocated), v);
 
   views_.emplace(o.label, std::move(owned));
+  keep_page_alive(*this, o.label);
   if (on_window_created) on_window_created(o.label);
   registry_.run_window_ready(*this, o.label);
 
@@ -955,13 +951,20 @@ void GtkHost::move_window(std::string_view label, desktop::Point p) {
   gtk_window_move(v.window, floor_div(p.x, scale), floor_div(p.y, scale));
 }
 
+std::pair<int, int> GtkHost::fitted_size(double width, double height) {
+  std::optional<std::pair<int, int>> display;
+  try {
+    display = desktop::display_extent(monitors());
+  } catch (const std::exception&) {
+  }
+  return desktop::fitted_window_size(width, height, display);
+}
+
 void GtkHost::set_logical_size(std::string_view label, double width, double height) {
   View& v = view(label);
-  const auto whole = [](double d) {
-    return std::isfinite(d) ? static_cast<int>(std::clamp(std::lround(d), 1L, 1L << 20)) : 1;
-  };
-  // The size is the page's; the window holds the menu bar above it.
-  gtk_window_resize(v.window, whole(width), whole(height) + menus_.height(label));
+  // The size is the page's; the window holds the menu bar above it, and the whole fits the display.
+  const auto [w, h] = fitted_size(width, height + menus_.height(label));
+  gtk_window_resize(v.window, w, h);
 }
 
 bool GtkHost::is_visible(std::string_view label) { return gtk_widget_get_visible(GTK_WIDGET(view(label).window)); }
@@ -991,7 +994,7 @@ host::CommandTable GtkHost::window_commands() {
   host::CommandTable t;
   auto op = [this](std::function<json(View&, const json&)> body) {
     return host::Command{false, [this, body](const host::CallContext& call, const json& args) {
-                           return body(view(target_of(call, args)), args);
+                           return body(view(desktop::window_target(args, call.window)), args);
                          }};
   };
   auto gdk_state = [](View& v) {
@@ -1121,8 +1124,7 @@ void GtkHost::register_framework_modules(host::PluginRegistry& registry) {
   menu.merge(app_menu_commands(menus_));
   registry.add({.name = "menu", .commands = std::move(menu)});
   registry.add({.name = "tray", .commands = trays_.commands()});
-  registry.add({.name = "image", .commands = image_commands()});
-  for (const char* name : {"path", "resources"}) registry.add({.name = name});
+  for (const char* name : {"image", "path", "resources"}) registry.add({.name = name});
 }
 
 }  // namespace swk::gtk

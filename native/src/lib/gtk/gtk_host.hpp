@@ -84,6 +84,8 @@ class GtkHost final : public host::Host {
   View& view(std::string_view label) const;
   void request_close(View& view);
   static void remember_geometry(View& view);
+  // A window size in logical pixels made whole and fitted to what the display holds.
+  std::pair<int, int> fitted_size(double width, double height);
   void emit_to_view(View& view, const std::string& event, const host::json& payload,
                     const std::optional<std::string>& source);
   std::string injected_script(const View& view) const;

@@ -14,4 +14,8 @@ using ExternalOpener = std::function<void(const std::string& uri)>;
 // `open` must outlive the view.
 void attach_navigation_policy(WebKitWebView* view, const ExternalOpener* open);
 
+// The address of ours the view showed last (moves within its document included); null before its
+// first page.
+const char* last_own_uri(WebKitWebView* view);
+
 }  // namespace swk::gtk

@@ -1,44 +1,25 @@
-// System notifications through the desktop's notification service (org.freedesktop.Notifications
-// on the session bus): plugin:notification's commands, and the pages' own web notifications,
-// which every window's view hands over here.
+// The pages' own web notifications, handed to the desktop's notification service along with
+// plugin:notification's commands (lib/host/notifications.hpp).
 #pragma once
 
-#include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 
-#include "lib/host/core_plugins.hpp"
+#include "lib/host/notifications.hpp"
 
 namespace swk::gtk {
 
-struct Notice {
-  std::string title;
-  std::string body;
-  std::uint32_t replaces = 0;  // the desktop's id of a notification this one replaces
-  bool clickable = false;      // offers the default action (a click on the notification)
-};
-
 class DesktopNotifications {
  public:
-  explicit DesktopNotifications(std::string app_name) : app_name_(std::move(app_name)) {}
+  explicit DesktopNotifications(std::string app_name);
   ~DesktopNotifications();
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
-  // Shows a notification and answers the desktop's id for it; throws CommandError with the
-  // service's reason. Callable from any thread (it waits for the service's answer).
-  std::uint32_t show(const Notice& notice);
-  // Closes a notification shown before; best effort.
-  void close(std::uint32_t id);
-
-  // The commands keep the page's own notification ids: a later notification with the same id
-  // replaces the earlier one, and cancel closes it.
-  host::CommandTable commands();
+  host::CommandTable commands() { return service_.commands(); }
 
   // Hands the web notifications of `view` (and its permission requests) to the desktop. Main loop.
   void attach(WebKitWebView* view);
@@ -46,17 +27,12 @@ class DesktopNotifications {
   static void grant_origin(WebKitWebContext* context, const char* origin_uri);
 
  private:
-  GDBusConnection* bus();  // connects on first use; throws CommandError
-  static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal,
-                        GVariant* parameters, gpointer self);
   static gboolean on_show(WebKitWebView*, WebKitNotification* notification, gpointer self);
+  static void on_closed_by_page(WebKitNotification* notification, gpointer self);
+  void forget(WebKitNotification* notification);
 
-  std::string app_name_;
-  std::mutex mutex_;
-  GDBusConnection* bus_ = nullptr;
-  guint closed_sub_ = 0, action_sub_ = 0;
-  std::map<std::int64_t, std::uint32_t> by_page_id_;  // the page's id -> the desktop's id
-  std::map<std::uint32_t, WebKitNotification*> web_;  // shown web notifications (main loop only)
+  host::NotificationService service_;
+  std::map<std::uint32_t, WebKitNotification*> web_;  // shown web notifications, by the desktop's id
 };
 
 }  // namespace swk::gtk

@@ -172,35 +172,4 @@ host::CommandTable TrayIcons::commands() {
   return t;
 }
 
-host::CommandTable image_commands() {
-  host::CommandTable t;
-  t["from_bytes"] = {false, [](const host::CallContext&, const json& args) -> json {
-    const std::string bytes = decode_base64(args.value("bytes", json()), "bytes");
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* error = nullptr;
-    const bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error) &&
-                    gdk_pixbuf_loader_close(loader, &error);
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (!pixbuf) {
-      std::string text = error ? error->message : "not an image";
-      if (error) g_error_free(error);
-      g_object_unref(loader);
-      throw CommandError("could not decode the image: " + text);
-    }
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-    const int width = gdk_pixbuf_get_width(rgba), height = gdk_pixbuf_get_height(rgba), stride = gdk_pixbuf_get_rowstride(rgba);
-    const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-    std::string packed;
-    packed.reserve(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) packed.append(reinterpret_cast<const char*>(pixels + y * stride), static_cast<size_t>(width) * 4);
-    g_object_unref(rgba);
-    g_object_unref(loader);
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(packed.data()), packed.size());
-    json out = {{"width", width}, {"height", height}, {"rgba", encoded}};
-    g_free(encoded);
-    return out;
-  }};
-  return t;
-}
-
 }  // namespace swk::gtk

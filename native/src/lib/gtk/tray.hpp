@@ -41,7 +41,4 @@ class TrayIcons {
   std::map<std::string, std::unique_ptr<Icon>, std::less<>> icons_;
 };
 
-// plugin:image|from_bytes: {bytes: base64 of an encoded image} -> {width, height, rgba: base64}.
-host::CommandTable image_commands();
-
 }  // namespace swk::gtk

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 
 #include "lib/command_error.hpp"
+#include "lib/gtk/navigation.hpp"
 #include "lib/desktop/window_values.hpp"
 
 namespace swk::gtk {
@@ -13,12 +15,6 @@ namespace swk::gtk {
 using host::json;
 
 namespace {
-
-std::string target_label(const host::CallContext& call, const json& args) {
-  if (auto it = args.find("target"); it != args.end() && it->is_string()) return it->get<std::string>();
-  if (!call.window) throw CommandError("no window to act on");
-  return *call.window;
-}
 
 std::optional<size_t> primary_index() {
   GdkDisplay* display = gdk_display_get_default();
@@ -74,7 +70,7 @@ constexpr size_t kMaxMenuText = 512;
 host::CommandTable monitor_commands(GtkHost& host) {
   host::CommandTable t;
   t["current_monitor"] = {false, [&host](const host::CallContext& call, const json& args) -> json {
-    return optional_monitor(host.current_monitor(target_label(call, args)));
+    return optional_monitor(host.current_monitor(desktop::window_target(args, call.window)));
   }};
   t["primary_monitor"] = {false, [&host](const host::CallContext&, const json&) -> json {
     return optional_monitor(desktop::primary_or_first(host.monitors(), primary_index()));
@@ -187,6 +183,67 @@ void report_start_failures(GtkHost& host, const std::string& label) {
         g_signal_handler_disconnect(w, watch->changed);
       }),
       watch, [](gpointer p, GClosure*) { delete static_cast<StartWatch*>(p); }, GConnectFlags(0));
+}
+
+namespace {
+
+// A page's lives, kept with its view.
+struct PageLife {
+  GtkHost* host;
+  std::string label;
+  std::deque<gint64> reloads;  // when the page was last loaded again, monotonic microseconds
+  bool lost = false;           // its process kept ending: left alone until revived
+};
+
+constexpr const char* kPageLife = "swk-page-life";
+// A page that ends its process this often within the span is not loaded again by itself.
+constexpr size_t kReloadsInSpan = 3;
+constexpr gint64 kReloadSpanUs = 60 * G_USEC_PER_SEC;
+
+void reload(WebKitWebView* web) {
+  // A window whose first load was still held back has nothing to come back to: its load starts
+  // as planned.
+  if (const char* uri = last_own_uri(web)) webkit_web_view_load_uri(web, uri);
+}
+
+void on_process_ended(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* life = static_cast<PageLife*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 now = g_get_monotonic_time();
+  while (!life->reloads.empty() && now - life->reloads.front() > kReloadSpanUs) life->reloads.pop_front();
+  if (life->reloads.size() >= kReloadsInSpan) {
+    life->lost = true;
+    g_warning("the page of window %s keeps ending its web process; it stays as it is", life->label.c_str());
+    return;
+  }
+  g_warning("the web process of window %s ended (%s); loading its page again", life->label.c_str(),
+            reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed");
+  life->reloads.push_back(now);
+  // After the engine has finished its own handling of the ended process.
+  life->host->dispatch([host = life->host, label = life->label] {
+    if (!host->has_window(label)) return;
+    reload(host->web_view(label));
+  });
+}
+
+}  // namespace
+
+void keep_page_alive(GtkHost& host, const std::string& label) {
+  WebKitWebView* web = host.web_view(label);
+  auto* life = new PageLife{&host, label};
+  g_object_set_data_full(G_OBJECT(web), kPageLife, life, [](gpointer p) { delete static_cast<PageLife*>(p); });
+  g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_process_ended), life);
+}
+
+void revive_lost_pages(GtkHost& host) {
+  for (const std::string& label : host.window_labels()) {
+    WebKitWebView* web = host.web_view(label);
+    auto* life = static_cast<PageLife*>(g_object_get_data(G_OBJECT(web), kPageLife));
+    if (!life || !life->lost) continue;
+    life->lost = false;
+    life->reloads.clear();
+    reload(web);
+  }
 }
 
 }  // namespace swk::gtk

@@ -25,7 +25,7 @@ AnsweredCommands answered_commands(const PluginRegistry& registry, const context
   registry.for_each_command([&](const std::string& plugin, const std::string& name, const Command& command) {
     const std::string key = "plugin:" + plugin + "|" + name;
     // Every grant applies to every window, so the main window stands for all.
-    if (!command.run || !permissions.check(key, "main", context::kAppOrigin)) return;
+    if (!command.implemented() || !permissions.check(key, "main", context::kAppOrigin)) return;
     (command.unsupported ? out.unsupported : out.implemented).push_back(key);
   });
   std::sort(out.implemented.begin(), out.implemented.end());
@@ -51,12 +51,20 @@ void Dispatcher::dispatch(const CallContext& call, const std::string& command, c
     return reply(CallResult::failure(command + " not allowed"));
   const size_t bar = command.find('|');
   const Command* handler = registry_.find(std::string_view(command).substr(7, bar - 7), command.substr(bar + 1));
-  if (!handler || !handler->run) return reply(CallResult::failure("command " + command + " not found"));
+  if (!handler || !handler->implemented()) return reply(CallResult::failure("command " + command + " not found"));
   run(call, command, *handler, args, std::move(reply));
 }
 
 void Dispatcher::run(const CallContext& call, const std::string& command, const Command& handler, const json& args,
                      Reply reply) const {
+  if (handler.start) {
+    try {
+      handler.start(call, args, reply);
+    } catch (...) {
+      reply(run_guarded(command, [] () -> json { throw; }));
+    }
+    return;
+  }
   if (!handler.blocking) return reply(run_guarded(command, [&] { return handler.run(call, args); }));
   workers_.post([call, command, &handler, args, reply = std::move(reply)]() mutable {
     CallResult result = run_guarded(command, [&] { return handler.run(call, args); });

@@ -17,16 +17,6 @@
 
 namespace swk::host {
 
-struct CallResult {
-  bool ok = true;
-  json value;         // the answer when ok
-  std::string error;  // the error text otherwise
-  static CallResult success(json v) { return {true, std::move(v), {}}; }
-  static CallResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
-// Always called on the main loop's thread, exactly once per call.
-using Reply = std::function<void(CallResult)>;
-
 struct ProgramCommands {
   SystemSettings* settings = nullptr;
   // Installs the offline Bible named by {path, language}; runs on a worker thread and answers the

@@ -24,12 +24,27 @@ struct CallContext {
   std::string origin;                 // the calling page's origin
 };
 
+struct CallResult {
+  bool ok = true;
+  json value;         // the answer when ok
+  std::string error;  // the error text otherwise
+  static CallResult success(json v) { return {true, std::move(v), {}}; }
+  static CallResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+// Always called on the main loop's thread, exactly once per call.
+using Reply = std::function<void(CallResult)>;
+
 struct Command {
   bool blocking = false;  // true: runs on a worker thread, never on the main loop
   std::function<json(const CallContext&, const json& args)> run;
   // Always answers an error that says the desktop cannot do it; such a command is not counted
   // among the implemented ones.
   bool unsupported = false;
+  // In place of `run`, for a command that waits on a service without holding a thread: starts on
+  // the main loop and answers later through the reply. It throws only before it has answered.
+  std::function<void(const CallContext&, const json& args, Reply reply)> start;
+
+  bool implemented() const { return run || start; }
 };
 
 enum class WindowEventKind { CloseRequested, Focused, Blurred, Moved, Resized, Destroyed, ThemeChanged };

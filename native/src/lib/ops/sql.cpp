@@ -159,6 +159,15 @@ struct SqlRegistry::Connection {
   sqlite3* db = nullptr;  // null once closed
   fs::path path;
   StatementCheck check;   // the authoriser's notes on the statement being prepared
+  std::chrono::steady_clock::time_point deadline;  // of the statement running
+
+  // Steps the statement once; a statement that outlives its deadline is interrupted and fails.
+  int step(sqlite3_stmt* statement, std::chrono::milliseconds limit) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_INTERRUPT && std::chrono::steady_clock::now() >= deadline)
+      throw CommandError("statement stopped: it ran longer than " + std::to_string(limit.count()) + " ms");
+    return rc;
+  }
 
   void close() {
     const auto lock = lock_announced(mutex);
@@ -168,8 +177,9 @@ struct SqlRegistry::Connection {
   ~Connection() { close(); }
 };
 
-SqlRegistry::SqlRegistry(const AppFolders& folders)
-    : bibles_(resolved_path(folders.data / "bibles").value_or(folders.data / "bibles")) {}
+SqlRegistry::SqlRegistry(const AppFolders& folders, std::chrono::milliseconds statement_limit)
+    : bibles_(resolved_path(folders.data / "bibles").value_or(folders.data / "bibles")),
+      statement_limit_(statement_limit) {}
 
 SqlRegistry::~SqlRegistry() { close(std::nullopt); }
 
@@ -212,6 +222,11 @@ std::string SqlRegistry::load(const std::string& address) {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_set_authorizer(db, authorize, &connection->check);
   sqlite3_busy_timeout(db, 5000);
+  // Asked every few thousand instructions of the virtual machine.
+  sqlite3_progress_handler(
+      db, 4000,
+      [](void* c) -> int { return std::chrono::steady_clock::now() >= static_cast<Connection*>(c)->deadline ? 1 : 0; },
+      connection.get());
   connections_[address] = std::move(connection);
   return address;
 }
@@ -228,6 +243,7 @@ json SqlRegistry::select(const std::string& address, const std::string& query, c
   const auto lock = lock_announced(connection->mutex);
   sqlite3* db = connection->db;
   if (!db) throw CommandError(not_loaded(address));  // closed while this call waited
+  connection->deadline = std::chrono::steady_clock::now() + statement_limit_;
 
   Statement statement;
   prepare_select(db, connection->check, query, statement);
@@ -240,7 +256,7 @@ json SqlRegistry::select(const std::string& address, const std::string& query, c
 
   json rows = json::array();
   for (;;) {
-    const int rc = sqlite3_step(statement.handle);
+    const int rc = connection->step(statement.handle, statement_limit_);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw CommandError(sqlite3_errmsg(db));
     json row = json::object();
@@ -255,13 +271,14 @@ json SqlRegistry::execute(const std::string& address, const std::string& query, 
   const auto lock = lock_announced(connection->mutex);
   sqlite3* db = connection->db;
   if (!db) throw CommandError(not_loaded(address));
+  connection->deadline = std::chrono::steady_clock::now() + statement_limit_;
 
   Statement statement;
   prepare_select(db, connection->check, query, statement);
   if (!statement.handle) return {{"rowsAffected", 0}, {"lastInsertId", 0}};
   bind_values(db, statement.handle, values);
   int rc;
-  while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+  while ((rc = connection->step(statement.handle, statement_limit_)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) throw CommandError(sqlite3_errmsg(db));
   return {{"rowsAffected", static_cast<std::int64_t>(sqlite3_changes64(db))},

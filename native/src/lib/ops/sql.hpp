@@ -8,8 +8,12 @@
 // before anything runs. While an install swaps a database file,
 // every connection to it is closed and no new one opens; afterwards the address stays closed:
 // a select on it fails with "database <address> is not loaded" until a load opens it again.
+// A statement runs for a limited time: the five statements of the interface answer in
+// milliseconds, and a runaway one would hold its connection, and every window's next query on
+// that Bible, for as long as it ran.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -25,9 +29,11 @@
 
 namespace swk::ops {
 
+inline constexpr std::chrono::milliseconds kStatementTimeLimit{5000};
+
 class SqlRegistry {
  public:
-  explicit SqlRegistry(const AppFolders& folders);
+  explicit SqlRegistry(const AppFolders& folders, std::chrono::milliseconds statement_limit = kStatementTimeLimit);
   ~SqlRegistry();
   SqlRegistry(const SqlRegistry&) = delete;
   SqlRegistry& operator=(const SqlRegistry&) = delete;
@@ -66,6 +72,7 @@ class SqlRegistry {
   void release(const std::filesystem::path& database);
 
   std::filesystem::path bibles_;
+  std::chrono::milliseconds statement_limit_;
   std::mutex mutex_;
   std::condition_variable released_;
   std::map<std::string, std::shared_ptr<Connection>> connections_;
