@@ -6,7 +6,7 @@ import { ErrorBoundary } from './framework/ErrorBoundary';
 import { ContextProvider } from './framework/react';
 import { StageBase, BootMark } from './framework/page';
 import { installEnv } from './framework/config';
-import { application } from './framework/roots';
+import { application } from './roots/mainRoot';
 
 installEnv();
 

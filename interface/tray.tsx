@@ -24,7 +24,7 @@ function build() {
   // From here the application's preferences keep the theme.
   window.removeEventListener('storage', restyle);
   unfollowScheme();
-  void import('./desktop/tray/mount').then((m) => m.mountTray());
+  void import('./roots/trayMount').then((m) => m.mountTray());
 }
 
 if (document.visibilityState === 'visible') build();

@@ -3,13 +3,22 @@
 // playback error. Each rule acts once per real change: it remembers the key it last acted on.
 import { subscribe } from 'valtio/vanilla';
 import { label } from '../framework/bridge';
-import type { AudioPlayer } from './AudioPlayer';
 import { languageCode, type BiblePlayable } from './playables';
+import type { AudioState } from './state';
 
 export const AUDIO_ERROR_MESSAGES: Readonly<Record<string, string>> = {
   bible: 'The audio for this chapter is not available in the currently selected voice.',
   radio: 'This radio station is currently unavailable for playback. Please try again later.',
 };
+
+/** The part of the player the rules read and drive; the player ("audio") is one. */
+export interface AvailabilityAudio extends Pick<AudioState, 'activePlayable' | 'error' | 'playing' | 'src'> {
+  enable(): unknown;
+  disable(): unknown;
+  pause(): unknown;
+  stop(): unknown;
+  available(playable?: BiblePlayable | null): Promise<boolean>;
+}
 
 export interface AvailabilityBibles {
   primary(): BiblePlayable | null;
@@ -29,7 +38,7 @@ export interface AvailabilityDeps {
 }
 
 /** The loaded resource's category, "bible" for anything else. */
-export function errorCategory(audio: Pick<AudioPlayer, 'activePlayable'>): string {
+export function errorCategory(audio: Pick<AvailabilityAudio, 'activePlayable'>): string {
   const active = audio.activePlayable;
   return active?.entity === 'resource' ? active.category || 'bible' : 'bible';
 }
@@ -51,7 +60,7 @@ export class AudioAvailability {
   failure: string | null = null;
 
   constructor(
-    readonly audio: AudioPlayer,
+    readonly audio: AvailabilityAudio,
     readonly bibles: AvailabilityBibles,
     readonly preferences: AvailabilityPreferences,
     readonly deps: AvailabilityDeps = {},
@@ -143,7 +152,7 @@ export class AudioErrorNotifier {
   playing = false;
 
   constructor(
-    readonly audio: AudioPlayer,
+    readonly audio: AvailabilityAudio,
     readonly show: (message: string) => void,
     readonly focused: () => boolean = () => typeof document !== 'undefined' && document.hasFocus(),
     readonly windowLabel: () => string = label,

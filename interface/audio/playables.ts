@@ -4,9 +4,9 @@
 // becomes clips is in `clips.ts`.
 import { bookName } from '../bible/bookName';
 import type { VX } from '../bible/verses';
-import { bibleKey, languageCode } from './keys';
+import { bibleKey, languageCode, type BiblePlayable } from './keys';
 
-export { languageCode };
+export { languageCode, type BiblePlayable };
 
 export interface Clip {
   src: string;
@@ -25,16 +25,6 @@ export interface PlayableDescription {
 
 /** Word timings per verse id, each {start, end} in seconds within the recording. */
 export type Alignment = Record<string, { start: number; end: number }[]>;
-
-/** The part of a Bible model the player reads. */
-export interface BiblePlayable {
-  state: { language: string; book: number; chapter: number };
-  language?: { iso3?: string } | undefined;
-  audio(): string | null;
-  getBooks(): Promise<unknown>;
-  getBook(id?: number): { canonical?: string | null; title?: string | null } | undefined;
-  audioPatternFor(book: number, chapter: number): Promise<string | null>;
-}
 
 export interface ItemPlayable {
   id?: string | number | null;

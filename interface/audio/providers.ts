@@ -11,7 +11,7 @@ import type { Container } from '../framework/container';
 import { createFacade } from '../framework/facade';
 import { label } from '../framework/bridge';
 import { afterStart } from '../framework/later';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import type { AudioPlayer } from './AudioPlayer';
 import { awaitPlayer, PendingAudio } from './pending';
 

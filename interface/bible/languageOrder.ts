@@ -1,5 +1,5 @@
 // How the service's reply becomes the languages list: entries read, then ordered by English name.
-import type { Language, LanguagesReply } from './languages';
+import type { Language, LanguagesReply } from './languageRecords';
 
 /**
  * The list a reply gives: each entry's language record with the entry's distributor added,

@@ -3,32 +3,10 @@
 import { ref } from 'valtio';
 import type { ApiClient } from '../data/ApiClient';
 import { ApiRequest } from '../data/ApiRequest';
+import type { Language, LanguagesReply } from './languageRecords';
 import { sendThroughPipeline, type BibleStorage, type RequestSender } from './ports';
-import type { Distributor } from './requests';
 
-export interface Voice {
-  id: number | string;
-  /** The value the preferences keep as the chosen voice. */
-  name: string;
-  displayName: string;
-  license?: string | null;
-}
-
-export interface Language {
-  iso3: string;
-  /** English name of the language. */
-  name: string;
-  /** Its name in itself. */
-  localized?: string | null;
-  alignment?: 'ltr' | 'rtl' | string;
-  voices?: Voice[];
-  distributor?: Distributor | null;
-  [field: string]: unknown;
-}
-
-export interface LanguagesReply {
-  data?: Array<{ language?: Language | null; distributor?: Distributor | null; [field: string]: unknown }> | null;
-}
+export type { Language, LanguagesReply, Voice } from './languageRecords';
 
 /** OPTIONS /bible: every language with a Bible, its distributor and its voices. No offline form. */
 export class LanguagesRequest extends ApiRequest<LanguagesReply> {

@@ -2,7 +2,7 @@
 // can be built and tested on its own and wired into the window's container by its provider.
 import type { ApiRequest } from '../data/ApiRequest';
 import type { Clock, Logger, Storage } from '../data/ports';
-import type { Language } from './languages';
+import type { Language } from './languageRecords';
 
 /** JSON values in web storage; the storage repository satisfies it. */
 export type BibleStorage = Pick<Storage, 'get' | 'set'>;

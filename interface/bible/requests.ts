@@ -5,15 +5,13 @@ import { ApiRequest, type SqlForm } from '../data/ApiRequest';
 import { RecordNotFoundError } from '../data/errors';
 import { BOOKS_SQL, CHAPTER_SQL, VERSE_SQL } from '../data/offlineSql';
 import type { Book } from './books';
+import type { Distributor } from './languageRecords';
 import type { RequestSender } from './ports';
 import type { Verse, VX } from './verses';
 
-type Row = Record<string, unknown>;
+export type { Distributor } from './languageRecords';
 
-export interface Distributor {
-  name?: string | null;
-  website?: string | null;
-}
+type Row = Record<string, unknown>;
 
 export interface ChapterMeta {
   book?: { canonical?: string | null; [field: string]: unknown } | null;

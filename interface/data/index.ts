@@ -10,6 +10,7 @@ export * from './UserService';
 export * from './registration';
 export * from './userBoot';
 export * from './offline';
+export * from './offlineBibles';
 export * from './download';
 export * from './offlineSql';
 export * from './connectivity';

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { HostOps, SqlRow } from './host';
-import { createOfflineBibleStore, localDate, OfflineBibles } from './offline';
+import { createOfflineBibleStore, localDate } from './offline';
+import { OfflineBibles } from './offlineBibles';
 import { downloadFailureReason } from './download';
 import {
   BOOKS_SQL,

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Application, ServiceProvider } from '../framework/application';
 import { setContainer, type Container } from '../framework/container';
 import { StorageRepository } from '../framework/storage';
-import { PlatformServiceProvider } from '../sharing/platform';
+import { PlatformServiceProvider } from '../framework/platform';
 import { ApiExecutor } from './ApiExecutor';
 import { ApiRequest } from './ApiRequest';
 import type { ApiClient } from './ApiClient';

@@ -22,7 +22,7 @@ import {
   isNativeDesktop,
   systemLocale,
   type PlatformService,
-} from '../sharing/platform';
+} from '../framework/platform';
 import { ApiExecutor, type ApiAddressConfig } from './ApiExecutor';
 import { setRequestServices } from './ApiRequest';
 import { setConnectivityDefaults, type ConnectivityDeps } from './connectivityDefaults';

@@ -7,18 +7,13 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import type { StorageRepository } from '../framework/storage';
 import { Toasts } from '../shell/toasts';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { hostBridge, type Bridge } from './bridgePort';
 import { StatusBar } from './StatusBar';
 import type { WindowManager } from './WindowManager';
 import { WindowRouter } from './WindowRouter';
 import type { AppMenu } from './menu/AppMenu';
-
-/** The tray applet, as far as the window layer needs it. */
-export interface TrayApplet {
-  openPopover(tab: string): unknown;
-  destroy?(): unknown;
-}
+import type { TrayApplet } from './desktopBoot';
 
 /**
  * The window layer of every window: the window's identity, toasts, following and the status bar

@@ -11,7 +11,29 @@ import type { Bridge } from './host';
 import { WindowManager } from './WindowManager';
 import { Links } from './Links';
 import { StorageSync } from './StorageSync';
-import type { WindowServiceProvider } from './WindowServiceProvider';
+import type { AppMenu } from './menu/AppMenu';
+
+/** The tray applet, as far as the window layer needs it. */
+export interface TrayApplet {
+  openPopover(tab: string): unknown;
+  destroy?(): unknown;
+}
+
+/** What the boot reads and sets of the window layer's provider (`WindowServiceProvider`). */
+export interface WindowLayer {
+  readonly app: AppWindow;
+  readonly bridge: Bridge;
+  readonly stops: (() => void)[];
+  menu: AppMenu | null;
+  resolveWindows(manager: WindowManager): void;
+  resolveApplet(applet: TrayApplet | null): void;
+  paintChrome(): Promise<unknown>;
+}
+
+/** The provider's class, which boots the tray applet. */
+interface AppletBooter {
+  bootApplet(container: Container): Promise<TrayApplet | null>;
+}
 
 /** Binds following ("follow") and, on the desktop, the window manager ("window"), where not bound yet. */
 export function bindWindowLayer(container: Container, bridge: Bridge, app: AppWindow, native: boolean): void {
@@ -34,7 +56,7 @@ export function bindWindowLayer(container: Container, bridge: Bridge, app: AppWi
   container.alias('window', WindowManager);
 }
 
-export async function bootDesktop(provider: WindowServiceProvider, container: Container): Promise<void> {
+export async function bootDesktop(provider: WindowLayer, container: Container): Promise<void> {
   const { app } = provider;
   const manager = container.make(WindowManager);
   Sheets.connect(manager);
@@ -43,7 +65,7 @@ export async function bootDesktop(provider: WindowServiceProvider, container: Co
   const id = app.id;
   void manager
     .labels()
-    .then((labels) => ((id === 'main' || id === 'tray') && labels.includes('tray') ? (provider.constructor as typeof WindowServiceProvider).bootApplet(container) : null))
+    .then((labels) => ((id === 'main' || id === 'tray') && labels.includes('tray') ? (provider.constructor as unknown as AppletBooter).bootApplet(container) : null))
     .catch((error) => (console.error(error), null))
     .then((applet) => provider.resolveApplet(applet));
   if (id === 'tray') {

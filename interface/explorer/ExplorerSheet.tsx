@@ -20,7 +20,7 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { ChevronIcon } from '../shell/views/icons';
 import { SegmentedTabs } from '../shell/views/SegmentedTabs';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { phrasePattern, type CrossrefEntry, type ExplorerReply, type ExplorerService, type LibraryEntry, type NoteEntry, type PassageVerse } from './explorer';
 

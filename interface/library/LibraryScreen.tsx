@@ -8,7 +8,7 @@ import type { Stage } from '../shell/stage';
 import type { WindowTitle } from '../shell/title';
 import { languageLabel } from '../shell/views/language';
 import { LoadFailure } from '../shell/views/LoadFailure';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { ClockIcon } from '../schedules/icons';
 import type { LibrarySort, LibraryStore } from './LibraryStore';

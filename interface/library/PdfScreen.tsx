@@ -7,7 +7,7 @@ import { afterFrames } from '../reader/utils';
 import type { Router } from '../shell/router';
 import { languageLabel } from '../shell/views/language';
 import { useOptional } from '../shell/views/services';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { useBreakpointValue } from '../windows/viewport';
 import type { LibraryStore } from './LibraryStore';
 import type { Resource } from './Resource';

@@ -10,7 +10,7 @@ import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import type { WindowTitle } from '../shell/title';
 import { toast } from '../shell/toasts';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { ShareIcon } from '../assets/icons';
 import type { LibraryStore } from './LibraryStore';
 import { cardFor, ResourceRow } from './LibraryScreen';

@@ -10,7 +10,7 @@ import { ApplicationContext, useReactiveService } from '../framework/react';
 import { optional, type Container } from '../framework/container';
 
 export { optional };
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { pushKnown } from '../shell/views/services';

@@ -3,7 +3,7 @@ import type { Container } from '../framework/container';
 import { StorageRepository } from '../framework/storage';
 import type { Bindings, Router } from '../shell/router';
 import { AppWindow } from '../windows/AppWindow';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { LibraryStore, type PopOutStatusBar } from './LibraryStore';
 
 export function bootLibraryStore(container: Container): () => void {

@@ -2,9 +2,25 @@
 // pointed at or focused.
 import type { VX } from '../bible/verses';
 import type { Span } from './Marking';
-import type { CommentEntry, OpenComment } from './comments';
 import { COMMENT_HIGHLIGHT, highlightApi, highlightNamed } from './highlights';
 import { rangeFromOffsets } from './drawing';
+
+/** A comment as the reader shows it in one verse. */
+export interface CommentEntry {
+  /** The marking's id. */
+  id: string;
+  label: string;
+  noteId: string;
+  /** The part of the comment in this verse. */
+  selection?: Span;
+  text?: string;
+  /** Every verse of a comment over several verses, in reading order. */
+  vxs?: VX[];
+  /** The start of the comment's stored span, in its first verse. */
+  start?: number;
+}
+
+export type OpenComment = (event: MouseEvent, noteId: string, vxs: VX[] | undefined) => void;
 
 export const COMMENT_BUTTON_CLASS =
   'cursor-pointer font-bold text-orange hover:opacity-70 text-sm px-0.5 align-super leading-none after:content-[attr(data-label)]';

@@ -2,25 +2,11 @@
 // one counter per chapter, verse by verse, and within a verse by the end of each comment's span
 // with whole-verse comments last.
 import type { VX } from '../bible/verses';
-import { localSpan, type MarkingShape, type Span } from './Marking';
+import { localSpan, type MarkingShape } from './Marking';
 import { loadOnce } from '../framework/onDemand';
+import type { CommentEntry, OpenComment } from './commentButtons';
 
-/** A comment as the reader shows it in one verse. */
-export interface CommentEntry {
-  /** The marking's id. */
-  id: string;
-  label: string;
-  noteId: string;
-  /** The part of the comment in this verse. */
-  selection?: Span;
-  text?: string;
-  /** Every verse of a comment over several verses, in reading order. */
-  vxs?: VX[];
-  /** The start of the comment's stored span, in its first verse. */
-  start?: number;
-}
-
-export type OpenComment = (event: MouseEvent, noteId: string, vxs: VX[] | undefined) => void;
+export type { CommentEntry, OpenComment } from './commentButtons';
 
 interface CommentMarking extends MarkingShape {
   id: string;

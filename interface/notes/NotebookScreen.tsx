@@ -4,7 +4,7 @@ import { SegmentedTabs } from '../shell/views/SegmentedTabs';
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { ApplicationContext, useReactiveService } from '../framework/react';
 import { PlusIcon } from '../assets/icons';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { Sheets } from '../shell/sheets';
 import type { Stage } from '../shell/stage';
 import type { WindowTitle } from '../shell/title';

@@ -5,7 +5,7 @@ import { StorageRepository } from '../framework/storage';
 import { storagePort } from '../data/providers';
 import { storageEvents, type MarkingStorage } from '../markings/ports';
 import { AppWindow } from '../windows/AppWindow';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { answeredInvoke, answerNoteCalls } from './calls';
 import { createNoteStore, NoteStore, type NoteWindows } from './NoteStore';
 

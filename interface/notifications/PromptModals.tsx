@@ -7,7 +7,7 @@ import type { ConfigRepository } from '../framework/config';
 import { ApplicationContext } from '../framework/react';
 import { openExternal } from '../framework/opener';
 import { addDays, today } from '../schedules/days';
-import { currentPlatform, VERSION } from '../sharing/platform';
+import { currentPlatform, VERSION } from '../framework/platform';
 import { DONATE_TEXT, REVIEW_DECLINED_DELAY, feedbackAddress, type PromptStorage } from './prompts';
 
 function Stars() {

@@ -2,10 +2,11 @@
 import type { ConfigRepository } from '../framework/config';
 import { optional, optionalReady, type Container } from '../framework/container';
 import { OfflineStore } from '../data/providers';
-import { OfflineBibles, type OfflineBibleStore } from '../data/offline';
+import type { OfflineBibleStore } from '../data/offline';
+import { OfflineBibles } from '../data/offlineBibles';
 import { toast } from '../shell/toasts';
 import type { Stage } from '../shell/stage';
-import { currentPlatform, VERSION } from '../sharing/platform';
+import { currentPlatform, VERSION } from '../framework/platform';
 import { today } from '../schedules/days';
 import { openExternal } from '../framework/opener';
 import type { NotificationService } from './NotificationService';

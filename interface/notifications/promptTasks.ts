@@ -3,7 +3,7 @@ import type { ConfigRepository } from '../framework/config';
 import { optional, type Container } from '../framework/container';
 import { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
-import { currentPlatform, isNativeDesktop } from '../sharing/platform';
+import { currentPlatform, isNativeDesktop } from '../framework/platform';
 import type { NotificationService } from './NotificationService';
 import { checkReview, remindDonation } from './prompts';
 

@@ -14,10 +14,11 @@ import type { WindowTitle } from '../shell/title';
 import { HeaderTab } from '../shell/views/Header';
 import { languageLabel } from '../shell/views/language';
 import { PageArrow } from '../shell/views/PageArrow';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import type { LayoutManager } from '../windows/LayoutManager';
 import type { LayoutMode, Preferences } from '../windows/Preferences';
-import { ChapterView, type PaneName } from './ChapterView';
+import { ChapterView } from './ChapterView';
+import type { PaneName, Paging } from './shapes';
 import { loadScreenKeys, preloadReaderViews, PRELOAD_DELAY_MS } from './deferred';
 
 export interface BibleScreenProps {
@@ -65,11 +66,6 @@ export function headerRoom(header: HTMLElement): number {
  * show: flush against it, the two half ellipses would read as one shape.
  */
 const INNER = { left: { left: 6, width: 30 }, right: { right: 6, width: 30 } } as const;
-
-export interface Paging {
-  next(pane?: PaneName | null): void;
-  previous(pane?: PaneName | null): void;
-}
 
 function queryParameter(name: string): string | null {
   if (typeof location === 'undefined') return null;

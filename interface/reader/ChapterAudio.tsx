@@ -2,23 +2,13 @@
 // reading to the chapter, and the mark on the verse being read aloud.
 import { useContext, useEffect, useMemo, useRef } from 'react';
 import type { Bible } from '../bible/Bible';
-import { parseVX, type VX } from '../bible/verses';
+import type { VX } from '../bible/verses';
 import { ApplicationContext } from '../framework/react';
 import type { AudioPlayer } from '../audio/AudioPlayer';
 import { useCurrentVerse } from '../audio/following';
 import { whenStarted } from '../framework/later';
 import { onDemand } from '../framework/onDemand';
 import { bringIntoBand, showsInBand } from './band';
-
-/** The first selected verse of the model's current chapter, or null. */
-export function firstSelectedVerse(bible: Bible): VX | null {
-  const { book, chapter } = bible.state;
-  const inChapter = [...bible.selections()].filter((v) => {
-    const at = parseVX(v);
-    return at.book === book && at.chapter === chapter;
-  });
-  return inChapter.sort()[0] ?? null;
-}
 
 /**
  * Primary pane only: when the translation or its chapter's audio changes while a radio station or

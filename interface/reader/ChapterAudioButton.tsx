@@ -2,11 +2,21 @@
 // press offers to stop, and an idle started button hides after a minute.
 import { useEffect, useRef, useState } from 'react';
 import type { Bible } from '../bible/Bible';
+import { parseVX, type VX } from '../bible/verses';
 import { useReactiveService } from '../framework/react';
 import type { AudioPlayer } from '../audio/AudioPlayer';
 import { AudioButton } from '../audio/widgets';
 import { StopCrossIcon } from '../audio/icons';
-import { firstSelectedVerse } from './ChapterAudio';
+
+/** The first selected verse of the model's current chapter, or null. */
+function firstSelectedVerse(bible: Bible): VX | null {
+  const { book, chapter } = bible.state;
+  const inChapter = [...bible.selections()].filter((v) => {
+    const at = parseVX(v);
+    return at.book === book && at.chapter === chapter;
+  });
+  return inChapter.sort()[0] ?? null;
+}
 
 const LONG_PRESS_MS = 400;
 const STOP_MODE_MS = 5000;

@@ -34,9 +34,8 @@ import type { FollowLike } from './paneActions';
 import { useVerseSelection } from './useVerseSelection';
 import { afterFrames, afterPaint, LoadingIndicator } from './utils';
 import { bringIntoBand, clearOfBottom, verseAtTop } from './band';
-import { BibleAttribution, NONE, VerseHeading, VerseView, type SelectRow, type ShareRecord, type ShownVerse } from './VerseView';
-
-export type PaneName = 'primary' | 'secondary';
+import { BibleAttribution, NONE, VerseHeading, VerseView, type ShareRecord } from './VerseView';
+import type { PaneName, SelectRow, ShownVerse } from './shapes';
 
 export interface ChapterViewProps {
   bible: Bible;

@@ -13,9 +13,8 @@ import { toast } from '../shell/toasts';
 import type { Preferences } from '../windows/Preferences';
 import { writeClipboard } from './clipboard';
 import { ClearIcon, CloseIcon } from './icons';
-import type { VerseSelection } from './useVerseSelection';
+import type { SelectRow, ShownVerse, VerseSelection } from './shapes';
 import { readingBand, scrollerOf, type Band } from './band';
-import type { SelectRow, ShownVerse } from './VerseView';
 
 export const VERSE_TOOLS: Readonly<Record<string, IconComponent>> = {
   highlighter: HighlighterIcon,

@@ -7,14 +7,7 @@ import { ApplicationContext } from '../framework/react';
 import { classNameOf, isPartial, paintMarkings, placeCommentButtons, type CommentEntry, type MarkingShape, type MarkingStore, type OpenComment } from '../markings';
 import type { Stage } from '../shell/stage';
 import { SelectionTools } from './deferred';
-import type { VerseSelection } from './useVerseSelection';
-
-export interface ShownVerse extends Verse {
-  /** The content without the asterisks that mark italics. */
-  text: string;
-  /** The content as markup whose only elements are the italics. */
-  html: string;
-}
+import type { SelectRow, ShownVerse, VerseSelection } from './shapes';
 
 export interface ShareRecord {
   vx: VX;
@@ -28,8 +21,6 @@ export interface ShareRecord {
 export const NONE: readonly never[] = Object.freeze([]);
 
 export const CLICK_DELAY_MS = 200;
-
-export type SelectRow = (event: Event | null, id: string | null) => void;
 
 export interface VerseViewProps {
   verse: ShownVerse;

@@ -9,6 +9,7 @@ import { SelectLanguageSheet, SelectPassageSheet, SelectVoiceSheet } from './def
 export * from './BibleScreen';
 export * from './ChapterView';
 export * from './VerseView';
+export * from './shapes';
 export * from './useVerseSelection';
 export * from './utils';
 

@@ -8,7 +8,7 @@ import type { Language, LanguageStore } from '../bible/languages';
 import { useOnlineStatus } from '../data/useOnlineStatus';
 import { headline } from '../framework/words';
 import { ApplicationContext, useReactiveService } from '../framework/react';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { FollowIcon } from '../shell/views/icons';
 import { languageLabel } from '../shell/views/language';
 import type { Preferences } from '../windows/Preferences';

@@ -1,8 +1,7 @@
 // The Bible screen's arrow keys: left and right page the chapter, up and down the book; Shift acts on
 // the other pane, Alt on both together and keeps them in step. Loaded with the reader's views.
 import type { BibleStore } from '../bible/BibleStore';
-import type { Paging } from './BibleScreen';
-import type { PaneName } from './ChapterView';
+import type { PaneName, Paging } from './shapes';
 
 export interface ScreenKey {
   key: string;

@@ -2,7 +2,7 @@
 // rested (longer for a finger than for a mouse) or the pointer is lifted, and is then snapped to
 // whole words. Loaded with the reader's views, or at the first press or selection change.
 import { paintSelection, selectionParts, snapSelectionToWords } from '../markings/selection';
-import type { VerseSelection } from './useVerseSelection';
+import type { VerseSelection } from './shapes';
 
 export { paintSelection };
 

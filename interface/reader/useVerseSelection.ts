@@ -3,13 +3,8 @@
 // that follows it (./selectionWatch) loads with the reader's views, or at the first press or
 // selection change; a press made before then is handed to it.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { SelectionPart } from '../markings';
 import { loadSelectionWatch, selectionWatchLoaded } from './deferred';
-
-export interface VerseSelection {
-  parts: SelectionPart[];
-  range: Range;
-}
+import type { VerseSelection } from './shapes';
 
 export interface VerseSelectionState {
   selected: VerseSelection | null;

@@ -7,7 +7,7 @@ import type { Container } from '../framework/container';
 import type { Scheduler } from '../framework/scheduler';
 import type { Router } from '../shell/router';
 import type { Stage } from '../shell/stage';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { onDemand } from '../framework/onDemand';
 import { withMotion } from '../framework/motion';

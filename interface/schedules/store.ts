@@ -2,7 +2,7 @@
 // chapter is on screen.
 import type { Container } from '../framework/container';
 import { StorageRepository } from '../framework/storage';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { AppWindow } from '../windows/AppWindow';
 import { offerDailyWord, type DailyWordStage } from './dailyWord';
 import { ScheduleStore } from './ScheduleStore';

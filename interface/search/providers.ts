@@ -8,7 +8,7 @@ import { StorageRepository } from '../framework/storage';
 import { storagePort } from '../data/providers';
 import { storageEvents } from '../markings/ports';
 import { HISTORY_KEY, SearchService } from './SearchService';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { AppWindow } from '../windows/AppWindow';
 
 export class SearchServiceProvider extends ServiceProvider {

@@ -16,7 +16,7 @@ import { writeClipboard } from '../reader/clipboard';
 import { withMinimumDelay } from '../search/delay';
 import { toast } from '../shell/toasts';
 import { AppWindow } from '../windows/AppWindow';
-import { isNativeDesktop, isPhone } from './platform';
+import { isNativeDesktop, isPhone } from '../framework/platform';
 import type { ShareService } from './share';
 
 export const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;

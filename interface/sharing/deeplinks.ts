@@ -9,7 +9,7 @@ import { invoke, isHost, label as hostLabel, listen, type Unlisten } from '../fr
 import type { Bindings, Router, RouterState } from '../shell/router';
 import type { Stage } from '../shell/stage';
 import { kindOf } from '../windows/AppWindow';
-import { isNativeDesktop } from './platform';
+import { isNativeDesktop } from '../framework/platform';
 
 export const Deeplink = token('Deeplink');
 

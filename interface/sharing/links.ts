@@ -3,7 +3,9 @@
 import type { ApiClient } from '../data/ApiClient';
 import { ApiRequest, type RequestTarget } from '../data/ApiRequest';
 import { parseVX } from '../bible/verses';
-import type { ShareType } from './share';
+
+/** What a link shares: verses, a plan's item or a resource. */
+export type ShareType = 'reference' | 'schedule' | 'resource' | string;
 
 export class ShareLinkRequest extends ApiRequest<{ data: { url: string } }> {
   static override readonly requestName: string = 'ShareLinkRequest';

@@ -1,11 +1,9 @@
 // Sharing as links: the share host makes a link for verses, a plan's item or a resource, resolves
 // a received link to what it names, and counts its reading. Screens offer what they show as the
 // current sharable; the share sheet makes the link from it. The requests are in ./links.
-import type { ReadResult, ResolvedLink } from './links';
+import type { ReadResult, ResolvedLink, ShareType } from './links';
 
-export type { LinkActions, ReadResult, ResolvedLink, SharedVerse, ShareModalProps } from './links';
-
-export type ShareType = 'reference' | 'schedule' | 'resource' | string;
+export type { LinkActions, ReadResult, ResolvedLink, SharedVerse, ShareModalProps, ShareType } from './links';
 
 export interface Sharable {
   props: () => Record<string, unknown>;

@@ -3,7 +3,7 @@ import { m } from '../framework/motion';
 import { useDrag } from '@use-gesture/react';
 import { AppWindow } from '../windows/AppWindow';
 import { getContainer } from '../framework/container';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import { Sheets } from './sheets';
 import type { StageProps } from './stage';
 import { safeAreaInset } from './safeArea';

@@ -1,9 +1,13 @@
 // The toast library and its container, loaded with the first toast (see ./toasts).
 import { useEffect, useState } from 'react';
 import hotToast, { ToastBar, Toaster as HotToaster } from 'react-hot-toast';
-import { TOAST_DURATION, TOAST_WIDE } from './toasts';
 
 export { hotToast };
+
+/** Toasts show this long unless their options say otherwise. */
+const TOAST_DURATION = 5000;
+/** Width from which toasts sit at the bottom right instead of the bottom centre ("md"). */
+const TOAST_WIDE = 768;
 
 const BORDER: Record<string, string> = {
   blank: 'var(--color-orange)',

@@ -2,7 +2,7 @@ import { useEffect, useRef, type RefObject } from 'react';
 
 import { m, withMotion } from '../framework/motion';
 import { useReactiveService } from '../framework/react';
-import { isPhone } from '../sharing/platform';
+import { isPhone } from '../framework/platform';
 import { onDemand } from '../framework/onDemand';
 import type { MenuState, Stage } from './stage';
 

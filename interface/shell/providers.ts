@@ -9,7 +9,7 @@ import { MainMenu } from './views/MainMenu';
 import { Router } from './router';
 import { MenuState, Stage } from './stage';
 import { WindowTitle } from './title';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 import type { StorageRepository } from '../framework/storage';
 import { watchStorageDamage } from './storageNotice';
 

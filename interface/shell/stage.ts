@@ -1,6 +1,6 @@
 import { cloneElement, createElement, isValidElement, type ComponentType, type ReactElement, type ReactNode } from 'react';
 import { ref } from 'valtio/vanilla';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 

@@ -1,6 +1,6 @@
 import { invoke, label } from '../framework/bridge';
 import { kindOf } from '../windows/AppWindow';
-import { isHostChrome, isNativeDesktop } from '../sharing/platform';
+import { isHostChrome, isNativeDesktop } from '../framework/platform';
 
 /** Separates the parts of a title: space, en dash, space. */
 export const TITLE_SEPARATOR = ' \u2013 ';

@@ -2,16 +2,11 @@ import { useEffect, useState } from 'react';
 import type { Renderable, ToastOptions, ValueOrFunction, Toast } from 'react-hot-toast';
 import { label } from '../framework/bridge';
 import { loadOnce } from '../framework/onDemand';
-import { isNativeDesktop } from '../sharing/platform';
+import { isNativeDesktop } from '../framework/platform';
 
 export type ToastKind = 'blank' | 'success' | 'error';
 export type ToastText = ValueOrFunction<Renderable, Toast>;
 export type ToastFunction = (text: ToastText, options?: ToastOptions) => unknown;
-
-/** Toasts show this long unless their options say otherwise. */
-export const TOAST_DURATION = 5000;
-/** Width from which toasts sit at the bottom right instead of the bottom centre ("md"). */
-export const TOAST_WIDE = 768;
 
 // The toast library is not needed to show the first screen: it loads with the first toast. A toast
 // raised before it is there gets its id at once and shows as soon as it has loaded.

@@ -6,7 +6,7 @@
 import { ref } from 'valtio/vanilla';
 import { listen, type Unlisten } from '../framework/bridge';
 import { isNative } from '../framework/runtime';
-import { isPhone } from '../sharing/platform';
+import { isPhone } from '../framework/platform';
 import type { LayoutColumn, LayoutMode } from './Preferences';
 
 /** Width breakpoints in logical pixels, ascending; a width reaches one when it is at least its value. */

@@ -18,7 +18,7 @@ import { ref } from 'valtio/vanilla';
 import { emit, invoke } from '../framework/bridge';
 import { isNative } from '../framework/runtime';
 import type { StorageRepository } from '../framework/storage';
-import type { PlatformService } from '../sharing/platform';
+import type { PlatformService } from '../framework/platform';
 import { AppWindow } from './AppWindow';
 import { applyTheme, PREFERENCES_KEY, systemPrefersDark, type Theme } from './pageTheme';
 

@@ -4,7 +4,7 @@ import { listen, type Unlisten } from '../framework/bridge';
 import { isNative } from '../framework/runtime';
 import { StorageRepository } from '../framework/storage';
 import type { Stage } from '../shell/stage';
-import { Platform, type PlatformService } from '../sharing/platform';
+import { Platform, type PlatformService } from '../framework/platform';
 import { Preferences } from './Preferences';
 import { onDemand } from '../framework/onDemand';
 import { announceCacheCleared } from './cacheCleared';

@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'react';
 import { listen, type Unlisten } from '../framework/bridge';
 import { isNative } from '../framework/runtime';
-import { isPhone } from '../sharing/platform';
+import { isPhone } from '../framework/platform';
 import { breakpoints as defaultBreakpoints, lookupBreakpoint, type BreakpointTable } from './LayoutManager';
 
 export type Orientation = 'landscape-primary' | 'landscape-secondary' | 'portrait-primary' | 'portrait-secondary';

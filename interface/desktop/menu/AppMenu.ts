@@ -12,7 +12,7 @@ import type { LanguageStore } from '../../bible/languages';
 import { Preferences, type LocalPreferences } from '../../windows/Preferences';
 import { HostWindow, hostBridge, type Bridge } from '../host';
 import { kindOf } from '../../windows/AppWindow';
-import { currentPlatform } from '../../sharing/platform';
+import { currentPlatform } from '../../framework/platform';
 import { toast } from '../../shell/toasts';
 import { headline } from '../../framework/words';
 import { languageLabel } from '../../shell/views/language';

@@ -1,7 +1,7 @@
 import { useContext, useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { m } from '../../framework/motion';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
-import { isNativeDesktop } from '../../sharing/platform';
+import { isNativeDesktop } from '../../framework/platform';
 import { useBreakpointValue } from '../../windows/viewport';
 import { AppMark } from '../../assets/logos';
 import type { MenuState, Stage } from '../stage';

@@ -10,7 +10,7 @@ import type { Stage } from '../stage';
 import { useBiblePair } from './bibles';
 import { XMarkIcon } from './icons';
 import { applyLayout, canInterleave, chooserLayouts, currentLayout, nextColumn, nextIn } from './layouts';
-import { ColumnIconOf, LayoutIconOf } from './LayoutChooser';
+import { ColumnIconOf, LayoutIconOf } from './layoutIcons';
 import { pushKnown } from './services';
 
 const SPRING = { type: 'spring', stiffness: 200, damping: 22, mass: 0.8 } as const;

@@ -1,29 +1,11 @@
-import { useState, type ReactNode } from 'react';
+import { useState } from 'react';
 import { useReactiveService } from '../../framework/react';
 import { loadOnce } from '../../framework/onDemand';
-import type { LayoutColumn, Preferences } from '../../windows/Preferences';
-import { columnIcons, layoutIcons } from '../../assets/icons/icons';
+import type { Preferences } from '../../windows/Preferences';
 import { useBiblePair } from './bibles';
-import { LayoutPrimaryIcon, LayoutSecondaryIcon } from './icons';
-import { currentLayout, type ChooserLayout } from './chooserLayout';
+import { currentLayout } from './chooserLayout';
+import { ColumnIconOf, LayoutIconOf } from './layoutIcons';
 import type { LayoutBar } from './LayoutBar';
-
-const LAYOUT_ICONS: Record<ChooserLayout, (props: { className?: string }) => ReactNode> = {
-  primary: LayoutPrimaryIcon,
-  secondary: LayoutSecondaryIcon,
-  stacked: layoutIcons.stacked,
-  split: layoutIcons.split,
-};
-
-export function LayoutIconOf({ layout, className }: { layout: ChooserLayout; className?: string }) {
-  const Icon = LAYOUT_ICONS[layout];
-  return <Icon className={className} />;
-}
-
-export function ColumnIconOf({ column, className }: { column: LayoutColumn; className?: string }) {
-  const Icon = columnIcons[column];
-  return <Icon className={className} />;
-}
 
 let Bar: typeof LayoutBar | null = null;
 /** The open bar's code: fetched on the first pointer-over or focus, and awaited by a press. */

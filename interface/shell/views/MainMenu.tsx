@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { proxy } from 'valtio/vanilla';
 import { useSnapshot } from 'valtio/react';
 import { onDemand } from '../../framework/onDemand';
-import { isHostChrome, isNativeDesktop } from '../../sharing/platform';
+import { isHostChrome, isNativeDesktop } from '../../framework/platform';
 import { EffectLayer, ModalLayer, ScreenLayer, SheetLayer } from '../layers';
 import { chromeOf, chromeVariables } from './chrome';
 import { useOptional } from './services';

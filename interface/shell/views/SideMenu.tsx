@@ -2,7 +2,7 @@ import { useContext, useEffect, useState } from 'react';
 import { QuickToggles } from '../../windows/PreferencesSheet';
 import { ApplicationContext, useReactiveService } from '../../framework/react';
 import type { ConfigRepository } from '../../framework/config';
-import type { PlatformService } from '../../sharing/platform';
+import type { PlatformService } from '../../framework/platform';
 import { AppLogo } from '../../assets/logos/wordmark';
 import { PreferencesIcon } from '../../assets/icons';
 import { AudioWidget } from '../../audio/AudioWidget';

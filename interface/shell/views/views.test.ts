@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { hostDrawsChrome } from '../../sharing/platform';
+import { hostDrawsChrome } from '../../framework/platform';
 import { chromeOf } from './chrome';
 import { languageLabel } from './language';
 import { applyLayout, canInterleave, chooserLayouts, currentLayout, nextColumn, nextIn } from './layouts';

@@ -3,7 +3,7 @@
  * application as index.html and lets the test send requests through the window's own request
  * road (preferences, stage, user service, executor, client) and ask the connectivity check.
  */
-import { application } from '../../framework/roots';
+import { application } from '../../roots/mainRoot';
 import { app } from '../../framework/facade';
 import { ApiRequest, ConnectivityCheck, type ApiClient, type UserService } from '../../data';
 

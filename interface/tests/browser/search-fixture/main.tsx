@@ -12,7 +12,7 @@ import { ContextProvider, useService } from '../../../framework/react';
 import { BootMark, StageBase } from '../../../framework/page';
 import { Application, ServiceProvider } from '../../../framework/application';
 import type { Container } from '../../../framework/container';
-import { mainProviders } from '../../../framework/roots';
+import { mainProviders } from '../../../roots/mainRoot';
 import { configuration } from '../../../config';
 import type { Stage } from '../../../shell/stage';
 import { SearchResults, facetsFor, type SearchReply, type SearchService } from '../../../search';

@@ -11,7 +11,7 @@ import { ContextProvider } from '../../../framework/react';
 import { BootMark, StageBase } from '../../../framework/page';
 import { Application, ServiceProvider } from '../../../framework/application';
 import type { Container } from '../../../framework/container';
-import { mainProviders } from '../../../framework/roots';
+import { mainProviders } from '../../../roots/mainRoot';
 import { configuration } from '../../../config';
 import { AppWindow } from '../../../windows/AppWindow';
 import { Toaster, toast } from '../../../shell/toasts';

@@ -13,7 +13,7 @@ import { ContextProvider, useReactiveService } from '../../../framework/react';
 import { BootMark, StageBase } from '../../../framework/page';
 import { Application, ServiceProvider } from '../../../framework/application';
 import type { Container } from '../../../framework/container';
-import { mainProviders } from '../../../framework/roots';
+import { mainProviders } from '../../../roots/mainRoot';
 import { configuration } from '../../../config';
 import { Toaster } from '../../../shell/toasts';
 import type { Stage } from '../../../shell/stage';

@@ -1,6 +1,8 @@
-import { ServiceProvider } from '../framework/application';
-import { token, type Container } from '../framework/container';
-import { invoke, isHost, os } from '../framework/bridge';
+// The platform service: the program's version, the system it runs on and that system's version,
+// and whether this page runs inside the desktop host (the flags every desktop-only feature reads).
+import { ServiceProvider } from './application';
+import { token, type Container } from './container';
+import { invoke, isHost, os } from './bridge';
 
 /** The program's version, the same the host is configured with. */
 export const VERSION = '3.8.2';

@@ -1,14 +1,14 @@
 /**
- * The composition root of the tray popover. It stays out of `roots.ts` so that the hidden tray page
+ * The composition root of the tray popover. It stays out of `mainRoot.ts` so that the hidden tray page
  * loads and runs only its own providers, not those of the main interface.
  */
-import { Application } from './application';
-import { StorageServiceProvider } from './providers';
+import { Application } from '../framework/application';
+import { StorageServiceProvider } from '../framework/providers';
 import { TrayForwardingProvider } from '../desktop/tray/TrayForwardingProvider';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider } from '../data/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
-import { PlatformServiceProvider } from '../sharing/platform';
+import { PlatformServiceProvider } from '../framework/platform';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
 import { LayoutServiceProvider } from '../windows/LayoutServiceProvider';
 import { AudioServiceProvider } from '../audio/providers';

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Container } from '../framework/container';
+import { Container } from './container';
 import {
   NativePlatform,
   Platform,

@@ -3,14 +3,14 @@
  * that its page loads none of the rest). Providers register in list order, then boot in the same
  * order. The Bible provider is given the reader here, so the tray's page stays free of it.
  */
-import { Application } from './application';
-import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from './providers';
+import { Application } from '../framework/application';
+import { LogServiceProvider, SchedulerServiceProvider, StorageServiceProvider } from '../framework/providers';
 import { WindowServiceProvider } from '../desktop/WindowServiceProvider';
 import { ApiServiceProvider, UserServiceProvider } from '../data/providers';
 import { NotesServiceProvider } from '../notes/providers';
 import { BibleServiceProvider, LanguagesServiceProvider } from '../bible/providers';
 import { RoutePatternServiceProvider, UiServiceProvider } from '../shell/providers';
-import { isNativeDesktop, PlatformServiceProvider } from '../sharing/platform';
+import { isNativeDesktop, PlatformServiceProvider } from '../framework/platform';
 import { SearchServiceProvider } from '../search/providers';
 import { DeeplinkServiceProvider } from '../sharing/deeplinks';
 import { PreferencesServiceProvider } from '../windows/PreferencesServiceProvider';
