@@ -540,6 +540,11 @@ void GtkHost::unlisten(const std::string& window, const std::string& event, std:
   if (auto it = v.listeners.find(event); it != v.listeners.end()) it->second.erase(id);
 }
 
+bool GtkHost::listens(std::string_view label, std::string_view event) const {
+  auto it = views_.find(label);
+  return it != views_.end() && !it->second->destroyed && it->second->listens(event);
+}
+
 void GtkHost::exit(int code) {
   if (exiting_) return;
   exiting_ = true;
