@@ -2,16 +2,16 @@
 // answers slowly never shows another chapter's text under its title; a download cut half way, a
 // refused one and one of garbage fail with their cause and leave no archive; a damaged storage
 // file is kept as a copy, the device's id and every readable store survive, and the user is told
-// what was lost; a disk with no room left for saved data is said, at start and whenever it fills
-// anew. Screenshots land in .cache/screenshots/faults/.
+// what was lost; a disk with no room left for saved data is said: a start that could not open it
+// stops with a dialog, a start with little room and a disk that fills anew show a message. Screenshots land in .cache/screenshots/faults/.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { EXPOSE_SERVICES_SCRIPT, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, pixel, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -238,6 +238,8 @@ function smallFilesystem() {
       }
     },
     free: () => fs.rmSync(filler, { force: true }),
+    // Gives back `bytes` of what fill() took.
+    room: (bytes) => fs.truncateSync(filler, Math.max(0, fs.statSync(filler).size - bytes)),
     remove: async () => {
       for (let i = 0; ; i++) {
         try {
@@ -255,7 +257,7 @@ function smallFilesystem() {
 
 const DISK_FULL = 'The disk is full: your changes may not be saved until some space is freed.';
 
-test('a full disk is said in the main window, at start and again when it fills anew after room came back', async (t) => {
+test('a full disk is said: a start that could not open the saved data stops with a dialog and loses nothing, a start with little room and a disk that fills while running show a message', async (t) => {
   const disk = smallFilesystem();
   if (disk.refused) {
     t.skip(`mounting a small filesystem is not permitted here: ${disk.refused}`);
@@ -273,6 +275,7 @@ test('a full disk is said in the main window, at start and again when it fills a
       return { text: t.textContent, inView: r.width > 0 && r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth };
     })`);
   const diskFull = (list) => Array.isArray(list) ? list.filter((toast) => toast.text === DISK_FULL) : [];
+  let refused;
   try {
     await host?.stop();
     // A program that has run before, on a disk that filled up since.
@@ -280,15 +283,33 @@ test('a full disk is said in the main window, at start and again when it fills a
     await host.waitForPage('main', 30000);
     const appId = await untilRead(() => main(`return JSON.parse(localStorage.getItem('app-id'))`), Boolean);
     await sleep(1500); // the web view writes storage in the background
-    const home = host.home;
+    const { home, executable, env: started } = host;
     await host.stop();
     disk.fill();
+
+    // No room to open the saved data: a dialog says so, and the program ends once it is answered.
+    refused = spawn(executable, [], { env: started, stdio: ['ignore', 'ignore', 'pipe'] });
+    let said = '';
+    refused.stderr.on('data', (d) => (said += d));
+    const ended = new Promise((resolve) => refused.on('exit', (code) => resolve(code)));
+    const dialog = await untilRead(async () => xdotool('search', '--onlyvisible', '--name', '^Scrollwick$'), (id) => typeof id === 'string' && id !== '', 20000);
+    const geometry = xdotool('getwindowgeometry', '--shell', dialog);
+    const [x, y, width, height] = ['X', 'Y', 'WIDTH', 'HEIGHT'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geometry)[1]));
+    assert.ok(width > 100 && height > 50 && x >= 0 && y >= 0 && x + width <= 1280 && y + height <= 800, `the dialog lies on the screen: ${geometry}`);
+    assert.notDeepEqual(await pixel(local.xvfb.display, x + Math.round(width / 2), y + Math.round(height / 2)), [0, 0, 0], 'the dialog is drawn');
+    await shot('disk-full-start');
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', 'Return');
+    assert.equal(await ended, 1);
+    assert.match(said, /cannot be opened .*: not starting/);
+
+    // A little room (less than a save may need): the program starts with its saved data and says the disk is full.
+    disk.room(3 * 1024 * 1024);
     host = await startHost({ display: local.xvfb.display, env, home });
     await host.waitForPage('main', 60000);
     const told = diskFull(await untilRead(toasts, (list) => diskFull(list).length === 1));
     await shot('disk-full');
     assert.ok(told[0].inView, 'the message shows inside the window');
-    // A storage file the full disk keeps from being checked is not taken for a damaged one.
     assert.equal(await main(`return JSON.parse(localStorage.getItem('app-id'))`), appId, 'the same device');
 
     // Clicked away, room made and, once the host has read it, the disk filled again.
@@ -300,6 +321,7 @@ test('a full disk is said in the main window, at start and again when it fills a
     disk.fill();
     await untilRead(toasts, (list) => diskFull(list).length === 1);
   } finally {
+    if (refused?.exitCode === null) refused.kill('SIGKILL');
     await host?.stop().catch(() => {});
     host = null;
     await disk.remove();

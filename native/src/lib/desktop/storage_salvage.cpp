@@ -241,6 +241,23 @@ StorageSalvage salvage_local_storage(const fs::path& file, std::string_view stam
   return result;
 }
 
+std::optional<std::string> local_storage_out_of_reach(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".localstorage") continue;
+    Database db;
+    int rc = sqlite3_open_v2(it->path().c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+      // Reading the schema opens the write-ahead log and its index, as the web view's first read does.
+      Statement read(db.handle, "SELECT count(*) FROM sqlite_master");
+      rc = read ? sqlite3_step(read.handle) : sqlite3_errcode(db.handle);
+      if (rc == SQLITE_ROW) continue;
+    }
+    if (failure(rc) == Check::unreachable) return std::string(sqlite3_errstr(rc));
+  }
+  return std::nullopt;
+}
+
 std::vector<StorageSalvage> salvage_local_storage_folder(const fs::path& folder, std::string_view stamp) {
   std::vector<StorageSalvage> damaged;
   std::error_code ec;

@@ -139,6 +139,8 @@ int run_until_exit(int argc, char** argv, const StartedHook& started, bool& rest
   }
   trace_mark("gtk_init");
   use_app_icon();
+  if (refuse_start_on_full_disk(context->folders.local_data / "webview" / "localstorage", context->config.product_name))
+    return 1;
 
   host::PluginRegistry registry;
   DesktopSettings settings;

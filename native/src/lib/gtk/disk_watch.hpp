@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include <glib.h>
 
@@ -12,6 +13,12 @@
 namespace swk::gtk {
 
 class GtkHost;
+
+// At start, before the web view exists: when the disk is too full for the web view to open the page
+// storage in `storage_folder`, says so in a dialog and answers true, and the program must not go
+// on. Left to open it, the web view would show the pages empty storage (a fresh install: a new
+// device, default preferences) and later remove the file as empty. Needs gtk_init.
+bool refuse_start_on_full_disk(const std::filesystem::path& storage_folder, const std::string& product);
 
 class DiskWatch {
  public:
