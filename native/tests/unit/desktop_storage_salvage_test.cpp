@@ -177,13 +177,18 @@ TEST_F(StorageSalvageTest, AFileTheDiskWillNotGiveIsLeftAlone) {
   };
   sqlite3_vfs_register(&refusing, 1);
   const auto salvage = salvage_local_storage(stopped, "1");
+  const auto out_of_reach = local_storage_out_of_reach(dir);
   sqlite3_vfs_unregister(&refusing);
   sqlite3_vfs_register(disk, 1);
+
 
   EXPECT_FALSE(salvage.damaged);
   EXPECT_TRUE(*try_read_file(stopped) == before) << "the file is as it was";
   EXPECT_TRUE(*try_read_file(stopped.string() + "-wal") == log) << "the log is as it was";
   EXPECT_FALSE(fs::exists(stopped.string() + ".damaged-1"));
+  // Start-up asks the same before the web view opens the folder, and stops when it cannot.
+  EXPECT_EQ(out_of_reach, std::optional<std::string>("disk I/O error"));
+  EXPECT_EQ(local_storage_out_of_reach(dir), std::nullopt) << "every file opens once the disk gives them";
   EXPECT_EQ(entries(stopped).count("late"), 1u) << "the log's writes are there once the disk gives it";
 }
 
