@@ -1,7 +1,8 @@
 // Memory over a session of use in the shipped program (bench/shipped.mjs) under Xvfb and openbox:
 // unique memory of the program (every resident page of its processes once, bench/memory.mjs) and
-// each process's PSS, at rest after the first chapter, during use (the main window showing the long
-// PDF, a chapter's recording playing, a library window and a second Bible window open) and after it
+// each process's PSS, at rest after the first chapter, with the main window showing the long PDF,
+// during use (the PDF left, a chapter's recording playing, a library window and a second Bible
+// window open) and after it
 // (the PDF screen left, the recording paused, both windows closed), then again SETTLE_MS later
 // (default 10000). What closing gives back is the difference of the last two against the middle.
 // Prints figures; asserts nothing. ROUNDS (default 1) sessions, each in a fresh program.
@@ -34,6 +35,8 @@ async function session(display, executable) {
       const painted = new Promise((done) => addEventListener('swk:pdf-painted', done, { once: true }));
       __service('stage').pushScreen('screen-pdf', { props: { resource: book, src } });
       await painted; return true`);
+    await sleep(2000);
+    seen.pdf = programMemory(host.child.pid);
     await host.evaluate('main', `__service('stage').popScreen(); return true`);
     // John 3's recording, playing.
     await host.evaluate('main', `await __service('bible').changeLocation(43, 3, 'primary'); return true`);
@@ -73,7 +76,8 @@ try {
     const seen = await session(xvfb.display, shipped.host);
     console.log(`session ${i + 1}:`);
     console.log(`  at rest:                  ${describe(seen.rest)}`);
-    console.log(`  during use:               ${describe(seen.during)}`);
+    console.log(`  the PDF shown:            ${describe(seen.pdf)}`);
+    console.log(`  during use (PDF left):    ${describe(seen.during)}`);
     console.log(`  after closing:            ${describe(seen.after)}`);
     console.log(`  ${settleMs / 1000} s later:             ${describe(seen.later)}`);
     const took = seen.during.unique - seen.rest.unique;

@@ -54,21 +54,27 @@ function build(url) {
   });
   const assets = path.join(out, 'embedded_assets.cpp');
   execFileSync(path.join(native, 'swk_embed_assets'), [dist, assets, path.join(out, 'embedded.stamp'), '9'], { stdio: 'inherit' });
-  // The connectivity check's address, as `make run` configures it.
-  const settings = path.join(out, 'build_settings.cpp');
-  fs.writeFileSync(settings, fs.readFileSync(path.join(native, 'generated', 'build_settings.cpp'), 'utf8')
-    .replaceAll(/"https:\/\/\*\.[^"]*ipify[^"]*"/g, JSON.stringify(`${url}/ip*`)));
   // Compiled as the build compiles its generated files, and linked in place of them.
   const compile = commandOf('CMakeFiles/swk_assets.dir/generated/embedded_assets.cpp.o').split(' -MD ')[0];
-  const objects = [assets, settings].map((source) => {
+  const compiled = (source) => {
     const object = source.replace(/\.cpp$/, '.o');
-    execFileSync('/bin/sh', ['-c', `${compile} -o ${object} -c ${source}`], { cwd: native, stdio: 'inherit' });
+    execFileSync('/bin/sh', ['-c', `${compile} -I${path.join(root, 'native', 'src')} -o ${object} -c ${source}`], { cwd: native, stdio: 'inherit' });
     return object;
-  });
+  };
+  const assetObject = compiled(assets);
   for (const target of ['scrollwick', 'scrollwick_e2e']) {
-    const link = commandOf(target).replace(/^: && /, '').replace(/ && :$/, '')
+    let link = commandOf(target).replace(/^: && /, '').replace(/ && :$/, '')
       .replace(` -o ${target} `, ` -o ${path.join(out, target)} `)
-      .replace(' libswk_assets.a ', ` ${objects.join(' ')} `);
+      .replace(' libswk_assets.a ', ` ${assetObject} `);
+    // Each executable links its own deployment settings (the test one its own permission set),
+    // with the connectivity check's address as `make run` configures it.
+    const settingsObject = /CMakeFiles\/swk_settings\w*\.dir\/generated\/(build_settings\w*)\.cpp\.o/.exec(link);
+    if (settingsObject) {
+      const settings = path.join(out, `${settingsObject[1]}.cpp`);
+      fs.writeFileSync(settings, fs.readFileSync(path.join(native, 'generated', `${settingsObject[1]}.cpp`), 'utf8')
+        .replaceAll(/"https:\/\/\*\.[^"]*ipify[^"]*"/g, JSON.stringify(`${url}/ip*`)));
+      link = link.replace(settingsObject[0], compiled(settings));
+    }
     execFileSync('/bin/sh', ['-c', link], { cwd: native, stdio: 'inherit' });
   }
   fs.writeFileSync(stamp, url);

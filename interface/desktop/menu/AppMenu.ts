@@ -94,7 +94,7 @@ export class AppMenu {
   // ---- lifecycle ----
 
   async boot(): Promise<void> {
-    this.pending = this.attach().catch((error) => console.error('Could not build the app menu.', error));
+    this.pending = this.attach().catch(this.failed('Could not build the app menu.'));
     this.signature = this.hash();
     const keys = () => [BibleStore.keyFor(this.windows.last), Preferences.keyFor(this.windows.last), 'library:recent', BibleStore.RECENT];
     if (typeof window !== 'undefined') {
@@ -175,13 +175,20 @@ export class AppMenu {
         const applet = this.container.bound('tray') ? await (this.container.make('tray') as Promise<{ refresh?: () => unknown } | null>) : null;
         await applet?.refresh?.();
       })
-      .catch((error) => console.error('Could not update the app menu.', error));
+      .catch(this.failed('Could not update the app menu.'));
     return this.pending;
   }
 
   destroy(): void {
     this.destroyed = true;
     for (const stop of this.stops.splice(0)) stop();
+  }
+
+  /** Logs a failure of the menu's work, unless the page went meanwhile and took its services along. */
+  private failed(sentence: string): (error: unknown) => void {
+    return (error) => {
+      if (!this.destroyed) console.error(sentence, error);
+    };
   }
 
   // ---- the signature ----

@@ -117,6 +117,23 @@ describe('application menu updates', () => {
     errors.mockRestore();
   });
 
+  it('work still running when the page goes fails quietly, its services gone with the page', async () => {
+    let release: (() => void) | null = null;
+    const port: NativeMenuPort = {
+      apply: () => new Promise((_, reject) => (release = () => reject(new Error('Container binding [preferences] is not registered.')))),
+      onPick: async () => () => {},
+    };
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const menu = menuWith(port, [[item('a')]]);
+    void menu.boot();
+    await vi.waitFor(() => expect(release).not.toBeNull());
+    menu.destroy();
+    release!();
+    await menu.pending;
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
+  });
+
   it('the Linux menu bar is the in-window one: File ends with Preferences and Exit, Help with About', async () => {
     const menu = menuWith({ apply: async () => null, onPick: async () => () => {} }, [[]]);
     expect(menu.inWindow).toBe(true);

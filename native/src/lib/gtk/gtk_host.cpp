@@ -44,6 +44,12 @@ struct GtkHost::View {
   bool destroyed = false;
   // The page a hidden window loads once the first window's page has loaded (empty: none waits).
   std::string deferred_uri;
+  // A window opened beside others shows once its page has loaded, or when this timer fires (0:
+  // nothing pending). Shown at once, its still empty view makes GTK's drawing wait for the page's
+  // first frame, up to half a second, on the main loop that also serves that page's files and
+  // answers its navigation: the window would stay blank meanwhile and its page start late.
+  guint reveal_timer = 0;
+  bool reveal_focus = false;
 
   bool listens(std::string_view event) const {
     auto it = listeners.find(event);
@@ -494,23 +500,54 @@ void GtkHost::create_window(const host::WindowOptions& o) {
     webkit_web_view_load_uri(v->web, uri.c_str());
     if (trace_enabled()) trace_mark("load asked " + o.label);
   }
-  if (o.visible) {
-    if (o.focus)
-      gtk_window_present(v->window);
-    else {
-      gtk_window_set_focus_on_map(v->window, FALSE);
-      gtk_widget_show(GTK_WIDGET(v->window));
-    }
+  if (!o.visible) return;
+  v->reveal_focus = o.focus;
+  if (related) {
+    v->reveal_timer = g_timeout_add(kRevealLimitMs, +[](gpointer data) -> gboolean {
+      auto* view = static_cast<View*>(data);
+      view->reveal_timer = 0;
+      show_now(*view);
+      return G_SOURCE_REMOVE;
+    }, v);
+    return;
   }
+  show_now(*v);
 }
 
-void GtkHost::show_window(std::string_view label) { gtk_widget_show(GTK_WIDGET(view(label).window)); }
+void GtkHost::show_now(View& v) {
+  if (v.reveal_focus) {
+    gtk_window_present(v.window);
+    return;
+  }
+  gtk_window_set_focus_on_map(v.window, FALSE);
+  gtk_widget_show(GTK_WIDGET(v.window));
+}
+
+bool GtkHost::settle_reveal(View& v) {
+  if (!v.reveal_timer) return false;
+  g_source_remove(v.reveal_timer);
+  v.reveal_timer = 0;
+  return true;
+}
+
+bool GtkHost::shown(const View& v) { return v.reveal_timer || gtk_widget_get_visible(GTK_WIDGET(v.window)); }
+
+void GtkHost::show_window(std::string_view label) {
+  View& v = view(label);
+  settle_reveal(v);
+  gtk_widget_show(GTK_WIDGET(v.window));
+}
 void GtkHost::hide_window(std::string_view label) {
   View& v = view(label);
+  settle_reveal(v);
   remember_geometry(v);
   gtk_widget_hide(GTK_WIDGET(v.window));
 }
-void GtkHost::focus_window(std::string_view label) { gtk_window_present(view(label).window); }
+void GtkHost::focus_window(std::string_view label) {
+  View& v = view(label);
+  settle_reveal(v);
+  gtk_window_present(v.window);
+}
 
 void GtkHost::emit_to_view(View& v, const std::string& event, const json& payload,
                            const std::optional<std::string>& source) {
@@ -618,6 +655,7 @@ gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* value, 
 
   switch (message.kind) {
     case host::PageMessage::Kind::loaded:
+      if (settle_reveal(*v)) show_now(*v);
       // The windows share the first page's process and thread, and its page still fetches and
       // shows its first content after its load event: the hidden pages wait a little longer.
       if (v == self->first_view_ && !self->first_load_done_ && self->deferred_timer_)
@@ -667,6 +705,7 @@ void GtkHost::on_destroy(GtkWidget*, gpointer data) {
   auto* v = static_cast<View*>(data);
   if (v->destroyed) return;
   v->destroyed = true;
+  settle_reveal(*v);
   GtkHost* self = v->host;
   self->menus_.detach(v->label);
   g_signal_handlers_disconnect_by_data(v->content, v);
@@ -972,7 +1011,7 @@ void GtkHost::set_logical_size(std::string_view label, double width, double heig
   gtk_window_resize(v.window, w, h);
 }
 
-bool GtkHost::is_visible(std::string_view label) { return gtk_widget_get_visible(GTK_WIDGET(view(label).window)); }
+bool GtkHost::is_visible(std::string_view label) { return shown(view(label)); }
 
 std::optional<desktop::WindowTheme> GtkHost::window_theme(std::string_view label) {
   view(label);  // a window that is gone has no theme
@@ -1006,12 +1045,12 @@ host::CommandTable GtkHost::window_commands() {
     GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(v.window));
     return w ? gdk_window_get_state(w) : GdkWindowState(0);
   };
-  t["show"] = op([](View& v, const json&) -> json { gtk_widget_show(GTK_WIDGET(v.window)); return nullptr; });
+  t["show"] = op([this](View& v, const json&) -> json { show_window(v.label); return nullptr; });
   t["hide"] = op([this](View& v, const json&) -> json { hide_window(v.label); return nullptr; });
-  t["set_focus"] = op([](View& v, const json&) -> json { gtk_window_present(v.window); return nullptr; });
+  t["set_focus"] = op([this](View& v, const json&) -> json { focus_window(v.label); return nullptr; });
   t["close"] = op([this](View& v, const json&) -> json { request_close(v); return nullptr; });
   t["destroy"] = op([](View& v, const json&) -> json { gtk_widget_destroy(GTK_WIDGET(v.window)); return nullptr; });
-  t["is_visible"] = op([](View& v, const json&) -> json { return bool(gtk_widget_get_visible(GTK_WIDGET(v.window))); });
+  t["is_visible"] = op([](View& v, const json&) -> json { return shown(v); });
   t["is_focused"] = op([](View& v, const json&) -> json { return bool(gtk_window_is_active(v.window)); });
   t["is_minimized"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_ICONIFIED); });
   t["is_maximized"] = op([gdk_state](View& v, const json&) -> json { return bool(gdk_state(v) & GDK_WINDOW_STATE_MAXIMIZED); });

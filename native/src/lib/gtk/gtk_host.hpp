@@ -86,6 +86,12 @@ class GtkHost final : public host::Host {
   View& view(std::string_view label) const;
   void request_close(View& view);
   static void remember_geometry(View& view);
+  // Shows a window as it was asked to be shown (focused or not).
+  static void show_now(View& view);
+  // Ends a pending reveal (the timer removed); true when one was pending.
+  static bool settle_reveal(View& view);
+  // Shown, or to be shown once its page has loaded.
+  static bool shown(const View& view);
   // A window size in logical pixels made whole and fitted to what the display holds.
   std::pair<int, int> fitted_size(double width, double height);
   void emit_to_view(View& view, const std::string& event, const host::json& payload,
@@ -136,6 +142,8 @@ class GtkHost final : public host::Host {
   static constexpr guint kDeferredLoadLimitMs = 2000;
   // After the first page's load event: long enough for its first content (bench/startup.mjs).
   static constexpr guint kDeferredAfterLoadMs = 1000;
+  // A window opened beside others shows at its page's load event, or after this at the latest.
+  static constexpr guint kRevealLimitMs = 3000;
   // One style sheet for the whole screen, reloaded on every chrome paint.
   GtkCssProvider* chrome_provider_ = nullptr;
   AppMenuBars menus_{*this, context_.config.version_text};
