@@ -135,9 +135,13 @@ export class Applet {
   }
 
   private async hideUnfocused(): Promise<void> {
+    const popover = this.popover;
     // A focus loss reported late, after the popover was shown again, must not hide it.
-    if (await this.popover.isFocused().catch(() => false)) return;
-    await this.popover.hide().catch(() => null);
+    if (await popover.isFocused().catch(() => false)) return;
+    // Nor does the focus loss that follows a hide (by a control, the icon or the program) count
+    // as hiding it: the icon's next click would be taken for the click that took the focus.
+    if (!(await popover.isVisible().catch(() => false))) return;
+    await popover.hide().catch(() => null);
     await this.bridge.emitTo('main', TRAY_BLURRED, null).catch(() => {});
   }
 

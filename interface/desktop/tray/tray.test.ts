@@ -112,13 +112,8 @@ describe('tray applet', () => {
     expect(calls.at(-1)).toBe('plugin:window|is_visible');
   });
 
-  it.each([
-    ['a popover left before it was built hides once built', ['host://focus', 'host://blur'], false, ['hide', 'main tray:blurred']],
-    ['one left and focused again stays', ['host://focus', 'host://blur', 'host://focus'], true, []],
-    ['one left but focused when built stays', ['host://focus', 'host://blur'], true, []],
-    ['one never focused yet (a window manager slow to give the focus) stays', [], false, []],
-    ["one whose other window lost the focus stays", ['host://focus', 'other:host://blur'], false, []],
-  ] as const)('%s', async (_, events, focusedAtBuild, expected) => {
+  /** A popover's bridge whose window answers is_focused and is_visible from `state`. */
+  function popoverBridge(state: { focused: boolean; visible: boolean }) {
     const handlers = new Map<string, ((event: { source: string | null; payload: unknown }) => void)[]>();
     const done: string[] = [];
     const bridge = {
@@ -127,21 +122,56 @@ describe('tray applet', () => {
         return () => handlers.set(event, (handlers.get(event) ?? []).filter((h) => h !== handler));
       }),
       invoke: vi.fn(async (command: string) => {
-        if (command === 'plugin:window|is_focused') return focusedAtBuild;
-        if (command === 'plugin:window|hide') done.push('hide');
+        if (command === 'plugin:window|is_focused') return state.focused;
+        if (command === 'plugin:window|is_visible') return state.visible;
+        if (command === 'plugin:window|hide') {
+          state.visible = false;
+          done.push('hide');
+        }
         return null;
       }),
       emitTo: vi.fn(async (target: string, event: string) => void done.push(`${target} ${event}`)),
     } as never;
-    await popoverFocus.follow(bridge);
-    for (const event of events) {
+    const fire = async (event: string) => {
       const [source, name] = event.startsWith('other:') ? ['main', event.slice(6)] : [null, event];
-      for (const handler of handlers.get(name) ?? []) handler({ source, payload: null });
-    }
+      await Promise.all((handlers.get(name) ?? []).map((handler) => handler({ source, payload: null })));
+    };
+    return { bridge, handlers, done, fire };
+  }
+
+  it.each([
+    ['a popover left before it was built hides once built', ['host://focus', 'host://blur'], false, true, ['hide', 'main tray:blurred']],
+    ['one left and focused again stays', ['host://focus', 'host://blur', 'host://focus'], true, true, []],
+    ['one left but focused when built stays', ['host://focus', 'host://blur'], true, true, []],
+    ['one left but hidden by then (by a control or the icon) reports nothing', ['host://focus', 'host://blur'], false, false, []],
+    ['one never focused yet (a window manager slow to give the focus) stays', [], false, true, []],
+    ["one whose other window lost the focus stays", ['host://focus', 'other:host://blur'], false, true, []],
+  ] as const)('%s', async (_, events, focused, visible, expected) => {
+    const { bridge, handlers, done, fire } = popoverBridge({ focused, visible });
+    await popoverFocus.follow(bridge);
+    for (const event of events) await fire(event);
     await new Applet(new Container(), bridge).asPopover();
     expect(done).toEqual(expected);
     // It stops following once the popover listens itself.
     expect(handlers.get('host://focus')).toEqual([]);
+  });
+
+  it('a built popover that loses the focus hides and tells main; the focus loss after a hide tells nothing', async () => {
+    const state = { focused: true, visible: true };
+    const { bridge, done, fire } = popoverBridge(state);
+    await popoverFocus.follow(bridge);
+    await new Applet(new Container(), bridge).asPopover();
+    state.focused = false;
+    await fire('host://blur');
+    expect(done).toEqual(['hide', 'main tray:blurred']);
+    // Shown again, then hidden by a control, the icon or the program: the icon's next click must
+    // open it again.
+    Object.assign(state, { focused: true, visible: true });
+    await fire('host://focus');
+    Object.assign(state, { focused: false, visible: false });
+    done.length = 0;
+    await fire('host://blur');
+    expect(done).toEqual([]);
   });
 
   it('the tab message goes before the popover opens', async () => {
