@@ -1,7 +1,7 @@
 // Tells the user when saved data could not be read back (a storage file the host had to rebuild at
 // start, or a single stored value that no longer parses, kept aside by the storage driver) or could
-// not be written (the storage is full).
-import { label } from '../framework/bridge';
+// not be written (the storage is full, or the disk under it).
+import { label, listen } from '../framework/bridge';
 import { DAMAGE_REPORT_KEY, storeNames, type StorageRepository } from '../framework/storage';
 import { Toasts } from './toasts';
 
@@ -30,14 +30,19 @@ export function unsavedText(keys: readonly string[]): string {
   return `Couldn't save your ${storeNames(keys).join(', ')}: there is no room left to store it.`;
 }
 
+/** The host's word that the disk holding saved data has no room left for it. */
+export const DISK_FULL_EVENT = 'host://disk-full';
+export const DISK_FULL_TEXT = 'The disk is full: your changes may not be saved until some space is freed.';
+
 /** Shown here and kept until clicked away: the user should not miss it while the page starts. */
 function tell(id: string, text: string): void {
   Toasts.local.error(text, { id, duration: Infinity });
 }
 
 /**
- * Shows the host's report once, in the main window, and then drops it; and tells of every value
- * this page finds damaged, and every write refused, in one message of each kind that grows.
+ * Shows the host's report once, in the main window, and then drops it, and there too each time the
+ * host finds the disk full; and tells of every value this page finds damaged, and every write
+ * refused, in one message of each kind that grows.
  */
 export function watchStorageDamage(storage: StorageRepository): void {
   if (label() === 'main') {
@@ -48,6 +53,9 @@ export function watchStorageDamage(storage: StorageRepository): void {
       if (text) tell('storage-damage', text);
       await storage.forget(DAMAGE_REPORT_KEY);
     });
+    listen(DISK_FULL_EVENT, () => tell('disk-full', DISK_FULL_TEXT)).catch((error: unknown) =>
+      console.error('Failed to listen for a full disk.', error),
+    );
   }
   const found = { damaged: new Set<string>(), unsaved: new Set<string>() };
   storage.onTrouble(({ kind, key }) => {

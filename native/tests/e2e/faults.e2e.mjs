@@ -2,14 +2,16 @@
 // answers slowly never shows another chapter's text under its title; a download cut half way, a
 // refused one and one of garbage fail with their cause and leave no archive; a damaged storage
 // file is kept as a copy, the device's id and every readable store survive, and the user is told
-// what was lost. Screenshots land in .cache/screenshots/faults/.
+// what was lost; a disk with no room left for saved data is said: a start that could not open it
+// stops with a dialog, a start with little room and a disk that fills anew show a message. Screenshots land in .cache/screenshots/faults/.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { EXPOSE_SERVICES_SCRIPT, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
+import { EXPOSE_SERVICES_SCRIPT, pixel, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -211,4 +213,117 @@ test('a damaged storage file is kept, the app id and readable stores survive, an
   assert.deepEqual(fs.readFileSync(path.join(folder, copies[0])), damaged, 'the damaged file is kept as it was');
   // No new registration: the service saw the one device.
   assert.deepEqual([...new Set(local.standin.log().filter((e) => e.route === 'POST /register').map((e) => e.body?.app_id))], [appId]);
+});
+
+// A small filesystem of its own for the program's data, filled up; skipped where mounting is not
+// permitted. Answers {dir, fill(), free(), remove()}; remove() unmounts even while something still
+// holds a file there.
+function smallFilesystem() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-e2e-disk-'));
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64m', 'tmpfs', dir], { stdio: 'pipe' });
+  } catch (error) {
+    fs.rmdirSync(dir);
+    return { refused: String(error.stderr || error.message).trim() };
+  }
+  const filler = path.join(dir, 'filler');
+  return {
+    dir,
+    // Writes until the disk refuses: what is left is less than one block of the copy.
+    fill: () => {
+      try {
+        execFileSync('dd', ['if=/dev/zero', `of=${filler}`, 'bs=64k'], { stdio: 'pipe' });
+      } catch (error) {
+        if (!/No space left/.test(String(error.stderr))) throw error;
+      }
+    },
+    free: () => fs.rmSync(filler, { force: true }),
+    // Gives back `bytes` of what fill() took.
+    room: (bytes) => fs.truncateSync(filler, Math.max(0, fs.statSync(filler).size - bytes)),
+    remove: async () => {
+      for (let i = 0; ; i++) {
+        try {
+          execFileSync('umount', i < 20 ? [dir] : ['--lazy', dir], { stdio: 'pipe' });
+          break;
+        } catch (error) {
+          if (i >= 20) throw error;
+          await sleep(100);
+        }
+      }
+      fs.rmdirSync(dir);
+    },
+  };
+}
+
+const DISK_FULL = 'The disk is full: your changes may not be saved until some space is freed.';
+
+test('a full disk is said: a start that could not open the saved data stops with a dialog and loses nothing, a start with little room and a disk that fills while running show a message', async (t) => {
+  const disk = smallFilesystem();
+  if (disk.refused) {
+    t.skip(`mounting a small filesystem is not permitted here: ${disk.refused}`);
+    return;
+  }
+  const env = {
+    SWK_E2E_PAGES: local.pages.dir,
+    SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT,
+    XDG_DATA_HOME: path.join(disk.dir, 'data'),
+    XDG_CONFIG_HOME: path.join(disk.dir, 'config'),
+    XDG_CACHE_HOME: path.join(disk.dir, 'cache'),
+  };
+  const toasts = () => main(`return [...document.querySelectorAll('[data-toast]')].map((t) => {
+      const r = t.getBoundingClientRect();
+      return { text: t.textContent, inView: r.width > 0 && r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth };
+    })`);
+  const diskFull = (list) => Array.isArray(list) ? list.filter((toast) => toast.text === DISK_FULL) : [];
+  let refused;
+  try {
+    await host?.stop();
+    // A program that has run before, on a disk that filled up since.
+    host = await startHost({ display: local.xvfb.display, env, keepHome: true });
+    await host.waitForPage('main', 30000);
+    const appId = await untilRead(() => main(`return JSON.parse(localStorage.getItem('app-id'))`), Boolean);
+    await sleep(1500); // the web view writes storage in the background
+    const { home, executable, env: started } = host;
+    await host.stop();
+    disk.fill();
+
+    // No room to open the saved data: a dialog says so, and the program ends once it is answered.
+    refused = spawn(executable, [], { env: started, stdio: ['ignore', 'ignore', 'pipe'] });
+    let said = '';
+    refused.stderr.on('data', (d) => (said += d));
+    const ended = new Promise((resolve) => refused.on('exit', (code) => resolve(code)));
+    const dialog = await untilRead(async () => xdotool('search', '--onlyvisible', '--name', '^Scrollwick$'), (id) => typeof id === 'string' && id !== '', 20000);
+    const geometry = xdotool('getwindowgeometry', '--shell', dialog);
+    const [x, y, width, height] = ['X', 'Y', 'WIDTH', 'HEIGHT'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geometry)[1]));
+    assert.ok(width > 100 && height > 50 && x >= 0 && y >= 0 && x + width <= 1280 && y + height <= 800, `the dialog lies on the screen: ${geometry}`);
+    assert.notDeepEqual(await pixel(local.xvfb.display, x + Math.round(width / 2), y + Math.round(height / 2)), [0, 0, 0], 'the dialog is drawn');
+    await shot('disk-full-start');
+    xdotool('windowfocus', '--sync', dialog);
+    xdotool('key', 'Return');
+    assert.equal(await ended, 1);
+    assert.match(said, /cannot be opened .*: not starting/);
+
+    // A little room (less than a save may need): the program starts with its saved data and says the disk is full.
+    disk.room(3 * 1024 * 1024);
+    host = await startHost({ display: local.xvfb.display, env, home });
+    await host.waitForPage('main', 60000);
+    const told = diskFull(await untilRead(toasts, (list) => diskFull(list).length === 1));
+    await shot('disk-full');
+    assert.ok(told[0].inView, 'the message shows inside the window');
+    assert.equal(await main(`return JSON.parse(localStorage.getItem('app-id'))`), appId, 'the same device');
+
+    // Clicked away, room made and, once the host has read it, the disk filled again.
+    await click('[data-toast]');
+    await untilRead(toasts, (list) => diskFull(list).length === 0);
+    disk.free();
+    await sleep(12000); // the host reads free space every 5 seconds
+    assert.deepEqual(diskFull(await toasts()), [], 'nothing is said while there is room');
+    disk.fill();
+    await untilRead(toasts, (list) => diskFull(list).length === 1);
+  } finally {
+    if (refused?.exitCode === null) refused.kill('SIGKILL');
+    await host?.stop().catch(() => {});
+    host = null;
+    await disk.remove();
+  }
 });

@@ -1,5 +1,6 @@
 // The local-storage file before the web view opens it: a sound one untouched; a truncated, a
-// garbled and a headless one kept as a copy and rebuilt from what still reads, with the report.
+// garbled and a headless one kept as a copy and rebuilt from what still reads, with the report; one
+// another process holds or the disk will not give left alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -150,6 +151,45 @@ TEST_F(StorageSalvageTest, AFileAnotherProcessHoldsIsLeftAlone) {
   EXPECT_FALSE(salvage.damaged);
   EXPECT_EQ(*try_read_file(file), original);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(StorageSalvageTest, AFileTheDiskWillNotGiveIsLeftAlone) {
+  // A program stopped hard leaves its last writes in the write-ahead log, which must be read with
+  // the file; here the disk refuses the log (a full disk cannot hold its index, a failing one
+  // errs). That is no damage: taken for it, the file would be rebuilt from nothing.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; INSERT INTO ItemTable VALUES ('late', x'6c00')", nullptr, nullptr, nullptr);
+    for (const char* suffix : {"", "-wal"})
+      fs::copy_file(file.string() + suffix, dir / (std::string("stopped.localstorage") + suffix));
+    sqlite3_close(db);
+  }
+  const fs::path stopped = dir / "stopped.localstorage";
+  const std::string before = *try_read_file(stopped), log = *try_read_file(stopped.string() + "-wal");
+
+  static sqlite3_vfs* disk = sqlite3_vfs_find(nullptr);
+  static sqlite3_vfs refusing = *disk;
+  refusing.zName = "swk-refusing-log";
+  refusing.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    if (name && std::string_view(name).ends_with("-wal")) return SQLITE_IOERR;
+    return disk->xOpen(disk, name, f, flags, out);
+  };
+  sqlite3_vfs_register(&refusing, 1);
+  const auto salvage = salvage_local_storage(stopped, "1");
+  const auto out_of_reach = local_storage_out_of_reach(dir);
+  sqlite3_vfs_unregister(&refusing);
+  sqlite3_vfs_register(disk, 1);
+
+
+  EXPECT_FALSE(salvage.damaged);
+  EXPECT_TRUE(*try_read_file(stopped) == before) << "the file is as it was";
+  EXPECT_TRUE(*try_read_file(stopped.string() + "-wal") == log) << "the log is as it was";
+  EXPECT_FALSE(fs::exists(stopped.string() + ".damaged-1"));
+  // Start-up asks the same before the web view opens the folder, and stops when it cannot.
+  EXPECT_EQ(out_of_reach, std::optional<std::string>("disk I/O error"));
+  EXPECT_EQ(local_storage_out_of_reach(dir), std::nullopt) << "every file opens once the disk gives them";
+  EXPECT_EQ(entries(stopped).count("late"), 1u) << "the log's writes are there once the disk gives it";
 }
 
 TEST_F(StorageSalvageTest, TheFolderIsSearchedForLocalStorageFilesOnly) {

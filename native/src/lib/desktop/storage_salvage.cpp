@@ -53,22 +53,39 @@ std::string blob_column(sqlite3_stmt* s, int column) {
               : std::string();
 }
 
-enum class Check { sound, damaged, in_use };
+enum class Check { sound, damaged, in_use, unreachable };
 
-bool in_use(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+// What a failure says of the file: another process holds it, or the disk under it failed (full,
+// an I/O error, not ours to open); anything else is the file's own damage.
+Check failure(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Check::in_use;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_NOMEM:
+      return Check::unreachable;
+    default:
+      return Check::damaged;
+  }
+}
 
 // Whether the file reads and its structure checks out (an empty or table-less one included). A
-// file another process still holds (the web view of a program that is ending) is in use, not
-// damaged: it is left to that process.
+// file another process still holds (the web view of a program that is ending) is in use, and one
+// on a disk that fails (full, as when a log left by a hard stop needs its index written) cannot be
+// reached: neither is damaged, and either is left alone.
 Check check_file(sqlite3* db) {
   Statement check(db, "PRAGMA integrity_check");
-  if (!check) return in_use(sqlite3_errcode(db)) ? Check::in_use : Check::damaged;
+  if (!check) return failure(sqlite3_errcode(db));
   int rc = sqlite3_step(check.handle);
-  if (in_use(rc)) return Check::in_use;
-  if (rc != SQLITE_ROW || text_column(check.handle, 0) != "ok") return Check::damaged;
+  if (rc != SQLITE_ROW) return failure(rc);
+  if (text_column(check.handle, 0) != "ok") return Check::damaged;
   rc = sqlite3_step(check.handle);
-  if (in_use(rc)) return Check::in_use;
-  return rc == SQLITE_DONE ? Check::sound : Check::damaged;
+  return rc == SQLITE_DONE ? Check::sound : failure(rc);
 }
 
 // Rows of `sql` (key, value) until the end or the first unreadable page; answers whether it ended.
@@ -146,16 +163,19 @@ StorageSalvage salvage_local_storage(const fs::path& file, std::string_view stam
   Database db;
   // Read-write, as the web view opens it, so that a write-ahead log left by a hard stop is read
   // the same way; nothing is written before the copy is taken.
-  const bool opened = sqlite3_open_v2(file.c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-  if (opened) {
-    // A program that is ending (a restart) may still be closing the file.
-    sqlite3_busy_timeout(db.handle, 3000);
-    const Check state = check_file(db.handle);
-    if (state == Check::sound) return result;
-    if (state == Check::in_use) {
-      std::fprintf(stderr, "local storage %s is in use by another process; not checked\n", file.c_str());
-      return result;
-    }
+  const int opened = sqlite3_open_v2(file.c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr);
+  // A program that is ending (a restart) may still be closing the file.
+  if (opened == SQLITE_OK) sqlite3_busy_timeout(db.handle, 3000);
+  const Check state = opened == SQLITE_OK ? check_file(db.handle) : failure(opened);
+  if (state == Check::sound) return result;
+  if (state == Check::in_use) {
+    std::fprintf(stderr, "local storage %s is in use by another process; not checked\n", file.c_str());
+    return result;
+  }
+  if (state == Check::unreachable) {
+    std::fprintf(stderr, "local storage %s could not be checked: %s; left as it is\n", file.c_str(),
+                 sqlite3_errmsg(db.handle));
+    return result;
   }
   result.damaged = true;
 
@@ -174,8 +194,8 @@ StorageSalvage salvage_local_storage(const fs::path& file, std::string_view stam
   bool scanned = false;
   // A file cut short claims more pages than it holds, which SQLite refuses unless the schema may
   // be written: with that allowance it reads the pages that are there. Nothing is written.
-  if (opened) sqlite3_exec(db.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
-  if (opened) {
+  if (opened == SQLITE_OK) sqlite3_exec(db.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+  if (opened == SQLITE_OK) {
     Statement keys(db.handle, "SELECT key FROM ItemTable ORDER BY key");
     if (keys) {
       int rc;
@@ -219,6 +239,23 @@ StorageSalvage salvage_local_storage(const fs::path& file, std::string_view stam
                file.c_str(), result.kept, result.lost.size(), result.unnamed ? " and more without a name" : "",
                copy.c_str());
   return result;
+}
+
+std::optional<std::string> local_storage_out_of_reach(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".localstorage") continue;
+    Database db;
+    int rc = sqlite3_open_v2(it->path().c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+      // Reading the schema opens the write-ahead log and its index, as the web view's first read does.
+      Statement read(db.handle, "SELECT count(*) FROM sqlite_master");
+      rc = read ? sqlite3_step(read.handle) : sqlite3_errcode(db.handle);
+      if (rc == SQLITE_ROW) continue;
+    }
+    if (failure(rc) == Check::unreachable) return std::string(sqlite3_errstr(rc));
+  }
+  return std::nullopt;
 }
 
 std::vector<StorageSalvage> salvage_local_storage_folder(const fs::path& folder, std::string_view stamp) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ StorageSalvage salvage_local_storage(const std::filesystem::path& file, std::str
 // Every "*.localstorage" file of the web view's local-storage folder, salvaged as above; answers
 // the files that were damaged.
 std::vector<StorageSalvage> salvage_local_storage_folder(const std::filesystem::path& folder, std::string_view stamp);
+
+// The reason the first "*.localstorage" file of the folder cannot be opened and read for a failing
+// disk (full: the write-ahead log's index cannot be made); none when every file opens. The web view,
+// meeting such a file, would show its pages empty storage and later remove the file as empty.
+std::optional<std::string> local_storage_out_of_reach(const std::filesystem::path& folder);
 
 // The report's JSON text: {"copy", "lost", "unnamed", "whole"}.
 std::string storage_damage_report(const StorageSalvage& salvage);

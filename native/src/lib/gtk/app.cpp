@@ -23,6 +23,7 @@
 #include "lib/gtk/assembly.hpp"
 #include "lib/gtk/context_menu.hpp"
 #include "lib/gtk/desktop_settings.hpp"
+#include "lib/gtk/disk_watch.hpp"
 #include "lib/gtk/gtk_host.hpp"
 #include "lib/gtk/opener.hpp"
 #include "lib/gtk/page_failures.hpp"
@@ -138,12 +139,15 @@ int run_until_exit(int argc, char** argv, const StartedHook& started, bool& rest
   }
   trace_mark("gtk_init");
   use_app_icon();
+  if (refuse_start_on_full_disk(context->folders.local_data / "webview" / "localstorage", context->config.product_name))
+    return 1;
 
   host::PluginRegistry registry;
   DesktopSettings settings;
   GtkHost gtk_host(*context, registry, host::detect_os());
   gtk_host.start();
   trace_mark("web context");
+  const DiskWatch disk_watch(gtk_host, context->folders.local_data / "webview");
   // Declared after the host: its threads are joined first, while the host they report to lives.
   host::WorkerPool workers(4);
   host::DesktopState desktop = host::make_desktop_state(context->config, context->folders, args);

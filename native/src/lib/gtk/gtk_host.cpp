@@ -108,6 +108,11 @@ WebKitWebView* GtkHost::web_view(std::string_view label) const { return view(lab
 
 std::optional<desktop::IconRect> GtkHost::tray_icon_rect(std::string_view id) { return trays_.rect(id); }
 
+bool GtkHost::listens(std::string_view label, std::string_view event) const {
+  auto it = views_.find(label);
+  return it != views_.end() && !it->second->destroyed && it->second->listens(event);
+}
+
 void GtkHost::exit(int code) {
   if (exiting_) return;
   exiting_ = true;

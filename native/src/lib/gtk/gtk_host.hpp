@@ -53,6 +53,8 @@ class GtkHost final : public host::Host {
             const std::optional<std::string>& source) override;
   void listen(const std::string& window, const std::string& event, std::int64_t id) override;
   void unlisten(const std::string& window, const std::string& event, std::int64_t id) override;
+  // Whether the page of window `label` listens for `event`: an event sent before it does is lost.
+  bool listens(std::string_view label, std::string_view event) const;
   void exit(int code) override;
   void dispatch(std::function<void()> task) override;
 

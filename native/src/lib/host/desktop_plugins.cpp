@@ -1,6 +1,7 @@
 #include "lib/host/desktop_plugins.hpp"
 
 #include <exception>
+#include <iostream>
 
 #include "lib/command_error.hpp"
 #include "lib/desktop/chrome_palette.hpp"
@@ -90,10 +91,16 @@ DesktopState make_desktop_state(const context::AppConfig& config, const AppFolde
   state.deep_links = std::make_shared<DeepLinks>(config.deep_link_schemes, start_args);
   state.register_schemes = [product = config.product_name, identifier = config.identifier,
                             links = state.deep_links] {
-    const std::string id = desktop::desktop_entry_id(identifier);
-    desktop::register_url_schemes(desktop::scheme_registration_paths(id),
-                                  desktop::current_executable_path().string(), product, identifier, id,
-                                  links->schemes());
+    // The links keep what an earlier start registered: a disk with no room for the files must
+    // not keep the program from starting.
+    try {
+      const std::string id = desktop::desktop_entry_id(identifier);
+      desktop::register_url_schemes(desktop::scheme_registration_paths(id),
+                                    desktop::current_executable_path().string(), product, identifier, id,
+                                    links->schemes());
+    } catch (const std::exception& e) {
+      std::cerr << "could not register the link schemes: " << e.what() << std::endl;
+    }
   };
   return state;
 }
