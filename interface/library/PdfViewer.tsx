@@ -1,6 +1,6 @@
 // A reading-only PDF viewer: the PDFium engine (WebAssembly, from the application's own files, in a
-// worker that ends when the window's last viewer goes) draws each page into a canvas at the
-// viewer's width; the toolbar and pages live in a shadow root so the page's styles and the
+// worker that ends a while after the window's last viewer goes) draws each page into a canvas at
+// the viewer's width; the toolbar and pages live in a shadow root so the page's styles and the
 // viewer's stay apart.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';

@@ -334,14 +334,14 @@ describe('screens: pure rules', () => {
 
 describe('the window\'s PDF engine', () => {
   /** A keeper over fake engines; each start answers the next outcome, and the engines it made. */
-  function keeper(outcomes: ('ok' | 'fail')[] = []) {
+  function keeper(outcomes: ('ok' | 'fail')[] = [], lingerMs = 0) {
     const made: { destroyed: number }[] = [];
     const keep = engineKeeper(async () => {
       if (outcomes.shift() === 'fail') throw new Error('no engine');
       const engine = { destroyed: 0, destroy() { engine.destroyed++; } };
       made.push(engine);
       return engine as unknown as PdfEngine<Blob>;
-    });
+    }, lingerMs);
     return { keep, made };
   }
   const nextTask = () => new Promise((r) => setTimeout(r, 5));
@@ -365,15 +365,26 @@ describe('the window\'s PDF engine', () => {
     expect(made).toHaveLength(2);
   });
 
-  it('a viewer that replaces the last one in the same turn keeps the engine', async () => {
-    const { keep, made } = keeper();
-    const a = keep.acquire('w.wasm');
-    await a.engine;
-    a.release();
-    const b = keep.acquire('w.wasm');
-    await nextTask();
-    expect(await b.engine).toBe(made[0]);
-    expect(made[0].destroyed).toBe(0);
+  it('outlives its last viewer for a while: a viewer before then keeps it, after then it ends', async () => {
+    vi.useFakeTimers();
+    try {
+      const { keep, made } = keeper([], 1000);
+      const a = keep.acquire('w.wasm');
+      await a.engine;
+      a.release();
+      vi.advanceTimersByTime(999);
+      const b = keep.acquire('w.wasm');
+      expect(await b.engine).toBe(made[0]);
+      b.release();
+      vi.advanceTimersByTime(999);
+      expect(made[0].destroyed).toBe(0);
+      vi.advanceTimersByTime(1);
+      await Promise.resolve();
+      expect(made[0].destroyed).toBe(1);
+      expect(keep.running).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('a start that failed is tried again by the next viewer', async () => {

@@ -1,6 +1,6 @@
 // The window's PDF engine: PDFium runs in a worker of its own, shared by the viewers shown and ended
-// once the last of them goes. Ending the worker hands its heap and its WebAssembly memory back at
-// once; in the page itself that memory never shrinks and waits on the page's collector.
+// a while after the last of them goes. Ending the worker hands its heap and its WebAssembly memory
+// back at once; in the page itself that memory never shrinks and waits on the page's collector.
 import type { PdfEngine } from '@embedpdf/engines';
 import notoSansUrl from '../../node_modules/@embedpdf/fonts-latin/fonts/NotoSans-Regular.ttf?url';
 
@@ -13,11 +13,18 @@ export interface EngineLease {
 export type StartEngine = (wasmUrl: string) => Promise<PdfEngine<Blob>>;
 
 /**
- * Hands out one engine to every viewer and ends it when none holds it after the current task, so
- * a screen replaced by another in the same turn (another language of the same book) keeps it.
+ * How long the engine outlives its last viewer. Starting it again costs most of a second (the
+ * worker, the engine's 4.6 MB of WebAssembly fetched and compiled), so a reader who leaves a PDF
+ * and comes back soon finds it running; one who stays away gets the memory back.
+ */
+export const ENGINE_LINGER_MS = 15_000;
+
+/**
+ * Hands out one engine to every viewer and ends it when none has held it for `lingerMs`; a viewer
+ * that comes before then (another language of the same book, the same PDF again) keeps it.
  * A failed start is tried again by the next viewer.
  */
-export function engineKeeper(start: StartEngine) {
+export function engineKeeper(start: StartEngine, lingerMs = ENGINE_LINGER_MS) {
   let running: Promise<PdfEngine<Blob>> | null = null;
   let users = 0;
   let ending: ReturnType<typeof setTimeout> | null = null;
@@ -49,7 +56,7 @@ export function engineKeeper(start: StartEngine) {
           if (!held) return;
           held = false;
           users--;
-          if (users === 0) ending = setTimeout(end, 0);
+          if (users === 0) ending = setTimeout(end, lingerMs);
         },
       };
     },
