@@ -94,6 +94,15 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
   const [scrolled, setScrolled] = useState(false);
   const offlineRef = useRef(offline);
   offlineRef.current = offline;
+  // Every pane reports the offline state with each chapter it shows. Set again to the value last
+  // asked for, the state would still render the screen once more inside the page turn's task,
+  // before its frame. Only this setter changes the state, so it ends at the last value asked for.
+  const offlineAsked = useRef(offline);
+  const showOffline = useCallback((flag: boolean) => {
+    if (offlineAsked.current === flag) return;
+    offlineAsked.current = flag;
+    setOffline(flag);
+  }, []);
   const interleavedRef = useRef(interleaved);
   interleavedRef.current = interleaved;
   // Paging's code comes with the screen's keys; a press before it is in acts once it has loaded.
@@ -264,7 +273,7 @@ export function BibleScreen({ book = null, chapter = null, verse = null, visit =
         pane={name}
         primary={name === 'primary'}
         showOffline={offline}
-        setShowOffline={setOffline}
+        setShowOffline={showOffline}
         verse={locate}
         visit={visit}
         secondaryBible={partner}
