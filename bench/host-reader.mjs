@@ -11,6 +11,15 @@
 // (key to the frame after the rows) and the first change of any kind after the key. Targets: next
 // chapter within 20 ms of the floor's, Psalm 119 uncached within 60 ms of the floor's turn.
 // Prints figures; asserts nothing. ROUNDS (default 10 turns; half as many Psalm starts, at least 3).
+//   EXECUTABLE=<a copy of an earlier build/bench/shipped/scrollwick_e2e> times that program as ours
+//   (built against the same stand-in address), for before and after; PSALM=0 leaves out Psalm 119;
+//   DETAIL=1 prints each next-chapter turn's timeline in ms after the key as the X server delivered
+//   it: the page's key, its performance marks, its DOM changes (added and removed nodes, changed
+//   attributes), the address, title and host calls, its frames (and the task after each, once the
+//   frame's work is done) and the screen's changes, and at the end the medians of its phases (key to
+//   the first DOM change, on to the first frame, that frame's work, on to the screen's change);
+//   DETAIL=layout also forces style, then layout, after each DOM change and in each frame, to show
+//   what they cost (which moves that work, so its turns are not the figures to compare).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -27,6 +36,8 @@ const rounds = Number(process.env.ROUNDS ?? 10);
 const psalmRounds = Math.max(3, Math.round(rounds / 2));
 const pause = Number(process.env.PAUSE ?? 500);
 const SIZE = ['1024', '720'];
+const psalms = process.env.PSALM !== '0';
+const DETAIL = !!process.env.DETAIL;
 
 // In our pages: the wall-clock time the rows of a chapter entered the primary pane, and the key's.
 const MARKS = `
@@ -47,10 +58,86 @@ window.__rowsIn = (chapter) => new Promise((done) => {
 addEventListener('keydown', () => (window.__keyAt = performance.now()), true);
 `;
 
+// With DETAIL: from each key on, what the page does until six frames later, in page time.
+const TIMELINE = `(() => {
+  window.__forceLayout = ${process.env.DETAIL === 'layout'};
+  let log = null;
+  const note = (what) => log && log.push([performance.now(), what]);
+  window.__timeline = () => log;
+  const wrap = (object, name, what) => {
+    const original = object?.[name];
+    if (typeof original !== 'function' || original.__wrapped) return;
+    const wrapped = function (...args) {
+      const from = performance.now();
+      try { return original.apply(this, args); } finally { note(what(args) + ' (' + (performance.now() - from).toFixed(1) + ' ms)'); }
+    };
+    wrapped.__wrapped = true;
+    try { object[name] = wrapped; } catch {}
+  };
+  const title = Object.getOwnPropertyDescriptor(Document.prototype, 'title');
+  Object.defineProperty(Document.prototype, 'title', { ...title, set(value) { note('document title'); title.set.call(this, value); } });
+  // The observers' callbacks run inside a frame's rendering, after its layout.
+  for (const kind of ['ResizeObserver', 'IntersectionObserver']) {
+    const Original = window[kind];
+    window[kind] = class extends Original {
+      constructor(callback, options) {
+        super(function (...args) {
+          const from = performance.now();
+          try { return callback.apply(this, args); } finally { note(kind + ' callback, ' + args[0].length + ' entries (' + (performance.now() - from).toFixed(1) + ' ms)'); }
+        }, options);
+      }
+    };
+  }
+  const name = (node) => node.nodeType === 1 ? node.tagName.toLowerCase() + (node.id ? '#' + node.id : '') : '#' + node.nodeName.slice(1);
+  new MutationObserver((records) => {
+    if (!log) return;
+    const seen = new Map();
+    for (const r of records) {
+      const what = r.type === 'attributes' ? '@' + r.attributeName + ' on ' + name(r.target)
+        : r.type === 'characterData' ? 'text in ' + name(r.target.parentNode ?? r.target)
+        : (r.addedNodes.length ? '+' + name(r.addedNodes[0]) : '') + (r.removedNodes.length ? ' -' + name(r.removedNodes[0]) : '') + ' in ' + name(r.target);
+      seen.set(what, (seen.get(what) ?? 0) + 1);
+    }
+    if (window.__forceLayout) {
+      const styled = performance.now();
+      const row = document.querySelector('[data-pane="primary"] [data-vx]');
+      if (row) getComputedStyle(row).color;
+      note('style forced after the change (' + (performance.now() - styled).toFixed(1) + ' ms)');
+      const from = performance.now();
+      document.body.getBoundingClientRect();
+      note('style and layout forced after the change (' + (performance.now() - from).toFixed(1) + ' ms)');
+    }
+    note('dom: ' + [...seen].map(([w, n]) => n > 1 ? n + '× ' + w : w).slice(0, 8).join('; ') + (seen.size > 8 ? '; …' : ''));
+  }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  // The page's host calls cross as events to the channel's script world; only the command is shown.
+  addEventListener('swk:call', (event) => {
+    try { note('host call ' + JSON.parse(String(event.detail).replace(/^\\d+:/, '')).cmd); } catch { note('host call'); }
+  }, true);
+  addEventListener('swk:reply', () => note('host reply'), true);
+  addEventListener('keydown', () => {
+    log = [[performance.now(), 'page: keydown']];
+    performance.clearMarks();
+    wrap(history, 'replaceState', () => 'address replaced');
+    wrap(history, 'pushState', () => 'address pushed');
+    let frames = 0;
+    const frame = () => {
+      note('frame ' + ++frames);
+      if (window.__forceLayout) {
+        const from = performance.now();
+        document.body.getBoundingClientRect();
+        note('style and layout forced (' + (performance.now() - from).toFixed(1) + ' ms)');
+      }
+      setTimeout(() => note('task after frame ' + frames));
+      if (frames < 6) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }, true);
+})();`;
+
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-reader-'));
 const startScript = path.join(scratch, 'start.js');
 fs.writeFileSync(startScript, [EXPOSE_SERVICES_SCRIPT, path.join(here, 'chapter-painted.js')]
-  .map((f) => fs.readFileSync(f, 'utf8')).join('\n') + MARKS);
+  .map((f) => fs.readFileSync(f, 'utf8')).join('\n') + MARKS + (DETAIL ? TIMELINE : ''));
 
 const x = (display) => (args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
 
@@ -65,7 +152,7 @@ function focus(display, pid) {
 
 /** Our program, started on `side`'s display and showing `chapter` ("book:chapter"), focused. */
 async function startOurs(side, shipped, chapter = '1:1') {
-  const host = await startHost({ display: side.xvfb.display, executable: shipped.host, env: { ...LOCALE, SWK_E2E_START_SCRIPT: startScript } });
+  const host = await startHost({ display: side.xvfb.display, executable: process.env.EXECUTABLE ?? shipped.host, env: { ...LOCALE, SWK_E2E_START_SCRIPT: startScript } });
   try {
     await host.waitForPage('main', 30000);
     await until(() => host.evaluate('main', 'return window.__textVisibleAt ?? null'), 'the first chapter');
@@ -94,7 +181,23 @@ async function turn(side, host, chapter, act) {
   // The text is thousands of pixels; a header's word changing meanwhile is not it.
   const screen = await side.watch.first(marks.rows, (c) => c.pixels >= 2000);
   const any = await side.watch.first(input);
+  if (DETAIL && typeof started !== 'number') side.phases.push(await timeline(side, host, input, chapter, screen.at - input));
   return { screen: screen.at - input, mark: marks.mark, rowsIn: marks.rowsIn, any: any.at - input, pixels: screen.pixels };
+}
+
+/** One turn's timeline (DETAIL), in ms after the key as the X server delivered it; answers its phases. */
+async function timeline(side, host, input, chapter, screen) {
+  await sleep(200);
+  const page = await host.evaluate('main', `const at = (t) => performance.timeOrigin + t;
+    return [...(window.__timeline() ?? []).map(([t, what]) => [at(t), what]),
+      ...performance.getEntriesByType('mark').map((m) => [at(m.startTime), 'mark ' + m.name])]`);
+  const rows = page.map(([at, what]) => [at - input, what]);
+  for (const c of side.watch.changes.filter((c) => c.at >= input && c.at < input + 200)) rows.push([c.at - input, `screen: ${c.pixels} px at ${c.box.join(',')}`]);
+  console.log(`-- to ${chapter}`);
+  for (const [at, what] of rows.sort((a, b) => a[0] - b[0])) console.log(`${at.toFixed(1).padStart(7)} ${what}`);
+  const first = (what) => rows.find(([, w]) => w.startsWith(what))?.[0] ?? NaN;
+  const [dom, frame, after] = [first('dom:'), first('frame 1'), first('task after frame 1')];
+  return { dom, frame: frame - dom, work: after - frame, shown: screen - after };
 }
 
 /** The floor's Right key until its text changed on screen. */
@@ -109,7 +212,7 @@ async function floorTurn(side) {
 
 const loadBefore = loadAverage();
 const shipped = await shippedProgram();
-const ours = { name: 'ours', turns: [], psalm: [], again: [] };
+const ours = { name: 'ours', turns: [], psalm: [], again: [], phases: [] };
 const floor = { name: 'floor', turns: [], psalm: [] };
 const pages = await floorPages([1, 1], [
   ...Array.from({ length: rounds }, (_, i) => [1, i + 2]),
@@ -148,7 +251,7 @@ try {
 
   const psalm = () => host.evaluate('main', `window.__turn.calledAt = performance.now();
     __service('bible').changeLocation(19, 119, 'primary'); return Date.now()`);
-  for (let i = 0; i < psalmRounds; i++) {
+  for (let i = 0; psalms && i < psalmRounds; i++) {
     host = await startOurs(ours, shipped, '19:1');
     await sleep(pause);
     ours.psalm.push(await turn(ours, host, '19:119', psalm));
@@ -171,8 +274,15 @@ try {
     console.log(`  ours' own mark (the page's key or call to the frame after the rows) ${spread(of(list, 'mark'))}, of which to the rows in the page ${spread(of(list, 'rowsIn'))}; first change of any kind ${spread(of(list, 'any'))}`);
   };
   line(`next chapter (${rounds} turns)`, ours.turns, floor.turns, 20);
-  line(`Psalm 119 uncached (${psalmRounds} fresh starts; ours from the call in the page)`, ours.psalm, floor.psalm, 60);
-  console.log(`Psalm 119 again in the same program (held): on screen ${spread(of(ours.again, 'screen'))}, own mark ${spread(of(ours.again, 'mark'))}`);
+  if (DETAIL) {
+    const phases = ours.phases.slice(1).filter((p) => Object.values(p).every(Number.isFinite));
+    console.log(`  phases of ours (turns after the first): key to the first DOM change ${spread(of(phases, 'dom'))}, on to the first frame ${spread(of(phases, 'frame'))}, ` +
+      `that frame's work (to the task after it) ${spread(of(phases, 'work'))}, on to the text on screen ${spread(of(phases, 'shown'))}`);
+  }
+  if (psalms) {
+    line(`Psalm 119 uncached (${psalmRounds} fresh starts; ours from the call in the page)`, ours.psalm, floor.psalm, 60);
+    console.log(`Psalm 119 again in the same program (held): on screen ${spread(of(ours.again, 'screen'))}, own mark ${spread(of(ours.again, 'mark'))}`);
+  }
 } finally {
   for (const stop of stops.reverse()) await stop();
   pages.remove();
