@@ -169,8 +169,10 @@ try {
     const page = await until(() => host.evaluate('main', 'const b = window.__searchBench; return b.painted ? JSON.parse(JSON.stringify(b)) : null'), 'the result rows', 15000);
     // The rows are thousands of pixels; the field's caret or a button's state meanwhile is not them.
     const shown = await watch.first(page.rowsIn, (c) => c.pixels >= 2000);
-    // Out of the way of the next round's click, and its changes settled.
+    // Out of the way of the next round's click, and its changes settled. The pointer leaves too:
+    // xdotool's move to where the pointer already is waits for a motion that never comes.
     await host.evaluate('main', `document.activeElement?.blur(); return true`);
+    xdotool('mousemove', '5', '5');
     await sleep(400);
     return { screen: shown.at - key, mark: page.painted - page.key, answered: page.answered - page.key };
   };
