@@ -81,6 +81,7 @@ async function start(display, watch, executable, home = null) {
   }
 }
 
+const loadBefore = loadAverage();
 const shipped = await shippedProgram();
 if (delayMs > 0) shipped.standin.setFault({ route: '*', delayMs });
 const programs = { ours: shipped.host };
@@ -104,7 +105,7 @@ try {
   for (const home of Object.values(homes)) removeHome(home);
 }
 
-console.log(`${rounds} starts each${warm ? ', home kept' : ''}${delayMs ? `, answers ${delayMs} ms late` : ''}, load average ${loadAverage()}; ms after the main page's navigation started, median (min–max)`);
+console.log(`${rounds} starts each${warm ? ', home kept' : ''}${delayMs ? `, answers ${delayMs} ms late` : ''}, load average before ${loadBefore}, after ${loadAverage()}; ms after the main page's navigation started, median (min–max)`);
 for (const what of PHASES) {
   const cells = Object.entries(results).map(([name, runs]) => {
     const xs = sorted(runs.map((r) => r[what]).filter(Number.isFinite));
