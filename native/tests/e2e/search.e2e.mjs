@@ -133,7 +133,8 @@ test('a result shows the searched words in its snippet, marked on the screen, in
   await inMain(`__service('bible').changeLanguage('spa'); return true;`);
   await until(() => inMain(`return __service('bible').primary()?.state.language === 'spa';`), 'the Spanish Bible');
   await searchFor('corazon');
-  const rows = await until(() => inMain(`const rows = [...document.querySelectorAll('[data-search-row] .search-keyword')].map((m) => m.textContent); return rows.length ? rows : null;`), 'marked Spanish rows');
+  // The English rows stay until the page has taken the new term's Return.
+  const rows = await until(() => inMain(`const rows = [...document.querySelectorAll('[data-search-row] .search-keyword')].map((m) => m.textContent); return rows.length && !rows.some((text) => /living|water/i.test(text)) ? rows : null;`), 'marked Spanish rows');
   assert.ok(rows.length > 0 && rows.every((text) => /^coraz[oó]n$/i.test(text)), rows.join());
   assert.ok(rows.some((text) => /ó/.test(text)), rows.join());
   const first = await inMain(`return document.querySelector('[data-search-row]').firstElementChild.textContent;`);
