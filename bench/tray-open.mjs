@@ -4,8 +4,8 @@
 // shipped program (bench/shipped.mjs) under Xvfb with openbox and a system tray (trayer), fresh
 // home each start; a few seconds after the first chapter is in, the tray icon is clicked with the
 // real pointer (xdotool). Timed from that button press at the X server (seen through XInput2 by the
-// frame watcher, bench/frames.c) to the first screen change after the Daily Word calendar's days
-// entered the tray page; beside it the first change of the screen after the press (the popover's
+// frame watcher, bench/frames.c) to the first screen change over the calendar's place after the
+// Daily Word calendar's days entered the tray page; beside it the first change of the screen after the press (the popover's
 // window) and the page's own mark (the page turning visible to the calendar's days in it), with
 // the unique memory of the program before and 3 s after the opening. Prints figures; asserts
 // nothing.
@@ -23,15 +23,17 @@ import { shippedProgram } from './shipped.mjs';
 const rounds = Number(process.env.ROUNDS ?? 5);
 
 // At document start of the tray page: the wall-clock times it turned visible and its calendar's
-// days entered the document.
+// days entered the document, and where on the screen the calendar lies.
 const WATCH = `(() => {
   if (!location.pathname.endsWith('tray.html')) return;
   const open = (window.__open = {});
   document.addEventListener('visibilitychange', () => (open.shown ??= Date.now()));
-  const drawn = () => !!document.querySelector('[data-tray-popover] [role=grid] button');
+  const drawn = () => document.querySelector('[data-tray-popover] [role=grid] button');
   new MutationObserver((_, observer) => {
     if (!drawn()) return;
     open.drawn = Date.now();
+    const r = drawn().closest('[role=grid]').getBoundingClientRect();
+    open.grid = [screenX + r.left, screenY + r.top, r.width, r.height].map(Math.round);
     observer.disconnect();
   }).observe(document, { subtree: true, childList: true });
 })();`;
@@ -53,8 +55,10 @@ async function run(display, watch, executable, script) {
       { env: { ...process.env, DISPLAY: display } });
     const press = (await watch.input(from, 'button')).at;
     const open = await until(() => host.evaluate('tray', 'return window.__open.drawn ? window.__open : null'), 'the popover drawn');
-    // The calendar is a grid of buttons: thousands of pixels.
-    const calendar = await watch.first(open.drawn, (c) => c.pixels >= 2000);
+    // The first change that reaches the calendar's days: the popover may come to the screen in
+    // pieces, and one week of small numbers is few pixels.
+    const [x, y, w, h] = open.grid;
+    const calendar = await watch.first(open.drawn, ({ box: [bx, by, bw, bh] }) => bx < x + w && x < bx + bw && by < y + h && y < by + bh);
     const popover = await watch.first(press);
     await sleep(3000);
     return {
