@@ -89,11 +89,12 @@ async function turn(side, host, chapter, act) {
   const started = await act();
   const input = typeof started === 'number' ? started : (await side.watch.input(before)).at;
   const marks = await until(() => host.evaluate('main', `const t = window.__turn;
-    return t.rows && t.painted ? { rows: t.rows, mark: t.painted - (window.__keyAt ?? t.calledAt) } : null`), chapter);
+    const from = window.__keyAt ?? t.calledAt;
+    return t.rows && t.painted ? { rows: t.rows, mark: t.painted - from, rowsIn: t.rows - performance.timeOrigin - from } : null`), chapter);
   // The text is thousands of pixels; a header's word changing meanwhile is not it.
   const screen = await side.watch.first(marks.rows, (c) => c.pixels >= 2000);
   const any = await side.watch.first(input);
-  return { screen: screen.at - input, mark: marks.mark, any: any.at - input, pixels: screen.pixels };
+  return { screen: screen.at - input, mark: marks.mark, rowsIn: marks.rowsIn, any: any.at - input, pixels: screen.pixels };
 }
 
 /** The floor's Right key until its text changed on screen. */
@@ -167,7 +168,7 @@ try {
     const gap = median(of(list, 'screen')) - median(of(floorList, 'screen'));
     console.log(`${what}: ours on screen ${spread(of(list, 'screen'))}, floor ${spread(of(floorList, 'screen'))}; ` +
       `ours − floor ${ms(gap)}, ${(median(of(list, 'screen')) / median(of(floorList, 'screen'))).toFixed(2)}× (target within ${target} ms)`);
-    console.log(`  ours' own mark (the page's key or call to the frame after the rows) ${spread(of(list, 'mark'))}; first change of any kind ${spread(of(list, 'any'))}`);
+    console.log(`  ours' own mark (the page's key or call to the frame after the rows) ${spread(of(list, 'mark'))}, of which to the rows in the page ${spread(of(list, 'rowsIn'))}; first change of any kind ${spread(of(list, 'any'))}`);
   };
   line(`next chapter (${rounds} turns)`, ours.turns, floor.turns, 20);
   line(`Psalm 119 uncached (${psalmRounds} fresh starts; ours from the call in the page)`, ours.psalm, floor.psalm, 60);

@@ -112,6 +112,7 @@ try {
     const at = (kind, command) => marks.find(([k, c]) => k === kind && c === command)?.[2] - started;
     own.phases.push({
       opened: at('answered', 'plugin:fs|open'),
+      firstWrite: at('call', 'plugin:fs|write'),
       written: at('call', 'plugin:resources|close'),
       install: at('answered', 'process_offline_bible') - at('call', 'process_offline_bible'),
       after: done - started - at('answered', 'process_offline_bible'),
@@ -133,7 +134,7 @@ try {
   const phase = (field) => ms(median(own.phases.map((p) => p[field])));
   console.log(`download + install of English (${(archive.size / 1048576).toFixed(1)} MiB archive), the path's own, call to the row on screen: ${summary(own.screen)}; target 300 ms`);
   console.log(`  the model's own end: ${summary(own.mark)}`);
-  console.log(`  where it goes (medians, from the call): file open at ${phase('opened')}, body written by ${phase('written')} in ${median(own.phases.map((p) => p.writes))} writes, install ${phase('install')}, reopening after it ${phase('after')}`);
+  console.log(`  where it goes (medians, from the call): file open at ${phase('opened')}, first write at ${phase('firstWrite')}, body written by ${phase('written')} in ${median(own.phases.map((p) => p.writes))} writes, install ${phase('install')}, reopening after it ${phase('after')}`);
   console.log(`download + install through the sheet's button, click to the spinner's end on screen (held to at least 2000 ms): ${summary(held.screen)}`);
   console.log(`  the page's mark of the spinner's end: ${summary(held.mark)}`);
 

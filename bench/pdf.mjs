@@ -3,9 +3,12 @@
  * PDF screen in the shipped program (bench/shipped.mjs) under Xvfb (prints figures; asserts
  * nothing): time from pushing the PDF screen of the stand-in's long book (over fifty pages) to the
  * first large screen change after the viewer reports its first page drawn (the frame watcher,
- * bench/frames.c), the first opening (the engine starts) and later ones (the engine already running
- * from the earlier opening), each labelled; beside them the viewer's own report. Target: under 1 s.
+ * bench/frames.c), the first opening (uncached), later ones (the previous screen left 200 ms
+ * before, its engine still running) and one after the screen was left for longer than the engine
+ * outlives its last viewer (15 s: the engine starts again), each labelled; beside them the viewer's
+ * own report. Target: under 1 s.
  *   node bench/pdf.mjs            ROUNDS=10 node bench/pdf.mjs
+ *   EXECUTABLE=<a copy of an earlier build/bench/shipped/scrollwick_e2e> times that program instead
  */
 import { IDS } from '../standin/library.mjs';
 import { EXPOSE_SERVICES_SCRIPT, startHost, startXvfb } from '../native/tests/e2e/harness.mjs';
@@ -19,7 +22,7 @@ const loadBefore = loadAverage();
 const shipped = await shippedProgram();
 const xvfb = await startXvfb();
 const watch = await watchFrames(xvfb.display);
-const host = await startHost({ display: xvfb.display, executable: shipped.host, env: { ...LOCALE, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
+const host = await startHost({ display: xvfb.display, executable: process.env.EXECUTABLE ?? shipped.host, env: { ...LOCALE, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
 try {
   await host.waitForPage('main');
   const src = await host.evaluate('main', `
@@ -29,11 +32,11 @@ try {
     return (await window.__book.attachments())[0].uri;
   `);
   // One opening: push the screen, wait for its first page painted; answers the time between.
-  const open = async () => {
+  const open = async (leftMs = 200) => {
     const opening = await host.evaluate('main', `
       const stage = __service('stage');
       stage.popScreen();
-      await new Promise((r) => setTimeout(r, 200));
+      await new Promise((r) => setTimeout(r, ${leftMs}));
       const painted = new Promise((done) => window.addEventListener('swk:pdf-painted', () => done(Date.now()), { once: true }));
       const start = Date.now();
       stage.pushScreen('screen-pdf', { props: { resource: window.__book, src: ${JSON.stringify(src)} } });
@@ -48,11 +51,13 @@ try {
   const first = await open();
   const warm = [];
   for (let i = 0; i < rounds; i++) warm.push(await open());
+  const restarted = await open(16000);
   const ms = warm.map((w) => w.ms);
   console.log(`load average before ${loadBefore}, after ${loadAverage()}`);
   console.log(`PDF of ${first.pages} pages, first page on screen after opening the screen (target < 1000 ms)`);
-  console.log(`  first opening (the engine starts, uncached):  ${fmt(first.ms)}; the viewer's own report ${fmt(first.mark)}`);
-  console.log(`  later openings (the engine already running), median of ${rounds}:  ${fmt(median(ms))}   (min ${fmt(Math.min(...ms))}, max ${fmt(Math.max(...ms))}); the viewer's own report ${fmt(median(warm.map((w) => w.mark)))}`);
+  console.log(`  first opening (uncached):  ${fmt(first.ms)}; the viewer's own report ${fmt(first.mark)}`);
+  console.log(`  later openings (the previous screen left 200 ms before), median of ${rounds}:  ${fmt(median(ms))}   (min ${fmt(Math.min(...ms))}, max ${fmt(Math.max(...ms))}); the viewer's own report ${fmt(median(warm.map((w) => w.mark)))}`);
+  console.log(`  an opening 16 s after the screen was left (the engine starts again):  ${fmt(restarted.ms)}; the viewer's own report ${fmt(restarted.mark)}`);
 } finally {
   await host.stop();
   watch.stop();

@@ -10,7 +10,8 @@
 //   memory: 10 s after the text shows, with the hidden tray page loaded, summed over every process
 //     of the program: PSS, private (USS) and unique (each resident page once)
 // Prints figures and targets; asserts nothing. ROUNDS (default 5), SETTLE_MS (default 10000),
-// PEERS=0 leaves the peers out.
+// PEERS=0 leaves the peers out. BASELINE=<a copy of an earlier build/bench/shipped/scrollwick_e2e>
+// (built against the same stand-in address) starts that program too, interleaved, as "baseline".
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -80,7 +81,7 @@ const shipped = await shippedProgram();
 const pages = await floorPages([1, 1]);
 const xvfb = await startXvfb();
 const watch = await watchFrames(xvfb.display);
-const results = { ours: [], floor: [] };
+const results = { ours: [], ...(process.env.BASELINE ? { baseline: [] } : {}), floor: [] };
 const installed = process.env.PEERS === '0' ? [] : peers.filter((p) => p.installed());
 for (const p of installed) results[p.name] = [];
 try {
@@ -88,6 +89,7 @@ try {
   await runOurs(xvfb.display, watch, shipped.host);
   for (let i = 0; i < rounds; i++) {
     results.ours.push(await runOurs(xvfb.display, watch, shipped.host));
+    if (process.env.BASELINE) results.baseline.push(await runOurs(xvfb.display, watch, process.env.BASELINE));
     results.floor.push(await runFloor(xvfb.display, watch, pages));
     for (const p of installed) results[p.name].push(await p.run(xvfb.display, watch, settleMs));
   }

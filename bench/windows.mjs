@@ -32,10 +32,33 @@ const WATCH = `(() => {
   requestAnimationFrame(check);
 })();`;
 
+// With DETAIL, also at document start: the page's requests to the service (start and end), and the
+// spans its main thread was busy for 15 ms or more (seen as late ticks of a 4 ms timer).
+const BUSY = `(() => {
+  const fetches = (window.__fetches = []);
+  const fetchOf = window.fetch.bind(window);
+  window.fetch = (input, init) => {
+    const entry = { url: String(input?.url ?? input), at: Date.now() };
+    fetches.push(entry);
+    const reply = fetchOf(input, init);
+    reply.then(() => (entry.end = Date.now()), () => (entry.end = Date.now()));
+    return reply;
+  };
+  const busy = (window.__busy = []);
+  let last = Date.now();
+  const tick = () => {
+    const now = Date.now();
+    if (now - last >= 15) busy.push([last, now]);
+    last = now;
+    if (now - performance.timeOrigin < 3000) setTimeout(tick, 4);
+  };
+  setTimeout(tick, 4);
+})();`;
+
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-windows-'));
 const script = path.join(scratch, 'start.js');
 const trace = path.join(scratch, 'host.trace');
-fs.writeFileSync(script, `${fs.readFileSync(EXPOSE_SERVICES_SCRIPT, 'utf8')}\n${WATCH}`);
+fs.writeFileSync(script, `${fs.readFileSync(EXPOSE_SERVICES_SCRIPT, 'utf8')}\n${WATCH}${process.env.DETAIL ? `\n${BUSY}` : ''}`);
 
 /** Where one window's time went, in ms after `asked`: the host's marks, the page's, the screen's. */
 async function detail(label, asked, ready) {
@@ -54,7 +77,10 @@ async function detail(label, asked, ready) {
       .map((r) => [at(r.responseEnd), 'page: loaded ' + r.name.replace('swk://app', '') + ' (' + Math.round(r.duration) + ' ms)']);
     return [[performance.timeOrigin, 'page: time origin'], [at(n.responseEnd), 'page: document received'],
       [at(n.domContentLoadedEventStart), 'page: DOMContentLoaded'], [at(n.loadEventStart), 'page: load'],
-      ...paints, ...scripts, [window.__versesIn, 'page: verses in the page'], [window.__firstVerse, 'page: frame after the verses']]`);
+      ...paints, ...scripts, [window.__versesIn, 'page: verses in the page'], [window.__firstVerse, 'page: frame after the verses'],
+      ...window.__fetches.map((f) => [f.at, 'page: fetch ' + f.url.replace(/^https?:\\/\\/[^/]+/, '').slice(0, 60) + ' (' + (f.end - f.at) + ' ms)']),
+      ...window.__busy.map(([from, to]) => [from, 'page: busy ' + (to - from) + ' ms']),
+      ...performance.getEntriesByType('mark').map((m) => [at(m.startTime), 'page: mark ' + m.name])]`);
   for (const [at, what] of page) rows.push([at - asked, what]);
   rows.push([ready - asked, 'manager: ready report']);
   for (const c of watch.changes.filter((c) => c.at >= asked && c.at < asked + 5000)) rows.push([c.at - asked, `screen: ${c.pixels} px at ${c.box.join(',')}`]);

@@ -2,8 +2,9 @@
 // signature checks, CORS for the interface's pages, a request log and fault switches for tests.
 //   node standin/server.mjs [--host 127.0.0.1] [--port 4791] [--state FILE] [--max-skew SECONDS|off]
 import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import http from 'node:http';
+import { Readable } from 'node:stream';
 import { pathToFileURL } from 'node:url';
 import { AnnotationStore, annotationProblems, normalizeAnnotation } from './annotations.mjs';
 import { audioPattern, byteRange, chapterHasAudio, ensureChapterAudio } from './audio.mjs';
@@ -157,12 +158,25 @@ async function audio(ctx) {
   return { status, headers, stream: () => createReadStream(file, { start, end }) };
 }
 
+// Archives are sent from memory, read once per archive file: streamed from the file in small
+// reads, each a trip through node's thread pool, they cost the download more than the bytes do.
+const archiveBodies = new Map(); // file -> Promise of its bytes
+function archiveBytes(file) {
+  if (!archiveBodies.has(file)) {
+    const reading = readFile(file);
+    archiveBodies.set(file, reading);
+    reading.catch(() => archiveBodies.delete(file));
+  }
+  return archiveBodies.get(file);
+}
+
 async function download(ctx) {
   const archive = await ensureArchive(ctx.translation, { cacheDir: ctx.state.cacheDir });
   if (!archive) throw new HttpError(404, `No Bible for ${ctx.translation}.`);
+  const body = await archiveBytes(archive.file);
   return {
     status: 200,
-    stream: () => createReadStream(archive.file),
+    stream: () => Readable.from([body]),
     headers: {
       'Content-Type': 'application/x-tar',
       'Content-Length': String(archive.size),

@@ -192,6 +192,10 @@ describe('loading a chapter', () => {
     model.book(1, true).chapter(49, true);
     expect(model.heldChapter()).toBeNull();
     expect(service.calls.length - before).toBe(3);
+    // A held chapter needs no preload.
+    model.book(1, true).chapter(50, true);
+    model.preload();
+    expect(service.calls.length - before).toBe(3);
   });
 
   it('a load of a neighbour still being asked for takes that request over', async () => {

@@ -449,7 +449,8 @@ export class Bible {
    */
   preload(includes: string[] = ['meta', 'links'], expands: string[] = ['bible.distributor']): void {
     const key = this.chapterKey(includes, expands);
-    if (this.ahead.current?.key === key) return;
+    // A held answer is what the view takes: nothing to ask.
+    if (this.ahead.current?.key === key || answered(this.near.chapters.get(key))) return;
     const request = new ChapterRequest(this.state.book, this.state.chapter)
       .language(this.state.language)
       .includes(includes)

@@ -22,7 +22,7 @@ import type { Bible } from './Bible';
 import { BibleStore } from './BibleStore';
 import { LanguageStore } from './languages';
 import { webEnvironment, type LanguageLookup, type LayoutChoice, type Unlisten, type WindowEvents } from './ports';
-import { BIBLE_ROUTE_PATTERNS, bibleRoutes, showBibleScreen } from './routes';
+import { BIBLE_ROUTE_PATTERNS, bibleRoutes, showCurrentChapter } from './routes';
 
 /** The host's events as the Bible store uses them: each handler gets the payload and the sender. */
 export function hostWindowEvents(
@@ -189,18 +189,7 @@ export class BibleServiceProvider extends ServiceProvider {
         route.action(bindings).catch((error) => console.error('Failed to open the passage.', error)),
       );
     }
-    router.fallback(() => {
-      // The chapter the screen will show is asked for now, so its answer and the screen's first
-      // render overlap; the reader takes the answer over.
-      store
-        .load()
-        .then(() => {
-          const model = store.bible();
-          if (model) context.preload?.(model);
-        })
-        .catch(() => {});
-      showBibleScreen(stage);
-    });
+    router.fallback(() => showCurrentChapter(context));
     views?.register(stage);
   }
 }

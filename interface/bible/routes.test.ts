@@ -47,18 +47,24 @@ describe('route actions', () => {
     const model = new Bible('eng', { send: service.send });
     model.book(45, true).chapter(8, true);
     const stage = { popScreen: vi.fn(), pushScreen: vi.fn() };
-    const store = { load: vi.fn(async () => undefined), bible: () => model, changeBible: vi.fn() };
+    const store = { load: vi.fn(async () => undefined), isLoaded: () => false, bible: () => model, changeBible: vi.fn() };
     const context: BibleRouteContext = { store, stage, isKnownLanguage, clock: { now: () => 1234 } };
     return { model, stage, store, context };
   }
   const pushed = (stage: { pushScreen: ReturnType<typeof vi.fn> }) => stage.pushScreen.mock.calls.at(-1);
 
-  it('"/" shows the Bible screen without props and moves nothing', async () => {
-    const { model, stage, context } = setup();
-    await openPassage(context, {});
+  it('"/" shows the Bible screen without props once the record is read, moves nothing, and asks for its chapter first', async () => {
+    const { model, stage, store, context } = setup();
+    let read = (): void => {};
+    store.load.mockReturnValueOnce(new Promise((resolve) => (read = () => resolve(undefined))));
+    const preload = vi.fn(() => expect(stage.pushScreen).not.toHaveBeenCalled());
+    await openPassage({ ...context, preload }, {});
+    expect(stage.pushScreen).not.toHaveBeenCalled();
+    read();
+    await vi.waitFor(() => expect(pushed(stage)).toEqual(['screen-bible']));
     expect(stage.popScreen).toHaveBeenCalledTimes(1);
-    expect(pushed(stage)).toEqual(['screen-bible']);
     expect([model.book(), model.chapter()]).toEqual([45, 8]);
+    expect(preload.mock.calls).toEqual([[model]]);
   });
 
   it.each([

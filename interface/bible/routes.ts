@@ -76,6 +76,7 @@ function asNumber(value: Param): number | null {
 /** What the Bible routes use of the Bible store. */
 export interface PassageStore {
   load(): Promise<unknown>;
+  isLoaded(): boolean;
   bible(): Bible | null;
   changeBible(language: string): unknown;
 }
@@ -97,6 +98,22 @@ export function showBibleScreen(stage: ScreenStage): void {
 }
 
 /**
+ * The Bible screen at the chapter the window's record holds, shown once the record is read (at once
+ * when it is), so that the screen never asks for the default chapter first. That chapter is asked
+ * for before the screen renders, so its answer and the render overlap; the reader takes it over.
+ */
+export function showCurrentChapter(context: BibleRouteContext): void {
+  const { store, preload, stage } = context;
+  const show = () => {
+    const model = store.bible();
+    if (model) preload?.(model);
+    showBibleScreen(stage);
+  };
+  if (store.isLoaded()) show();
+  else store.load().then(show, () => showBibleScreen(stage));
+}
+
+/**
  * The route "bible": move the visible translation to the passage and show it. A book given by name
  * is looked up in the translation's book list; a name no book has gives book 1. When the book list
  * cannot be loaded the reader stays where it is.
@@ -104,7 +121,7 @@ export function showBibleScreen(stage: ScreenStage): void {
 export async function openPassage(context: BibleRouteContext, bindings: PassageBindings): Promise<void> {
   const { store, stage } = context;
   if (!present(bindings.book)) {
-    showBibleScreen(stage);
+    showCurrentChapter(context);
     return;
   }
   await store.load();

@@ -73,15 +73,17 @@ interface ContextProviderProps {
 }
 
 /**
- * Runs the application once after the first render (or uses the given container) and provides
- * its container to the tree below. Removing it from the tree stops the application.
+ * Runs the application once the first render is committed (or uses the given container) and
+ * provides its container to the tree below. Removing it from the tree stops the application.
  */
 export function ContextProvider({ application, container, fallback = null, errorFallback, children }: ContextProviderProps) {
   if (!application && !container) throw new Error('ContextProvider requires either `application` or `container`.');
   const [running, setRunning] = useState<Container | null>(null);
   const [failure, setFailure] = useState<{ error: unknown } | null>(null);
 
-  useEffect(() => {
+  // A layout effect: the providers boot, and the window's first screen renders, before the empty
+  // first frame is painted rather than after it; a new window's first chapter is asked for sooner.
+  useLayoutEffect(() => {
     if (container || !application) return;
     let stop: (() => void) | undefined;
     try {

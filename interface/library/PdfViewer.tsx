@@ -1,6 +1,7 @@
-// A reading-only PDF viewer: the PDFium engine (WebAssembly, from the application's own files)
-// draws each page into a canvas at the viewer's width; the toolbar and pages live in a shadow root
-// so the page's styles and the viewer's stay apart.
+// A reading-only PDF viewer: the PDFium engine (WebAssembly, from the application's own files, in a
+// worker that ends a while after the window's last viewer goes) draws each page into a canvas at
+// the viewer's width; the toolbar and pages live in a shadow root so the page's styles and the
+// viewer's stay apart.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import type { PdfEngine } from '@embedpdf/engines';
@@ -9,20 +10,9 @@ import type { PdfViewerConfig, ViewerTheme } from './pdfTheme';
 import { PDF_PALETTES, resolvedTheme } from './pdfTheme';
 import { PAGE_CONTROLS_ID } from './pdfToolbar';
 import { failureReason } from '../shell/views/LoadFailure';
-import notoSansUrl from '../../node_modules/@embedpdf/fonts-latin/fonts/NotoSans-Regular.ttf?url';
+import { engineKeeper, startWorkerEngine } from './pdfEngine';
 
-let engine: Promise<PdfEngine<Blob>> | null = null;
-
-/** One engine per window, made on first use; a failed start is tried again next time. */
-function pdfEngine(wasmUrl: string): Promise<PdfEngine<Blob>> {
-  engine ??= import('@embedpdf/engines/pdfium-direct-engine')
-    .then(({ createPdfiumEngine }) => createPdfiumEngine(wasmUrl, { fontFallback: { fonts: {}, defaultFont: notoSansUrl } }))
-    .catch((error) => {
-      engine = null;
-      throw error;
-    });
-  return engine;
-}
+const engines = engineKeeper(startWorkerEngine);
 
 export interface ViewerHandle {
   shadowRoot: ShadowRoot;
@@ -103,7 +93,8 @@ function ViewerBody({ config, theme, onPainted }: { config: PdfViewerConfig; the
     let opened: { engine: PdfEngine<Blob>; document: PdfDocumentObject } | null = null;
     setDoc(null);
     setError(null);
-    pdfEngine(config.wasmUrl)
+    const lease = engines.acquire(config.wasmUrl);
+    lease.engine
       .then(async (e) => {
         const document = await e.openDocumentUrl({ id: config.src, url: config.src }).toPromise();
         opened = { engine: e, document };
@@ -117,6 +108,7 @@ function ViewerBody({ config, theme, onPainted }: { config: PdfViewerConfig; the
     return () => {
       current = false;
       if (opened) void opened.engine.closeDocument(opened.document).toPromise().catch(() => {});
+      lease.release();
     };
   }, [config.src, config.wasmUrl, attempt]);
 
@@ -274,7 +266,10 @@ function PageCanvas({
         element.getContext('2d')!.putImageData(new ImageData(image.data, image.width, image.height), 0, 0);
         onPainted?.();
       })
-      .catch((error) => console.error('Failed to draw a page.', error));
+      .catch((error) => {
+        // A page left before it was drawn may see its drawing given up as the engine ends.
+        if (current) console.error('Failed to draw a page.', error);
+      });
     return () => {
       current = false;
     };

@@ -11,6 +11,8 @@ import { parseResumeTime, resumeStart } from './VideoScreen';
 import { LIBRARY_SECTIONS, sectionFor, shownSections } from './LibraryScreen';
 import { switcherOptions } from './PdfScreen';
 import { pdfViewerConfig } from './pdfTheme';
+import { engineKeeper } from './pdfEngine';
+import type { PdfEngine } from '@embedpdf/engines';
 import { applyPageControlsRule, mountLanguageSwitcher } from './pdfToolbar';
 import { MemoryDriver } from '../framework/memoryStorage';
 
@@ -327,6 +329,75 @@ describe('screens: pure rules', () => {
     expect(config.permissions.overrides).toEqual({ print: false, copyContents: false, modifyAnnotations: false });
     expect(config.zoom.defaultZoomLevel).toBe('fit-width');
     expect(config.disabledCategories).toContain('selection');
+  });
+});
+
+describe('the window\'s PDF engine', () => {
+  /** A keeper over fake engines; each start answers the next outcome, and the engines it made. */
+  function keeper(outcomes: ('ok' | 'fail')[] = [], lingerMs = 0) {
+    const made: { destroyed: number }[] = [];
+    const keep = engineKeeper(async () => {
+      if (outcomes.shift() === 'fail') throw new Error('no engine');
+      const engine = { destroyed: 0, destroy() { engine.destroyed++; } };
+      made.push(engine);
+      return engine as unknown as PdfEngine<Blob>;
+    }, lingerMs);
+    return { keep, made };
+  }
+  const nextTask = () => new Promise((r) => setTimeout(r, 5));
+
+  it('is shared by the viewers shown and ends once the last goes; a release twice counts once', async () => {
+    const { keep, made } = keeper();
+    const a = keep.acquire('w.wasm');
+    const b = keep.acquire('w.wasm');
+    expect(await a.engine).toBe(await b.engine);
+    a.release();
+    a.release();
+    await nextTask();
+    expect(made[0].destroyed).toBe(0);
+    b.release();
+    await nextTask();
+    expect(made.map((e) => e.destroyed)).toEqual([1]);
+    expect(keep.running).toBe(false);
+    // A viewer after that starts a new one.
+    const c = keep.acquire('w.wasm');
+    await c.engine;
+    expect(made).toHaveLength(2);
+  });
+
+  it('outlives its last viewer for a while: a viewer before then keeps it, after then it ends', async () => {
+    vi.useFakeTimers();
+    try {
+      const { keep, made } = keeper([], 1000);
+      const a = keep.acquire('w.wasm');
+      await a.engine;
+      a.release();
+      vi.advanceTimersByTime(999);
+      const b = keep.acquire('w.wasm');
+      expect(await b.engine).toBe(made[0]);
+      b.release();
+      vi.advanceTimersByTime(999);
+      expect(made[0].destroyed).toBe(0);
+      vi.advanceTimersByTime(1);
+      await Promise.resolve();
+      expect(made[0].destroyed).toBe(1);
+      expect(keep.running).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('a start that failed is tried again by the next viewer', async () => {
+    const { keep, made } = keeper(['fail']);
+    const a = keep.acquire('w.wasm');
+    await expect(a.engine).rejects.toThrow('no engine');
+    const b = keep.acquire('w.wasm');
+    await b.engine;
+    expect(made).toHaveLength(1);
+    a.release();
+    b.release();
+    await nextTask();
+    expect(made[0].destroyed).toBe(1);
   });
 });
 

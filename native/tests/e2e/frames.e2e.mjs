@@ -8,16 +8,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, removeHome, screenshotInto, startHost, startTray, startWindowManager, startXvfb, until, untilRead } from './harness.mjs';
+import { exposedPages, invokeIn, removeHome, screenshotInto, startHost, startLocal, until, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let standin;
-let pages;
+let local;
 let xvfb;
-let wm;
-let tray;
 let host;
 const started = [];
 
@@ -33,7 +29,7 @@ const mainXid = (h = host) => {
   return xdotool('search', '--onlyvisible', '--pid', String(h.child.pid)).trim().split('\n').find((id) => managed.has(id));
 };
 const start = async (home) => {
-  const h = await startHost({ display: xvfb.display, home, keepHome: true, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
+  const h = await startHost({ display: xvfb.display, home, keepHome: true, env: exposedPages(local.pages) });
   started.push(h);
   await h.waitForPage('main');
   await until(() => h.evaluate('main', `return !!window.__ready && !!(await __ready('window'))`), (ok) => ok === true);
@@ -47,11 +43,8 @@ const frame = async (label = 'main') => ({
 const workArea = async () => (await call('main', 'plugin:window|current_monitor')).ok.workArea;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  wm = await startWindowManager(xvfb.display);
-  tray = await startTray(xvfb.display);
+  local = await startLocal({ windowManager: true, tray: true });
+  xvfb = local.xvfb;
   host = await start();
 });
 
@@ -60,11 +53,7 @@ after(async () => {
     await h.stop();
     removeHome(h.home);
   }
-  tray?.stop();
-  wm?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
 
 test('the program has its icon on its windows, in the user icon theme beside its desktop entry, and in About with the version', async () => {

@@ -45,13 +45,16 @@ export async function buildLocalInterface(apiUrl, { sourcemap = false } = {}) {
 
 /**
  * What a run of the real host starts from: a stand-in started here on loopback, a local build of
- * the interface pointed at it and an Xvfb. Answers {standin, pages, xvfb, stop()}; a failed start
- * stops what it started.
+ * the interface pointed at it and an Xvfb, with a window manager (`windowManager`) and a tray
+ * (`tray`) on it where focus, stacking or the icon matter. Answers {standin, pages, xvfb, wm, tray,
+ * stop()}; a failed start stops what it started.
  */
-export async function startLocal() {
+export async function startLocal({ windowManager = false, tray = false } = {}) {
   const { startStandin } = await import('../../../standin/server.mjs');
   const local = {};
   local.stop = async () => {
+    local.tray?.stop();
+    local.wm?.stop();
     local.xvfb?.stop();
     await local.standin?.close();
     local.pages?.remove();
@@ -60,6 +63,8 @@ export async function startLocal() {
     local.standin = await startStandin({ port: 0 });
     local.pages = await buildLocalInterface(local.standin.url);
     local.xvfb = await startXvfb();
+    if (windowManager) local.wm = await startWindowManager(local.xvfb.display);
+    if (tray) local.tray = await startTray(local.xvfb.display);
   } catch (error) {
     await local.stop();
     throw error;
@@ -67,26 +72,29 @@ export async function startLocal() {
   return local;
 }
 
+/** The environment that has a host serve `pages` with every page's services exposed. */
+export const exposedPages = (pages) => ({ SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT });
+
 /**
- * The application against a local service (`startLocal`) and the host serving that build with
- * every page's services exposed, its main page loaded. Answers {standin, pages, xvfb, host, stop()};
- * a failed start stops what it started.
+ * The application against a local service (`startLocal`, given `options`) and the host serving that
+ * build with every page's services exposed, its main page loaded. Answers {standin, pages, xvfb,
+ * wm, tray, host, stop()}; a failed start stops what it started.
  */
-export async function startLocalApp() {
-  const { standin, pages, xvfb, stop: stopLocal } = await startLocal();
+export async function startLocalApp(options = {}) {
+  const local = await startLocal(options);
   let host;
   const stop = async () => {
     await host?.stop();
-    await stopLocal();
+    await local.stop();
   };
   try {
-    host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
+    host = await startHost({ display: local.xvfb.display, env: exposedPages(local.pages) });
     await host.waitForPage('main');
   } catch (error) {
     await stop();
     throw error;
   }
-  return { standin, pages, xvfb, host, stop };
+  return { ...local, host, stop };
 }
 
 export const startLocalHost = startLocalApp;

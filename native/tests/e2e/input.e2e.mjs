@@ -8,15 +8,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, screenshotInto, startHost, startWindowManager, startXvfb, until } from './harness.mjs';
+import { exposedPages, screenshotInto, startHost, startLocal, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let standin;
-let pages;
+let local;
 let xvfb;
-let wm;
 let host;
 let early;
 
@@ -44,11 +41,9 @@ async function onScreen(selector, dx = 0.5, dy = 0.5, below = 120) {
 const click = ([x, y], button = '1') => xdotool('mousemove', String(x), String(y), 'click', button);
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  wm = await startWindowManager(xvfb.display);
-  host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
+  local = await startLocal({ windowManager: true });
+  xvfb = local.xvfb;
+  host = await startHost({ display: xvfb.display, env: exposedPages(local.pages) });
   // The window is there, its page not loaded yet: the bar as it is before the page has built the
   // menus.
   early = await menubar();
@@ -59,10 +54,7 @@ before(async () => {
 
 after(async () => {
   await host?.stop();
-  wm?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
 
 test('the menu bar is in place, at its height, before the first chapter shows', async () => {

@@ -1,7 +1,8 @@
 // The PDF screen in the real host: a book of the stand-in's library opens in the PDF viewer, whose
 // PDFium engine runs as WebAssembly from the application's own files; the toolbar carries the page
 // controls and the language switcher, the first page is painted, and nothing but the PDF itself is
-// fetched from outside the application.
+// fetched from outside the application. The engine runs in a worker of the window's page, which
+// ends with the window, or a while after the window's PDF screen is left.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -119,4 +120,48 @@ test('a book opens in the PDF viewer with its toolbar and switcher, painted, fet
   const reopened = await poll(async () => standin.log().some((e) => e.path === '/library/media/john-spa.pdf'), (v) => v === true);
   assert.ok(reopened, 'the Spanish edition\'s PDF is opened');
   await host.evaluate('main', `__service('preferences').changeTheme('light'); return true;`);
+});
+
+/** Worker threads in the host's web processes (each PDF engine runs in one). */
+function workerThreads() {
+  const all = fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e));
+  const parentOf = (pid) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      return 0;
+    }
+  };
+  const tree = new Set([host.child.pid]);
+  for (let size = 0; size !== tree.size; ) {
+    size = tree.size;
+    for (const pid of all.map(Number)) if (tree.has(parentOf(pid))) tree.add(pid);
+  }
+  let count = 0;
+  for (const pid of tree) {
+    try {
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        if (fs.readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').startsWith('WebCore: Worker')) count++;
+      }
+    } catch {}
+  }
+  return count;
+}
+
+test('the engine\'s worker ends with its window, and a while after the main window\'s PDF screen is left', async () => {
+  // The main window shows the English PDF and a resource window the Spanish one, each page with its engine.
+  const windows = await host.evaluate('main', `return await __SWK_HOST__.invoke('plugin:window|get_all_windows')`);
+  const resource = windows.find((l) => l.startsWith('resource-'));
+  assert.ok(resource, JSON.stringify(windows));
+  const shown = workerThreads();
+  assert.ok(shown >= 2, `${shown} worker threads with two PDFs shown`);
+
+  await host.closeWindow(resource);
+  assert.equal(await poll(async () => workerThreads(), (n) => n === shown - 1), shown - 1, 'the closed window\'s engine ended with it');
+
+  await host.evaluate('main', `__service('stage').popSheet(); __service('router').push('bible', { book: 43, chapter: 3 }); return true`);
+  await poll(() => host.evaluate('main', `return !document.querySelector('[data-pdf-viewer]')`), (v) => v === true);
+  assert.equal(workerThreads(), shown - 1, 'the engine outlives the screen for a while');
+  assert.equal(await poll(async () => workerThreads(), (n) => n === shown - 2, 30000), shown - 2, 'then it ends');
 });

@@ -7,17 +7,13 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, findMenuItem, invokeIn, pixel, screenshot, startHost, startTray, startWindowManager, startXvfb, until } from './harness.mjs';
+import { findMenuItem, invokeIn, pixel, screenshot, startLocalApp, until } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
 
-let standin;
-let pages;
+let app;
 let xvfb;
-let wm;
-let tray;
 let host;
 
 const call = (label, command, args = {}) => invokeIn(host, label, command, args);
@@ -28,24 +24,14 @@ const choose = (...path) => host.automation('main', { op: 'menu-activate', path 
 const find = findMenuItem;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  wm = await startWindowManager(xvfb.display);
-  tray = await startTray(xvfb.display);
-  host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
-  await host.waitForPage('main');
+  app = await startLocalApp({ windowManager: true, tray: true });
+  ({ xvfb, host } = app);
   await host.waitForPage('tray');
   await until(() => host.evaluate('main', `return !!window.__ready && !!(await __ready('window'))`), (ok) => ok === true);
 });
 
 after(async () => {
-  await host?.stop();
-  tray?.stop();
-  wm?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await app?.stop();
 });
 
 test('the tray icon opens the popover centred on it, on its tab; a second click hides it', async () => {

@@ -5,13 +5,12 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, PAGE_ORIGIN, buildLocalInterface, startHost, startXvfb } from './harness.mjs';
+import { PAGE_ORIGIN, exposedPages, startHost, startLocal } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+let local;
 let standin;
-let pages;
 let xvfb;
 let host;
 
@@ -20,23 +19,20 @@ async function start(home) {
     display: xvfb.display,
     home,
     keepHome: true,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    env: exposedPages(local.pages),
   });
   await started.waitForPage('main');
   return started;
 }
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
+  local = await startLocal();
+  ({ standin, xvfb } = local);
 });
 
 after(async () => {
   await host?.stop().catch(() => {});
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
 
 async function until(read, what, timeoutMs = 20000) {

@@ -8,33 +8,22 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, screenshotInto, startHost, startWindowManager, startXvfb, untilRead } from './harness.mjs';
+import { invokeIn, screenshotInto, startLocalApp, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let standin;
-let pages;
+let app;
 let xvfb;
-let wm;
 let host;
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  wm = await startWindowManager(xvfb.display);
-  host = await startHost({ display: xvfb.display, env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
-  await host.waitForPage('main');
+  app = await startLocalApp({ windowManager: true });
+  ({ xvfb, host } = app);
   await chapterShown('1:1');
 });
 
 after(async () => {
-  await host?.stop();
-  wm?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await app?.stop();
 });
 
 const main = (body) => host.evaluate('main', body);

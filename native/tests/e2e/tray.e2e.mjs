@@ -12,15 +12,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
 import {
-  EXPOSE_SERVICES_SCRIPT, buildLocalInterface, findMenuItem, invokeIn, pixel, screenshotInto, startHost, startNotificationRecorder, startSessionBus,
-  startTray, startWindowManager, startXvfb, until,
+  exposedPages, findMenuItem, invokeIn, pixel, screenshotInto, startHost, startLocal, startNotificationRecorder, startSessionBus, until,
 } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let standin, pages, xvfb, wm, tray, bus, recorder, host, notices, noticesDir;
+let local, standin, xvfb, bus, recorder, host, notices, noticesDir;
 
 const call = (label, command, args = {}) => invokeIn(host, label, command, args);
 const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
@@ -31,13 +29,10 @@ const inPage = (label, body) => host.evaluate(label, body).catch(() => null);
 const shot = (name) => screenshotInto(xvfb.display, 'tray', name);
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
+  local = await startLocal({ windowManager: true, tray: true });
+  ({ standin, xvfb } = local);
   // A newer release for this platform only; the others stay where the program is.
   standin.setReleases({ app: { LINUX: '3.9.0' } });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  wm = await startWindowManager(xvfb.display);
-  tray = await startTray(xvfb.display);
   bus = await startSessionBus();
   noticesDir = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-notices-'));
   const log = path.join(noticesDir, 'notifications.jsonl');
@@ -51,7 +46,7 @@ before(async () => {
   recorder = await startNotificationRecorder(bus.address, log);
   host = await startHost({
     display: xvfb.display,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, DBUS_SESSION_BUS_ADDRESS: bus.address },
+    env: { ...exposedPages(local.pages), DBUS_SESSION_BUS_ADDRESS: bus.address },
   });
   await host.waitForPage('main');
   await host.waitForPage('tray');
@@ -63,11 +58,7 @@ after(async () => {
   await host?.stop();
   recorder?.stop();
   bus?.stop();
-  tray?.stop();
-  wm?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
   if (noticesDir) fs.rmSync(noticesDir, { recursive: true, force: true });
 });
 

@@ -9,16 +9,13 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { startStandin } from '../../../standin/server.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, removeHome, screenshot, startHost, startWindowManager, startXvfb, untilRead } from './harness.mjs';
+import { exposedPages, invokeIn, removeHome, screenshot, startHost, startLocal, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shots = process.env.SWK_E2E_SCREENSHOTS;
 
-let standin;
-let pages;
+let local;
 let xvfb;
-let wm;
 let host;
 const started = [];
 let bible;
@@ -33,7 +30,7 @@ const start = async (home) => {
     display: xvfb.display,
     home,
     keepHome: true,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    env: exposedPages(local.pages),
   });
   started.push(h);
   await h.waitForPage('main');
@@ -47,10 +44,8 @@ const geometry = async (h, label) => ({
 });
 
 before(async () => {
-  standin = await startStandin({ port: 0 });
-  pages = await buildLocalInterface(standin.url);
-  xvfb = await startXvfb();
-  wm = await startWindowManager(xvfb.display);
+  local = await startLocal({ windowManager: true });
+  xvfb = local.xvfb;
   host = await start();
 });
 
@@ -59,10 +54,7 @@ after(async () => {
     await h.stop();
   }
   if (started[0]) removeHome(started[0].home);
-  wm?.stop();
-  xvfb?.stop();
-  await standin?.close();
-  pages?.remove();
+  await local?.stop();
 });
 
 test('a second Bible window and a panel come back at their places after quit and restart', async () => {
