@@ -1,22 +1,18 @@
 #!/usr/bin/env node
 /*
- * Initial JavaScript of the main page and time to its first frame.
+ * Initial JavaScript of the main page: every script that dist/index.html loads before its first
+ * render (its module entries and module preloads, followed through their static imports), plain,
+ * gzip and brotli. Sizes only: the time to the first frame is timed on screen in the shipped
+ * program by bench/startup.mjs (and broken down by bench/start-phases.mjs), not here.
  *
- * Size: every script that dist/index.html loads before its first render (its module entries and
- * module preloads, followed through their static imports), plain, gzip and brotli.
- * Time: navigation start to the first frame painted after the interface runs, in headless
- * Chromium with the fake host injected, median of several cold page loads.
- *
- *   node bench/interface-size.mjs [--runs N]      (needs `npm run build` first)
+ *   node bench/interface-size.mjs      (needs `npm run build` first)
  */
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { brotliCompressSync, gzipSync, constants } from 'node:zlib';
-import { DIST, openWindow, startApp } from '../interface/tests/browser/harness.mjs';
+import { DIST } from '../interface/tests/browser/harness.mjs';
 
 const TARGET_KB = 400;
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 7;
 
 async function initialScripts() {
   const html = await readFile(join(DIST, 'index.html'), 'utf8');
@@ -54,28 +50,3 @@ console.log(`  plain   ${kb(plain)} KB  (target < ${TARGET_KB} KB: ${plain / 102
 console.log(`  gzip    ${kb(gzip)} KB`);
 console.log(`  brotli  ${kb(brotli)} KB`);
 
-function markFirstFrame() {
-  new MutationObserver((changes, observer) => {
-    if (document.documentElement.dataset.app !== 'running') return;
-    observer.disconnect();
-    requestAnimationFrame(() => requestAnimationFrame(() => (window.__firstFrame = performance.now())));
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-app'] });
-}
-
-const app = await startApp();
-try {
-  const times = [];
-  for (let run = 0; run < RUNS; run++) {
-    const context = await app.newContext();
-    // Measured inside the page: the frame after the one in which the interface reports running.
-    const page = await openWindow(context, { label: 'main', wait: false, before: markFirstFrame });
-    const ms = await page.waitForFunction(() => window.__firstFrame).then((handle) => handle.jsonValue());
-    times.push(ms);
-    await context.close();
-  }
-  times.sort((a, b) => a - b);
-  const median = times[Math.floor(times.length / 2)];
-  console.log(`navigation to first frame after boot (${RUNS} runs): median ${median.toFixed(1)} ms, min ${times[0].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms`);
-} finally {
-  await app.close();
-}

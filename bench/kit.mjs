@@ -82,6 +82,16 @@ export async function pageTimes(host) {
   return { shown, first };
 }
 
+/**
+ * When the first chapter's text reached the screen (epoch ms): the first change of `watch` of at
+ * least 2000 pixels (the rows are far more; a spinner or a caret is less) at or after the frame
+ * that first held the rows in the main page (bench/chapter-painted.js's `__textRowsAt`, or `rowsAt`).
+ */
+export async function textOnScreen(host, watch, rowsAt = null) {
+  const from = rowsAt ?? (await until(() => host.evaluate('main', 'return window.__textRowsAt ?? null'), 'the first chapter'));
+  return (await watch.first(from, (c) => c.pixels >= 2000)).at;
+}
+
 /** Environment of a fresh home on `display`, as the harness gives the host. */
 export function freshEnv(display) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'swk-bench-home-'));

@@ -7,7 +7,8 @@
  *
  * Memory and time to the first chapter follow what the start runs, far more than what it loads:
  * the script engine compiles and keeps what runs, and a hot render path is compiled again by its
- * optimising tiers. A feature that adds to these figures adds to every start.
+ * optimising tiers. A feature that adds to these figures adds to every start. The commits' times
+ * it prints are Chromium's, only to order them; no start-up time is measured here.
  *
  *   node bench/start-code.mjs [--settle MS]     (MS after the rows are in; default 1000)
  */
@@ -134,7 +135,9 @@ try {
   const first = commits.findIndex((c) => c.rows > 0);
   const renders = commits.reduce((sum, c) => sum + c.rendered, 0);
   console.log(`React: ${commits.length} commits, ${renders} component renders; the first chapter's rows came in commit ${first + 1} (${commits[first]?.rendered ?? 0} renders)`);
-  for (const [i, c] of commits.entries()) console.log(`  commit ${String(i + 1).padStart(2)} at ${c.at.toFixed(0).padStart(5)} ms: ${c.rendered} renders`);
+  console.log('  (commit times: ms after navigation in headless Chromium with the fake host, to order the commits; not a');
+  console.log('  start-up figure: bench/startup.mjs times the text on screen in the shipped program)');
+  for (const [i, c] of commits.entries()) console.log(`  commit ${String(i + 1).padStart(2)} at ${c.at.toFixed(0).padStart(5)} ms (Chromium only): ${c.rendered} renders`);
 } finally {
   await app.close();
   await standin.close();

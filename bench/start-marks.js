@@ -1,7 +1,8 @@
 // Runs at document start in the host's main page (SWK_E2E_START_SCRIPT) for bench/start-phases.mjs:
 // records, in the page's clock, when the registration and the first chapter's requests leave and
 // are answered, when the shell and the rows enter the document and the frame after the rows.
-// `window.__startMarks` holds [time, what] pairs; "painted" is the last.
+// `window.__startMarks` holds [time, what] pairs; "painted" is the last. `window.__rowsAt` is the
+// wall-clock time the rows entered, for the frame watcher.
 (() => {
   if (window.location.pathname.endsWith('tray.html')) return;
   const marks = (window.__startMarks = []);
@@ -23,6 +24,7 @@
       if (!seen.has(what) && document.querySelector(selector)) {
         seen.add(what);
         mark(what);
+        if (what === 'rows') window.__rowsAt = Date.now();
       }
     }
     if (seen.size === 2) {
