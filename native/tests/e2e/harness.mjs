@@ -121,11 +121,18 @@ export async function startXvfb() {
 export async function startWindowManager(display) {
   const { execFileSync } = await import('node:child_process');
   const wm = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  for (let i = 0; i < 200; i++) {
+  let exited = null;
+  wm.on('exit', (code, signal) => (exited = signal ?? code));
+  // Windows mapped before the manager runs are never managed: a suite would fail far from the cause.
+  for (let i = 0; ; i++) {
     try {
-      const out = execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display } }).toString();
+      const out = execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
       if (/window id # 0x/.test(out)) break;
     } catch {}
+    if (exited !== null || i >= 600) {
+      wm.kill('SIGTERM');
+      throw new Error(exited !== null ? `the window manager ended at start (${exited})` : 'the window manager did not start within 15 s');
+    }
     await sleep(25);
   }
   return { stop: () => wm.kill('SIGTERM') };
