@@ -169,13 +169,15 @@ test('a damaged storage file is kept, the app id and readable stores survive, an
 
   const folder = path.join(home, 'data', 'scroll.wick.app', 'webview', 'localstorage');
   const file = path.join(folder, 'swk_app_0.localstorage');
-  execFileSync('sqlite3', [file, 'PRAGMA wal_checkpoint(TRUNCATE);']);
+  // The web view's storage process may hold the file a moment after the program has ended.
+  const sqlite = (statement, options) => execFileSync('sqlite3', ['-cmd', '.timeout 5000', file, statement], options);
+  sqlite('PRAGMA wal_checkpoint(TRUNCATE);');
   // One value garbled (it still reads, but is no JSON), and a page in the middle of the notes'
   // overflow chain overwritten.
   const broken = Buffer.from('["gra', 'utf16le').toString('hex');
-  execFileSync('sqlite3', [file, `UPDATE ItemTable SET value = X'${broken}' WHERE key = 'search-history';`]);
-  execFileSync('sqlite3', [file, 'PRAGMA wal_checkpoint(TRUNCATE);']);
-  const overflow = execFileSync('sqlite3', [file, "SELECT pageno FROM dbstat WHERE name = 'ItemTable' AND pagetype = 'overflow' ORDER BY pageno"], { encoding: 'utf8' })
+  sqlite(`UPDATE ItemTable SET value = X'${broken}' WHERE key = 'search-history';`);
+  sqlite('PRAGMA wal_checkpoint(TRUNCATE);');
+  const overflow = sqlite("SELECT pageno FROM dbstat WHERE name = 'ItemTable' AND pagetype = 'overflow' ORDER BY pageno", { encoding: 'utf8' })
     .trim().split('\n').map(Number);
   assert.ok(overflow.length > 10, 'the notes fill a chain of pages');
   const damaged = fs.readFileSync(file);
