@@ -120,22 +120,35 @@ export async function startXvfb() {
  */
 export async function startWindowManager(display) {
   const { execFileSync } = await import('node:child_process');
-  const wm = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  let exited = null;
-  wm.on('exit', (code, signal) => (exited = signal ?? code));
-  // Windows mapped before the manager runs are never managed: a suite would fail far from the cause.
-  for (let i = 0; ; i++) {
+  const running = () => {
     try {
       const out = execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'] }).toString();
-      if (/window id # 0x/.test(out)) break;
-    } catch {}
-    if (exited !== null || i >= 600) {
-      wm.kill('SIGTERM');
-      throw new Error(exited !== null ? `the window manager ended at start (${exited})` : 'the window manager did not start within 15 s');
+      return /window id # 0x/.test(out);
+    } catch {
+      return false;
     }
-    await sleep(25);
+  };
+  // Windows mapped before the manager runs are never managed: a suite would fail far from the cause.
+  // Now and then openbox ends at once on a display just opened (seen in full runs only): it is started
+  // again, and what it said is logged.
+  let ended = '';
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const wm = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let said = '';
+    wm.stderr.on('data', (chunk) => (said = (said + chunk).slice(-2000)));
+    let exited = null;
+    wm.on('exit', (code, signal) => (exited = `${signal ?? code}: ${said.trim()}`));
+    for (let i = 0; i < 600 && exited === null; i++) {
+      if (running()) return { stop: () => wm.kill('SIGTERM') };
+      await sleep(25);
+    }
+    wm.kill('SIGTERM');
+    if (exited === null) throw new Error('the window manager did not start within 15 s');
+    ended = exited;
+    console.error(`the window manager ended at start (${ended}); starting it again`);
+    await sleep(200);
   }
-  return { stop: () => wm.kill('SIGTERM') };
+  throw new Error(`the window manager ended at start three times (${ended})`);
 }
 
 /**
