@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { EXPOSE_SERVICES_SCRIPT, pixel, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
+import { exposedPages, pixel, removeHome, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -23,7 +23,7 @@ async function start(home) {
     display: local.xvfb.display,
     home,
     keepHome: true,
-    env: { SWK_E2E_PAGES: local.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT },
+    env: exposedPages(local.pages),
   });
   await started.waitForPage('main', 30000);
   return started;
@@ -266,8 +266,7 @@ test('a full disk is said: a start that could not open the saved data stops with
     return;
   }
   const env = {
-    SWK_E2E_PAGES: local.pages.dir,
-    SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT,
+    ...exposedPages(local.pages),
     XDG_DATA_HOME: path.join(disk.dir, 'data'),
     XDG_CONFIG_HOME: path.join(disk.dir, 'config'),
     XDG_CACHE_HOME: path.join(disk.dir, 'cache'),

@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { ensureArchive } from '../../../standin/offline-db.mjs';
 import { startStandin } from '../../../standin/server.mjs';
 import { readTar } from '../../../standin/tar.mjs';
-import { EXPOSE_SERVICES_SCRIPT, buildLocalInterface, invokeIn, startHost, startNotificationRecorder, startSessionBus, startXvfb, until } from './harness.mjs';
+import { buildLocalInterface, exposedPages, invokeIn, startHost, startNotificationRecorder, startSessionBus, startXvfb, until } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -79,7 +79,7 @@ before(async () => {
   host = await startHost({
     display: xvfb.display,
     home,
-    env: { SWK_E2E_PAGES: pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT, DBUS_SESSION_BUS_ADDRESS: bus.address },
+    env: { ...exposedPages(pages), DBUS_SESSION_BUS_ADDRESS: bus.address },
   });
   stops.push(() => host.stop());
   await host.waitForPage('main');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { IDS } from '../../../standin/library.mjs';
-import { EXPOSE_SERVICES_SCRIPT, clickSettled, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
+import { clickSettled, exposedPages, screenshotInto, startHost, startLocal, untilRead } from './harness.mjs';
 
 let local;
 let host;
@@ -51,7 +51,7 @@ async function resourceWindowShows(id, title) {
 
 test('a resource link opens at start, and another from a second start, each on its own screen', async () => {
   const john = await resourceLink(IDS.john);
-  host = await startHost({ display: local.xvfb.display, args: [john], env: { SWK_E2E_PAGES: local.pages.dir, SWK_E2E_START_SCRIPT: EXPOSE_SERVICES_SCRIPT } });
+  host = await startHost({ display: local.xvfb.display, args: [john], env: exposedPages(local.pages) });
   await host.waitForPage('main');
   await readFromModal('The Gospel of John');
   await screenshotInto(local.xvfb.display, 'sharing-host', 'resource-at-start');
